@@ -1,0 +1,26 @@
+// The command processor: RunCommand passes one command line, as COMMAND.COM /C would run it.
+//
+// A change of directory (CD, CHDIR) is carried out by the program itself, so that it stays in
+// force for later command lines. Every other line goes to $COMSPEC /C line when COMSPEC is set;
+// otherwise to the built-in processor: DEL/ERASE and REN/RENAME are done here with DOS's rules and
+// messages, and anything else runs as a host program (directly when the line is a plain program
+// line, through /bin/sh otherwise), the program word found whatever its case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cuebatch {
+
+inline constexpr int kCommandLineLimit = 124;
+
+// Runs text (cut at its first carriage return) and waits for it; output goes to the screen.
+// A text over 124 characters, or a command processor that cannot be started, is the fatal
+// "Illegal function call".
+void RunCommand(std::string_view text);
+
+// The directory the program was started in, and a way back to it.
+void RememberStartDirectory();
+void ReturnToStartDirectory();
+
+}  // namespace cuebatch

@@ -1,0 +1,23 @@
+#include "platform/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace cuebatch {
+namespace {
+Host* active_host = nullptr;
+}  // namespace
+
+Host& TheHost() {
+  if (active_host == nullptr) {
+    std::fputs("cuebatch: no platform installed\n", stderr);
+    std::abort();
+  }
+  return *active_host;
+}
+
+void SetHost(Host* host) {
+  active_host = host;
+}
+
+}  // namespace cuebatch

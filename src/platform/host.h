@@ -1,0 +1,65 @@
+// The host: the few things that differ between the real machine and the test platform.
+//
+// Every platform service is a free function acting on one active host. main.cpp installs the
+// real terminal host; each test installs the test platform. The core never sees this interface:
+// it calls ReadKey, RunCommand, PrinterWrite, TodayText and EndProgram, which come here.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cuebatch {
+
+// A reading of the wall clock, as the DOS clock gives it.
+struct ClockReading {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+// What became of a child program.
+enum class SpawnResult { kRan, kNotFound, kNotStartable };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // One key text, after the screen has been brought up to date: "" when no key came within the
+  // host's short wait (a few milliseconds at most), one byte, or NUL followed by a scan code.
+  virtual std::string PollKey() = 0;
+  // Drops keys typed ahead (the fatal-error path does this before its wait).
+  virtual void DropTypeAhead() {}
+  // True when a person can answer: keyboard input and screen output are not redirected.
+  virtual bool Interactive() const = 0;
+  // The console bell.
+  virtual void Beep() {}
+  // Pauses briefly (the fatal-error path, before it waits for a key).
+  virtual void Pause(int milliseconds) = 0;
+
+  virtual ClockReading Now() = 0;
+
+  // Told of every command line passed to the command processor, exactly as given. The test
+  // platform keeps them; the real host has no use for them.
+  virtual void CommandLine(std::string_view /*text*/) {}
+
+  // Runs a child program with the screen handed over to it, and waits for it.
+  // argv[0] is the path of the program to start.
+  virtual SpawnResult Spawn(const std::vector<std::string>& argv) = 0;
+
+  // One print job, the bytes exactly as they go to the printer.
+  virtual void PrintJob(std::string_view bytes) = 0;
+
+  // Ends the program. The real host restores the terminal and exits; the test platform unwinds.
+  [[noreturn]] virtual void End(int exit_code) = 0;
+};
+
+Host& TheHost();
+// Installs the active host; the caller keeps ownership.
+void SetHost(Host* host);
+
+}  // namespace cuebatch

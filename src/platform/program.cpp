@@ -1,0 +1,125 @@
+#include "platform/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/record_file.h"
+
+namespace cuebatch {
+namespace {
+
+std::vector<std::string>& Arguments() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
+
+std::string TwoDigits(int value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d", value);
+  return buffer;
+}
+
+}  // namespace
+
+std::string_view ErrorMessage(RuntimeError error) {
+  switch (error) {
+    case RuntimeError::kIllegalFunctionCall:
+      return "Illegal function call";
+    case RuntimeError::kOutOfMemory:
+      return "Out of memory";
+    case RuntimeError::kDeviceTimeout:
+      return "Device timeout";
+    case RuntimeError::kDeviceFault:
+      return "Device fault";
+    case RuntimeError::kOutOfPaper:
+      return "Out of paper";
+    case RuntimeError::kFileAlreadyOpen:
+      return "File already open";
+    case RuntimeError::kDeviceIoError:
+      return "Device I/O error";
+    case RuntimeError::kDiskFull:
+      return "Disk full";
+    case RuntimeError::kBadRecordNumber:
+      return "Bad record number";
+    case RuntimeError::kPermissionDenied:
+      return "Permission denied";
+    case RuntimeError::kPathFileAccessError:
+      return "Path/File access error";
+    case RuntimeError::kPathNotFound:
+      return "Path not found";
+  }
+  return "Unprintable error";
+}
+
+std::string TodayText() {
+  const ClockReading now = TheHost().Now();
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", now.month, now.day, now.year);
+  return buffer;
+}
+
+std::string NowText() {
+  const ClockReading now = TheHost().Now();
+  int hour = now.hour;
+  int minute = now.minute;
+  int second = now.second;
+  if (now.hundredths >= 50 && ++second == 60) {
+    second = 0;
+    if (++minute == 60) {
+      minute = 0;
+      ++hour;  // 23:59:59.50 reads 24:00:00, as the DOS clock did
+    }
+  }
+  return TwoDigits(hour) + ":" + TwoDigits(minute) + ":" + TwoDigits(second);
+}
+
+void SetCommandArguments(std::vector<std::string> arguments) {
+  Arguments() = std::move(arguments);
+}
+
+std::string CommandTail() {
+  std::string tail;
+  for (std::size_t i = 0; i < Arguments().size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += Arguments()[i];
+  }
+  const auto first = tail.find_first_not_of(' ');
+  tail.erase(0, first == std::string::npos ? tail.size() : first);
+  for (char& c : tail) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return tail;
+}
+
+[[noreturn]] void EndProgram() {
+  FlushPrinter();
+  CloseAllFiles();
+  TheHost().End(0);
+  std::abort();  // a host's End never returns
+}
+
+[[noreturn]] void Fatal(RuntimeError error, std::string_view place) {
+  // Whatever failed, the files are closed first so that nothing written is held back; a failure
+  // while closing cannot be reported twice, so it is not reported here.
+  CloseAllFiles(/*report_errors=*/false);
+  DiscardPrinter();
+  PrintLine("");
+  PrintLine(std::string(ErrorMessage(error)) + " in module " + std::string(place));
+  Host& host = TheHost();
+  if (host.Interactive()) {
+    PrintLine("");
+    PrintText("Hit any key to return to system");
+    host.Pause(250);
+    host.DropTypeAhead();
+    WaitForKey();
+    PrintLine("");
+  }
+  host.End(static_cast<int>(error));
+  std::abort();
+}
+
+}  // namespace cuebatch

@@ -1,0 +1,49 @@
+// The clock, the command-line tail, the end of the program and the fatal-error path.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cuebatch {
+
+// The runtime errors the platform services can stop the program with. The numbers are those of
+// the BASIC runtime, and they are the program's exit code when it stops on one.
+enum class RuntimeError : int {
+  kIllegalFunctionCall = 5,
+  kOutOfMemory = 7,
+  kDeviceTimeout = 24,
+  kDeviceFault = 25,
+  kOutOfPaper = 27,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kBadRecordNumber = 63,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+std::string_view ErrorMessage(RuntimeError error);
+
+// "MM-DD-YYYY".
+std::string TodayText();
+// "HH:MM:SS", 24-hour; hundredths of 50 or more round the seconds up, so 24:00:00 can occur.
+std::string NowText();
+
+// The arguments the program was started with (without the program name).
+void SetCommandArguments(std::vector<std::string> arguments);
+// The arguments joined by single blanks, leading blanks removed, a-z made A-Z, trailing blanks
+// kept.
+std::string CommandTail();
+
+// Closes every file and ends the program with exit code 0.
+[[noreturn]] void EndProgram();
+
+// Stops the program: a line end, "<message> in module <place>", a line end; then, when a person
+// can answer, a line end, "Hit any key to return to system", a short pause, typed-ahead keys
+// dropped, a wait for one key, a line end. Files are closed and the exit code is the error's
+// number.
+[[noreturn]] void Fatal(RuntimeError error, std::string_view place);
+
+}  // namespace cuebatch

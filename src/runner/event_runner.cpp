@@ -1,0 +1,38 @@
+#include "runner/event_runner.h"
+
+#include "platform/command_processor.h"
+#include "platform/console.h"
+#include "platform/text.h"
+#include "store/event_store.h"
+
+namespace cuebatch {
+
+std::string DirLine(const EventRecord& event) {
+  const std::string path = UpperCase(Trim(event.Text(EventPath)));
+  return "CD " + (path.size() > 2 ? path.substr(2) : std::string());
+}
+
+std::string RunLine(const EventRecord& event) {
+  return UpperCase(Trim(event.Text(EventFile))) + " " + UpperCase(Trim(event.Text(Switches))) +
+         "\rEXIT";
+}
+
+void RunEvent(const EventRecord& event) {
+  const std::string dir_line = DirLine(event);
+  const std::string run_line = RunLine(event);
+  ClearScreen();
+  RunCommand(dir_line);
+  RunCommand(run_line);
+}
+
+void RunActiveEvents() {
+  // The count is read afresh at each test; nothing changes it during the run. The directory
+  // each event changes to is never undone.
+  for (float n = 1; n <= EventCount(); ++n) {
+    ReadEvent(ToInt16(n));
+    // A NaN is not equal to 0, so it counts as active; -0 equals 0.
+    if (CurrentEvent().Active() != 0) RunEvent(CurrentEvent());
+  }
+}
+
+}  // namespace cuebatch

@@ -1,0 +1,140 @@
+#include "support/test_platform.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/command_processor.h"
+#include "platform/console.h"
+#include "platform/printer.h"
+#include "platform/program.h"
+#include "platform/record_file.h"
+#include "shell/entry.h"
+#include "store/event_record.h"
+#include "store/event_store.h"
+
+namespace cuebatch::testing {
+
+void TestHost::Type(std::string_view text) {
+  for (char c : text) keys.emplace_back(1, c);
+}
+
+std::string TestHost::PollKey() {
+  ++polls;
+  if (on_poll) on_poll();
+  if (!keys.empty()) {
+    idle_polls_ = 0;
+    std::string key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+  if (++idle_polls_ > idle_polls_allowed) throw ScriptExhausted();
+  return "";
+}
+
+SpawnResult TestHost::Spawn(const std::vector<std::string>& argv) {
+  spawned.push_back(argv);
+  return on_spawn ? on_spawn(argv) : SpawnResult::kRan;
+}
+
+void Scenario::SetUp() {
+  previous_dir_ = std::filesystem::current_path();
+  char pattern[] = "/tmp/cuebatch-test-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  dir_ = made;
+  std::filesystem::create_directory(dir_ / "DATA");
+  std::filesystem::current_path(dir_);
+  ::unsetenv("COMSPEC");
+  CloseAllFiles(false);
+  DiscardPrinter();
+  ResetStore();
+  Console().Reset();
+  SetHost(&host_);
+  RememberStartDirectory();
+  SetCommandArguments({});
+}
+
+void Scenario::TearDown() {
+  CloseAllFiles(false);
+  DiscardPrinter();
+  std::filesystem::current_path(previous_dir_);
+  std::error_code ignored;
+  // Undo what a test may have done to the rights of its files before removing them.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_, ignored)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(dir_, ignored);
+  SetHost(nullptr);
+}
+
+int Scenario::RunMain(std::vector<std::string> arguments) {
+  SetCommandArguments(std::move(arguments));
+  return Run([] { Main(); });
+}
+
+int Scenario::Run(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProgramEnded& ended) {
+    return ended.exit_code;
+  }
+  return -1;
+}
+
+std::string Scenario::StoreBytes() const {
+  std::ifstream in(StorePath(), std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void Scenario::WriteStore(std::string_view bytes) const {
+  std::ofstream out(StorePath(), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Scenario::Row(int row) {
+  return Console().RowText(row);
+}
+
+std::string Scenario::Colors(int row) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (int c = 1; c <= kScreenColumns; ++c) out += kHex[Console().At(row, c).fg & 15];
+  return out;
+}
+
+::testing::AssertionResult Scenario::TextAt(int row, int column, std::string_view text, int fg) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const Cell& cell = Console().At(row, column + static_cast<int>(i));
+    if (cell.ch != static_cast<std::uint8_t>(text[i]) || (fg >= 0 && cell.fg != fg)) {
+      return ::testing::AssertionFailure()
+             << "row " << row << " column " << column + static_cast<int>(i) << ": expected '"
+             << text[i] << "' in colour " << fg << ", found '" << static_cast<char>(cell.ch)
+             << "' in colour " << static_cast<int>(cell.fg) << "\n  row reads: [" << Row(row)
+             << "]\n  colours:   [" << Colors(row) << "]";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string MakeRecord(std::string_view name, std::string_view path, std::string_view file,
+                       std::string_view switches, float active, std::string_view comments,
+                       std::string_view date, std::string_view time) {
+  EventRecord record;
+  record.Store(TimeCreated, time);
+  record.Store(DateCreated, date);
+  record.SetActive(active);
+  record.Store(EventName, name);
+  record.Store(EventPath, path);
+  record.Store(EventFile, file);
+  record.Store(Switches, switches);
+  record.Store(Comments, comments);
+  return std::string(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+}
+
+}  // namespace cuebatch::testing

@@ -1,0 +1,102 @@
+// The test platform: scripted keys, a clock the test sets, recorded command lines and child
+// programs, captured print jobs, and a scratch directory holding DATA. EndProgram and fatal
+// errors unwind to the test as ProgramEnded, so one scenario runs Main from its command line to
+// its end and then looks at the screen, the data file and what was passed on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace cuebatch::testing {
+
+// Thrown by the test host's End.
+struct ProgramEnded {
+  int exit_code;
+};
+
+// Thrown when the program waits for a key after the script has run out.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the program waited for a key after the script ran out") {}
+};
+
+class TestHost final : public Host {
+ public:
+  // Keys, one text each ("" is one poll with no key). Typed lines are keys too: "abc\r".
+  std::deque<std::string> keys;
+  // Polls with no key allowed after the script has run out, before the scenario fails.
+  int idle_polls_allowed = 200;
+  // Called on every poll, before a key is taken (to move the clock, say).
+  std::function<void()> on_poll;
+  ClockReading clock{2026, 12, 22, 14, 5, 9, 0};
+  bool interactive = true;
+  // What a spawned child does (nothing by default); its result is returned to the caller.
+  std::function<SpawnResult(const std::vector<std::string>&)> on_spawn;
+
+  std::vector<std::string> command_lines;
+  std::vector<std::vector<std::string>> spawned;
+  std::vector<std::string> print_jobs;
+  int beeps = 0;
+  int polls = 0;
+
+  // Types text as keys, one byte each.
+  void Type(std::string_view text);
+
+  std::string PollKey() override;
+  bool Interactive() const override { return interactive; }
+  void Beep() override { ++beeps; }
+  void Pause(int) override {}
+  ClockReading Now() override { return clock; }
+  void CommandLine(std::string_view text) override { command_lines.emplace_back(text); }
+  SpawnResult Spawn(const std::vector<std::string>& argv) override;
+  void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
+  [[noreturn]] void End(int exit_code) override { throw ProgramEnded{exit_code}; }
+
+ private:
+  int idle_polls_ = 0;
+};
+
+// A scenario in a fresh scratch directory with an empty DATA directory, the working directory
+// set to it, the store, channels, screen and printer reset, and the test host installed.
+class Scenario : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs Main with these arguments; returns the exit code.
+  int RunMain(std::vector<std::string> arguments);
+  // Runs a piece of the program until it returns or ends; returns the exit code, or -1 when it
+  // returned.
+  int Run(const std::function<void()>& body);
+
+  std::filesystem::path StorePath() const { return dir_ / "DATA" / "VUDO.DAT"; }
+  std::string StoreBytes() const;
+  void WriteStore(std::string_view bytes) const;
+
+  // The screen: row r (1-25) as text, and the foreground colours of a row as hex digits.
+  static std::string Row(int row);
+  static std::string Colors(int row);
+  // Checks that text stands at row, column in foreground colour fg (-1: any colour).
+  static ::testing::AssertionResult TextAt(int row, int column, std::string_view text, int fg = -1);
+
+  TestHost host_;
+  std::filesystem::path dir_;
+  std::filesystem::path previous_dir_;
+};
+
+// A 234-byte record with the given fields (blank-filled) and Active value.
+std::string MakeRecord(std::string_view name, std::string_view path, std::string_view file,
+                       std::string_view switches = "", float active = 1,
+                       std::string_view comments = "", std::string_view date = "12-01-2026",
+                       std::string_view time = "09:30:00");
+
+}  // namespace cuebatch::testing
