@@ -187,15 +187,27 @@ TEST_F(FileFaultTest, ImmutableStoreIsReadButNeverChanged) {
 TEST_F(FileFaultTest, FullDiskIsFatalAndKeepsEveryRecord) {
   PrivateTmpfs disk(Data(), "size=1m,nr_inodes=64");
   if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
-  // 2048 records fill whole pages, so the next record needs a page the full disk does not have.
-  const std::string events = DistinctEvents(2048);
-  WriteBytes(StorePath(), events);
-  FillFileSystem(Data());
-
-  const ChildRun append = RunDriver("append");
-  EXPECT_NE(append.exit_code, 0);
-  EXPECT_EQ(FatalMessageIn(append.output), "Disk full") << append.output;
-  EXPECT_EQ(FileBytes(StorePath()), events);
+  const struct {
+    const char* what;
+    int records;
+  } cases[] = {
+      // 2048 records fill whole pages: the next record finds no room at all.
+      {"no room for a byte", 2048},
+      // 17 records leave 118 bytes of their last page: the next record is half written.
+      {"room for half a record", 17},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(Data(), ignored)) fs::remove(e.path(), ignored);
+    const std::string events = DistinctEvents(c.records);
+    WriteBytes(StorePath(), events);
+    FillFileSystem(Data());
+    const ChildRun append = RunDriver("append");
+    EXPECT_NE(append.exit_code, 0);
+    EXPECT_EQ(FatalMessageIn(append.output), "Disk full") << append.output;
+    EXPECT_EQ(FileBytes(StorePath()), events);
+  }
 
   // A missing store cannot be made when no inode is left.
   fs::remove(StorePath());
