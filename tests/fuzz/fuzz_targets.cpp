@@ -20,6 +20,8 @@
 #include "platform/printer.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
+#include "platform/text.h"
+#include "print/event_listing.h"
 #include "runner/event_runner.h"
 #include "shell/entry.h"
 #include "store/event_record.h"
@@ -163,6 +165,37 @@ void CheckRunner(const std::string& store) {
   }
 }
 
+// The printed listing: one block per record, in order, each opened by its "# n Of count" line,
+// and a form feed line before blocks 6, 11, 16 ...
+void CheckListing(const std::string& store) {
+  TestHost host;
+  Reset(host);
+  RunProgram([] {
+    OpenStore(0);
+    PrintAllEvents();
+    FlushPrinter();
+  });
+  std::string job;
+  for (const std::string& part : host.print_jobs) job += part;
+  const long count = std::min(
+      static_cast<long>(std::nearbyint(static_cast<double>(store.size()) / kEventRecordLength)),
+      32767L);
+  if (EventCount() != static_cast<float>(count)) Broken("the store was counted wrong");
+  if (count == 0 && !job.empty()) Broken("an empty store printed something");
+  std::size_t at = 0;
+  for (long n = 1; n <= count; ++n) {
+    if (n > 5 && n % 5 == 1) {
+      at = job.find("\r\n\f\r\n", at);
+      if (at == std::string::npos)
+        Broken("a form feed is missing before block " + std::to_string(n));
+    }
+    const std::string head = "# " + FormatNumber(static_cast<double>(n)) + " Of " +
+                             FormatNumber(static_cast<double>(count)) + "\r\n";
+    at = job.find(head, at);
+    if (at == std::string::npos) Broken("block " + std::to_string(n) + " is missing");
+  }
+}
+
 void CheckViewScreen(const std::string& store, std::uint8_t steps) {
   TestHost host;
   Reset(host);
@@ -201,6 +234,7 @@ void FuzzDataFile(const std::uint8_t* data, std::size_t size) {
   WriteStore(store);
   CheckRunner(store);
   WriteStore(store);
+  CheckListing(store);
   CheckViewScreen(store, data[0]);
 }
 

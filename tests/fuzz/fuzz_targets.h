@@ -16,7 +16,8 @@ namespace cuebatch::fuzz {
 void FuzzLineEditor(const std::uint8_t* data, std::size_t size);
 // Bytes as the event file: the first byte picks the steps taken on the View screen, the rest is
 // DATA\VUDO.DAT. The file is run by the runner, whose command lines are checked against the
-// rules they are built by, and walked through on the View screen, which must not change it.
+// rules they are built by, printed block by block, and walked through on the View screen,
+// which must not change it.
 void FuzzDataFile(const std::uint8_t* data, std::size_t size);
 
 }  // namespace cuebatch::fuzz

@@ -3,6 +3,8 @@
 // cuebatch ends (EndProgram, or the fatal-error path with its message and exit code). The
 // robustness tests start it under strace to fail or kill it at chosen system calls, which they
 // cannot do to their own process.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "platform/program.h"
 #include "platform/record_file.h"
 #include "platform/text.h"
+#include "store/compaction.h"
 #include "store/event_store.h"
 
 namespace cuebatch::testing {
@@ -36,6 +39,12 @@ namespace {
     CurrentEvent().SetActive(1);
     WriteEvent(ToInt32(EventCount()) + 1);
     CloseFile(kStoreChannel);
+  } else if (command.starts_with("compact ")) {
+    // Two look-ups of names that do not exist mark where the compaction starts and ends in a
+    // trace of the system calls.
+    ::access("cuebatch-compaction-starts", F_OK);
+    CompactStore(static_cast<std::int16_t>(std::atoi(std::string(command.substr(8)).c_str())));
+    ::access("cuebatch-compaction-ends", F_OK);
   } else {
     PrintLine("unknown driver command");
     TheHost().End(2);
