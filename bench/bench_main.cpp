@@ -153,8 +153,9 @@ void RunnerFigure() {
           "at most 1.1 x the C loop, and faster than the sh script",
           Verdict(t[0] <= 1.1 * t[1] && t[0] < t[2])};
   if (check.exit_code != 0 || !output.empty()) {
-    row.result += " (the run did not come out clean: exit " + std::to_string(check.exit_code) +
-                  ", output \"" + output.substr(0, output.find('\n')).substr(0, 60) + "\")";
+    row.result = "INVALID (the run did not come out clean: exit " +
+                 std::to_string(check.exit_code) + ", output \"" +
+                 output.substr(0, output.find('\n')).substr(0, 60) + "\")";
   }
   Table().push_back(row);
 }
@@ -206,7 +207,7 @@ void CompactionFigure(const std::string& master) {
   const double tb = Median(copy);
   Row row{figure, Ms(tc) + " (" + Format("%.2f", tc / tb) + " x)",
           "cp of the file, then sync of the copy: " + Ms(tb), "at most 2 x", Verdict(tc <= 2 * tb)};
-  if (!right) row.result += " (the store did not come out with 32766 records)";
+  if (!right) row.result = "INVALID (the store did not come out with 32766 records)";
   Table().push_back(row);
 }
 
