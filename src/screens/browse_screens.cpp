@@ -1,10 +1,21 @@
 #include "screens/browse_screens.h"
 
+#include "screens/browse_loop.h"
+#include "screens/key_legends.h"
+#include "screens/screen_layouts.h"
 #include "screens/setup_menu.h"
 
 namespace cuebatch {
+namespace {
 
-void BrowseEvents() {}
+constexpr BrowseScreen kViewScreen{ViewLayout, ViewLegend, 0, 6};
+
+}  // namespace
+
+void BrowseEvents() {
+  RunBrowseLoop(kViewScreen);
+}
+
 void BrowseToEdit() {}
 void BrowseToDelete() {}
 void BrowseToPrint() {}

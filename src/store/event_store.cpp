@@ -5,6 +5,7 @@
 
 #include "platform/program.h"
 #include "platform/record_file.h"
+#include "store/compaction.h"
 
 namespace cuebatch {
 namespace {
@@ -41,6 +42,9 @@ void SetEventCount(float count) {
 void OpenStore(std::int16_t mode) {
   if (mode != 0 && mode != 1) return;
   if (mode == 1) CloseFile(kStoreChannel);
+  // A missing store beside a scratch file is a deletion cut short between its DEL and its REN:
+  // the scratch file holds the events, so it becomes the store instead of a new empty file.
+  RecoverInterruptedSwap();
   OpenRecordFile(kStoreChannel, kStoreName, kEventRecordLength);
   State().count = CountRecords();
 }

@@ -1,0 +1,20 @@
+// Compaction on its own: opens the store of the working directory, deletes the record given on
+// the command line (1 when none is), and ends the program.
+#include <cstdlib>
+#include <memory>
+
+#include "platform/command_processor.h"
+#include "platform/host.h"
+#include "platform/posix/posix_host.h"
+#include "platform/program.h"
+#include "store/compaction.h"
+#include "store/event_store.h"
+
+int main(int argc, char** argv) {
+  std::unique_ptr<cuebatch::Host> host = cuebatch::MakePosixHost();
+  cuebatch::SetHost(host.get());
+  cuebatch::RememberStartDirectory();
+  cuebatch::OpenStore(0);
+  cuebatch::CompactStore(static_cast<std::int16_t>(argc > 1 ? std::atoi(argv[1]) : 1));
+  cuebatch::EndProgram();
+}

@@ -1,0 +1,130 @@
+#include "screens/entry_form.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/line_input.h"
+#include "platform/program.h"
+#include "platform/record_file.h"
+#include "platform/text.h"
+#include "screens/key_legends.h"
+#include "screens/screen_layouts.h"
+#include "store/event_record.h"
+#include "store/event_store.h"
+
+namespace cuebatch {
+namespace {
+
+// The bits of FilledFields: the three fields an event cannot run without.
+constexpr int kNameBit = 1;
+constexpr int kPathBit = 2;
+constexpr int kFileBit = 4;
+constexpr int kAllRequired = kNameBit | kPathBit | kFileBit;
+
+// The key that takes one field, the row it is typed on, and its bit (0: not required).
+struct FieldInput {
+  std::string_view key;
+  int row;
+  TextField field;
+  int bit;
+};
+
+constexpr FieldInput kFieldInputs[] = {
+    {"N", 7, EventName, kNameBit}, {"P", 8, EventPath, kPathBit}, {"F", 9, EventFile, kFileBit},
+    {"S", 10, Switches, 0},        {"C", 11, Comments, 0},
+};
+
+const FieldInput* FindFieldInput(std::string_view key) {
+  for (const FieldInput& input : kFieldInputs) {
+    if (input.key == key) return &input;
+  }
+  return nullptr;
+}
+
+// FilledFields changes only by adding or taking away one bit's value, so it stays the sum of
+// the bits that are set.
+void UpdateFilledFields(float& filled_fields, int bit, bool filled) {
+  const bool set = (ToInt32(filled_fields) & bit) != 0;
+  if (filled && !set) {
+    filled_fields += static_cast<float>(bit);
+  } else if (!filled && set) {
+    filled_fields -= static_cast<float>(bit);
+  }
+}
+
+// The typed line replaces the field; the row is not blanked first.
+void TakeFieldInput(const FieldInput& input, float& filled_fields) {
+  Locate(input.row, 18);
+  SetColor(15, 0);
+  const std::span<char> field = CurrentEvent().Field(input.field);
+  ReadLine(field);
+  if (input.bit != 0) {
+    const std::string_view typed(field.data(), field.size());
+    UpdateFilledFields(filled_fields, input.bit, !Trim(typed).empty());
+  }
+}
+
+// Stamps the event, and appends it and closes the store when it is complete.
+void FinishEntry(float filled_fields, float new_record_number) {
+  EventRecord& event = CurrentEvent();
+  event.Store(DateCreated, TodayText());
+  event.Store(TimeCreated, NowText());
+  if ((ToInt32(filled_fields) & kAllRequired) != kAllRequired) return;
+  // Record numbers end at the count's limit; a number beyond it could land on a record that a
+  // longer file keeps there, so a full store takes no new event.
+  if (new_record_number > kMaxEventCount) return;
+  WriteEvent(ToInt32(new_record_number));
+  CloseFile(kStoreChannel);
+}
+
+}  // namespace
+
+std::int16_t Toggle(std::int16_t& value) {
+  value = value == 0 ? 1 : 0;
+  return value;
+}
+
+void AddEvent() {
+  std::string pending_key;
+  float filled_fields = 0;
+  std::int16_t active_toggle = 0;
+  ClearEvent();
+  DrawScreen(EntryLayout);
+  DrawLegend(EntryLegend);
+  for (;;) {
+    Locate(5, 18);
+    SetColor(15);
+    PrintLine(TodayText());
+    const float new_record_number = EventCount() + 1;
+    ShowActiveFlag(6);
+
+    // The time and the status line are repainted on every poll; the rest only after a key.
+    for (;;) {
+      pending_key = UpperCase(ReadKey());
+      SetColor(15);
+      Locate(4, 18);
+      PrintLine(NowText());
+      ShowEventNumber(ToInt16(new_record_number), ToInt16(EventCount()));
+      if (pending_key == "A") {
+        CurrentEvent().SetActive(Toggle(active_toggle));
+        // Removes the last letter of an earlier "YES".
+        Locate(6, 20);
+        PrintSpaces(4);
+        break;
+      }
+      if (const FieldInput* input = FindFieldInput(pending_key)) {
+        TakeFieldInput(*input, filled_fields);
+        break;
+      }
+      if (pending_key == "Q") {
+        FinishEntry(filled_fields, new_record_number);
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace cuebatch

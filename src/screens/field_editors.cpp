@@ -1,0 +1,71 @@
+// The five editors are one procedure; they differ only in the row they read on and the field they
+// store into, and the switches editor renews the creation stamps.
+#include "screens/field_editors.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/line_input.h"
+#include "platform/program.h"
+#include "platform/text.h"
+#include "store/event_record.h"
+#include "store/event_store.h"
+
+namespace cuebatch {
+namespace {
+
+constexpr int kValueColumn = 18;
+
+struct FieldEditor {
+  int row;
+  TextField field;
+  bool renews_stamp;
+};
+
+constexpr FieldEditor kNameEditor{9, EventName, false};
+constexpr FieldEditor kPathEditor{10, EventPath, false};
+constexpr FieldEditor kFileEditor{11, EventFile, false};
+constexpr FieldEditor kSwitchesEditor{12, Switches, true};
+constexpr FieldEditor kCommentsEditor{13, Comments, false};
+
+void EditField(const FieldEditor& editor, std::int16_t n) {
+  Locate(editor.row, kValueColumn);
+  SetColor(15, 0);
+  const std::string input = ReadLine();
+  // Blank input is no change; other input is stored as typed, blanks and all.
+  if (Trim(input).empty()) return;
+  EventRecord& event = CurrentEvent();
+  event.Store(editor.field, input);
+  if (editor.renews_stamp) {
+    event.Store(DateCreated, TodayText());
+    event.Store(TimeCreated, NowText());
+  }
+  WriteEvent(n);
+  OpenStore(1);
+}
+
+}  // namespace
+
+void EditEventName(std::int16_t& n) {
+  EditField(kNameEditor, n);
+}
+void EditEventPath(std::int16_t& n) {
+  EditField(kPathEditor, n);
+}
+void EditEventFile(std::int16_t& n) {
+  EditField(kFileEditor, n);
+}
+void EditSwitches(std::int16_t& n) {
+  EditField(kSwitchesEditor, n);
+}
+void EditComments(std::int16_t& n) {
+  EditField(kCommentsEditor, n);
+}
+
+void ShowTodayDate(std::int16_t row) {
+  Locate(row, kValueColumn);
+  SetColor(2);
+  PrintLine(TodayText());
+}
+
+}  // namespace cuebatch

@@ -1,0 +1,115 @@
+// The manual page renders without a warning, names the program's version, and is installed
+// with the program.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "docs/shell_command.h"
+#include "shell/entry.h"
+
+namespace cuebatch::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kManPage = fs::path(CUEBATCH_SOURCE_DIR) / "doc" / "cuebatch.1";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A fresh directory under /tmp, removed with everything in it at the end of the test.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    char pattern[] = "/tmp/cuebatch-docs-XXXXXX";
+    if (const char* made = ::mkdtemp(pattern)) path_ = made;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(ManPageTest, RendersWithoutWarningsAtUsualWidths) {
+  if (!HaveProgram("groff"))
+    GTEST_SKIP() << "groff is not installed (scripts/install-deps adds it)";
+  // Warnings go to the pipe, the page itself to /dev/null.
+  for (const char* width : {"", "-rLL=70n -rLT=70n", "-rLL=80n -rLT=80n", "-rLL=132n -rLT=132n"}) {
+    const CommandResult result = RunShellCommand("groff -t -ww -man -Tutf8 " + std::string(width) +
+                                                 " " + Quoted(kManPage) + " 2>&1 >/dev/null");
+    EXPECT_EQ(result.exit_code, 0) << width;
+    EXPECT_EQ(result.output, "") << width;
+  }
+  if (HaveProgram("man")) {
+    const CommandResult result =
+        RunShellCommand("MANWIDTH=80 man --warnings -l " + Quoted(kManPage) + " 2>&1 >/dev/null");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, "");
+  }
+}
+
+TEST(ManPageTest, RendersEverySectionAsText) {
+  if (!HaveProgram("groff"))
+    GTEST_SKIP() << "groff is not installed (scripts/install-deps adds it)";
+  const CommandResult result =
+      RunShellCommand("groff -t -man -Tascii -P-cbou " + Quoted(kManPage) + " 2>/dev/null");
+  ASSERT_EQ(result.exit_code, 0);
+  for (const char* heading :
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SCREENS", "RUNNING AN EVENT",
+        "COMMAND PROCESSOR", "DOS NAMES", "DATA FILE", "PRINTING", "TERMINAL", "ENVIRONMENT",
+        "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"}) {
+    EXPECT_NE(result.output.find("\n" + std::string(heading) + "\n"), std::string::npos) << heading;
+  }
+  // The record table, row by row, with the offsets the program uses.
+  for (const char* row : {"0       8   Time created", "18       4   Active",
+                          "42      60   Event path", "170      64   Comments"}) {
+    EXPECT_NE(result.output.find(row), std::string::npos) << row;
+  }
+}
+
+TEST(ManPageTest, TitleCarriesTheProgramsVersion) {
+  const std::string page = ReadFile(kManPage);
+  const std::size_t title = page.find("\n.TH CUEBATCH 1 ");
+  ASSERT_NE(title, std::string::npos);
+  const std::string line = page.substr(title + 1, page.find('\n', title + 1) - title - 1);
+  EXPECT_NE(line.find("\"Cuebatch" + std::string(kVersionText) + "\""), std::string::npos) << line;
+}
+
+TEST(ManPageTest, InstallPlacesTheProgramAndThePage) {
+  const ScratchDirectory prefix;
+  ASSERT_FALSE(prefix.path().empty());
+  const fs::path build = fs::path(CUEBATCH_BINARY).parent_path();
+  const CommandResult install = RunShellCommand("cmake --install " + Quoted(build) + " --prefix " +
+                                                Quoted(prefix.path()) + " 2>&1");
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+
+  const fs::path page = prefix.path() / "share" / "man" / "man1" / "cuebatch.1";
+  ASSERT_TRUE(fs::exists(page));
+  EXPECT_EQ(ReadFile(page), ReadFile(kManPage));
+
+  const fs::path program = prefix.path() / "bin" / "cuebatch";
+  ASSERT_TRUE(fs::exists(program));
+  // The installed program runs: its help screen, in a directory that holds DATA.
+  const ScratchDirectory work;
+  fs::create_directory(work.path() / "DATA");
+  const CommandResult help = RunShellCommand("cd " + Quoted(work.path()) + " && " +
+                                             Quoted(program) + " -H </dev/null 2>&1");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.output.find("Cuebatch Version 2.10"), std::string::npos) << help.output;
+  EXPECT_TRUE(fs::exists(work.path() / "DATA" / "VUDO.DAT"));
+}
+
+}  // namespace
+}  // namespace cuebatch::testing

@@ -1,0 +1,146 @@
+#include "robustness/pty_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <term.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace cuebatch::testing {
+namespace {
+
+double Now() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::filesystem::path& directory,
+                       const std::string& term) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  ::tcgetattr(slave_, &before_);
+  std::vector<std::string> env_storage;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("TERM=", 0) != 0 && entry.rfind("COMSPEC=", 0) != 0) {
+      env_storage.push_back(entry);
+    }
+  }
+  env_storage.push_back("TERM=" + term);
+  env_storage.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  std::vector<char*> envp;
+  for (std::string& e : env_storage) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  const std::string dir = directory.string();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setsid();
+    ::ioctl(slave_, TIOCSCTTY, 0);
+    ::dup2(slave_, STDIN_FILENO);
+    ::dup2(slave_, STDOUT_FILENO);
+    ::dup2(slave_, STDERR_FILENO);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execve(argp[0], argp.data(), envp.data());
+    ::_exit(127);
+  }
+}
+
+PtyProgram::~PtyProgram() {
+  if (pid_ > 0 && !exited_) {
+    ::kill(pid_, SIGKILL);
+    Reap(true);
+  }
+  if (master_ >= 0) ::close(master_);
+  if (slave_ >= 0) ::close(slave_);
+}
+
+termios PtyProgram::Modes() const {
+  termios now{};
+  ::tcgetattr(slave_, &now);
+  return now;
+}
+
+void PtyProgram::Type(const std::string& keys) {
+  std::size_t done = 0;
+  while (done < keys.size()) {
+    const ssize_t n = ::write(master_, keys.data() + done, keys.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string PtyProgram::Settle(int quiet_ms, int max_ms) {
+  std::string got;
+  const double end = Now() + max_ms / 1000.0;
+  while (Now() < end) {
+    pollfd fd{master_, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, quiet_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[65536];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  output_ += got;
+  return got;
+}
+
+bool PtyProgram::Reap(bool block) {
+  if (exited_) return true;
+  int status = 0;
+  pid_t got = 0;
+  do {
+    got = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got != pid_) return false;
+  exited_ = true;
+  if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
+  return true;
+}
+
+bool PtyProgram::WaitForEnd(int max_ms) {
+  const double end = Now() + max_ms / 1000.0;
+  while (!Reap(false)) {
+    if (Now() > end) {
+      ::kill(pid_, SIGKILL);
+      Reap(true);
+      return false;
+    }
+    Settle(20, 20);
+  }
+  Settle(20, 200);
+  return true;
+}
+
+std::string Capability(const std::string& term, const char* name) {
+  int error = 0;
+  if (::setupterm(term.c_str(), -1, &error) != 0) return "";  // 0 is terminfo's OK
+  const char* value = ::tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
+  return value;
+}
+
+}  // namespace cuebatch::testing
