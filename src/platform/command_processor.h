@@ -4,7 +4,8 @@
 // force for later command lines. Every other line goes to $COMSPEC /C line when COMSPEC is set;
 // otherwise to the built-in processor: DEL/ERASE and REN/RENAME are done here with DOS's rules and
 // messages, and anything else runs as a host program (directly when the line is a plain program
-// line, through /bin/sh otherwise), the program word found whatever its case.
+// line, through /bin/sh otherwise), the program word found whatever its case: in the current
+// directory first, then along PATH. Messages go to the screen.
 #pragma once
 
 #include <string>

@@ -16,6 +16,12 @@ bool Exists(const std::string& path) {
   return ::lstat(path.empty() ? "." : path.c_str(), &info) == 0;
 }
 
+std::string WithSlash(const std::string& directory) {
+  return directory.empty() || directory.back() == '/' ? directory : directory + '/';
+}
+
+}  // namespace
+
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -28,13 +34,13 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The name of an entry of directory dir that matches name without regard to case, or name itself.
-std::string FindEntry(const std::string& dir, const std::string& name) {
-  const std::string exact = dir + name;
-  if (Exists(exact)) return name;
+std::string FindEntry(const std::string& directory, std::string_view name) {
+  const std::string dir = WithSlash(directory);
+  if (name.empty()) return {};
+  if (Exists(dir + std::string(name))) return std::string(name);
   std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.empty() ? "." : dir.c_str()),
                                              &::closedir);
-  if (!handle) return name;
+  if (!handle) return {};
   std::string best;
   while (const dirent* entry = ::readdir(handle.get())) {
     const std::string_view candidate = entry->d_name;
@@ -43,13 +49,11 @@ std::string FindEntry(const std::string& dir, const std::string& name) {
       best = candidate;
     }
   }
-  return best.empty() ? name : best;
+  return best;
 }
 
-}  // namespace
-
 std::string ResolveDosPath(std::string_view dos_name) {
-  std::string name = Cp437ToUtf8(dos_name);
+  std::string name = HostText(dos_name);
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
     name.erase(0, 2);
@@ -73,8 +77,8 @@ std::string ResolveDosPath(std::string_view dos_name) {
         resolved += component;
       } else {
         const std::string found = FindEntry(resolved, component);
-        searching = Exists(resolved + found);
-        resolved += found;
+        searching = !found.empty();
+        resolved += searching ? found : component;
       }
       if (end < name.size()) resolved += '/';
     }

@@ -1,7 +1,8 @@
 // DOS names on the host's file system. A name may use backslashes or slashes, start with a drive
 // letter and colon (dropped: this machine has one tree), and be written in any case. An existing
 // entry is found whatever its case, the exact spelling first; a missing one is made as written.
-// Names are code page 437 bytes; the host gets UTF-8.
+// Names are code page 437 bytes; the host gets UTF-8. The root of a DOS name ("\GAMES") is the
+// root of the host's tree.
 #pragma once
 
 #include <string>
@@ -11,5 +12,13 @@ namespace cuebatch {
 
 // The host path for a DOS name, relative names against the current directory.
 std::string ResolveDosPath(std::string_view dos_name);
+
+// The entry of a host directory ("" for the current one) named name, whatever its case: name
+// itself when it exists, otherwise the lowest spelling that equals it without regard to a-z
+// case; "" when there is none. Both are host (UTF-8) names.
+std::string FindEntry(const std::string& directory, std::string_view name);
+
+// True when the names are equal without regard to the case of a-z.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace cuebatch

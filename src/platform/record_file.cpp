@@ -56,8 +56,8 @@ Channel& OpenChannel(int channel) {
         kPlace);
 }
 
-// Writes the pending run. On failure the file is cut back to what it held before, so that a
-// full disk never leaves a partial record behind.
+// Writes the pending run. On failure the file is cut back to the last whole record written, so
+// that a full disk never leaves a partial record behind.
 bool FlushWrites(Channel& ch, int* error) {
   std::size_t done = 0;
   while (done < ch.write.size()) {
@@ -67,9 +67,14 @@ bool FlushWrites(Channel& ch, int* error) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *error = n < 0 ? errno : ENOSPC;
-      if (ch.write_start + static_cast<std::int64_t>(ch.write.size()) > ch.disk_length) {
-        [[maybe_unused]] const int ignored = ::ftruncate(ch.fd, static_cast<off_t>(ch.disk_length));
+      const auto whole =
+          static_cast<std::int64_t>(done / static_cast<std::size_t>(ch.record_length) *
+                                    static_cast<std::size_t>(ch.record_length));
+      const std::int64_t keep = std::max(ch.disk_length, ch.write_start + whole);
+      if (ch.write_start + static_cast<std::int64_t>(done) > keep) {
+        [[maybe_unused]] const int ignored = ::ftruncate(ch.fd, static_cast<off_t>(keep));
       }
+      ch.disk_length = keep;
       ch.write.clear();
       ch.read.clear();
       return false;

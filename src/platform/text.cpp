@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace cuebatch {
@@ -95,25 +96,36 @@ std::int32_t ToInt32(double value) {
 }
 
 std::string FormatNumber(double value) {
-  std::string out(1, std::signbit(value) && value != 0 ? '-' : ' ');
-  const double magnitude = std::fabs(value);
-  char digits[48];
-  if (std::isnan(value)) {
-    std::snprintf(digits, sizeof digits, "NaN");
-  } else if (std::isinf(value)) {
-    std::snprintf(digits, sizeof digits, "Inf");
-  } else if (magnitude == std::floor(magnitude) && magnitude < 1e16) {
-    std::snprintf(digits, sizeof digits, "%.0f", magnitude);
-  } else {
-    std::snprintf(digits, sizeof digits, "%.7G", magnitude);
-    // BASIC writes .5 for 0.5.
-    if (digits[0] == '0' && digits[1] == '.') {
-      out += (digits + 1);
-      out += ' ';
-      return out;
+  // The values printed are singles: the digits are those of the single nearest to the value.
+  const auto single = static_cast<float>(value);
+  if (std::isnan(single)) return " NaN ";
+  if (std::isinf(single)) return single < 0 ? "-Inf " : " Inf ";
+  std::string out(1, single < 0 ? '-' : ' ');
+  if (single == 0) return " 0 ";
+  // Seven significant digits and the decimal exponent: "d.dddddde+XX".
+  char scaled[32];
+  std::snprintf(scaled, sizeof scaled, "%.6e", std::fabs(static_cast<double>(single)));
+  std::string digits = std::string(1, scaled[0]) + std::string(scaled + 2, 6);
+  const int exponent = std::atoi(scaled + 9);
+  digits.erase(digits.find_last_not_of('0') + 1);
+  const int count = static_cast<int>(digits.size());
+  const int plain_width = exponent >= 0 ? std::max(exponent + 1, count) : count - exponent - 1;
+  if (plain_width <= 7) {
+    if (exponent < 0) {
+      out += '.' + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else if (count <= exponent + 1) {
+      out += digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+    } else {
+      const auto point = static_cast<std::size_t>(exponent + 1);
+      out += digits.substr(0, point) + '.' + digits.substr(point);
     }
+  } else {
+    out += digits.substr(0, 1);
+    if (count > 1) out += '.' + digits.substr(1);
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    out += tail;
   }
-  out += digits;
   out += ' ';
   return out;
 }
@@ -122,12 +134,20 @@ char32_t Cp437ToUnicode(std::uint8_t byte) {
   return kCp437[byte];
 }
 
+char32_t Cp437CodePoint(std::uint8_t byte) {
+  return byte < 0x80 ? char32_t{byte} : kCp437[byte];
+}
+
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point) {
-  if (code_point >= 0x20 && code_point < 0x7F) return static_cast<std::uint8_t>(code_point);
-  for (std::size_t i = 1; i < kCp437.size(); ++i) {
-    if (i >= 0x20 && i < 0x7F) continue;
+  if (code_point < 0x80) return static_cast<std::uint8_t>(code_point);
+  for (std::size_t i = 0x80; i < kCp437.size(); ++i) {
     if (kCp437[i] == code_point) return static_cast<std::uint8_t>(i);
   }
+  // The pictures of the control range, as a terminal may hand them back.
+  for (std::size_t i = 1; i < 0x20; ++i) {
+    if (kCp437[i] == code_point) return static_cast<std::uint8_t>(i);
+  }
+  if (code_point == kCp437[0x7F]) return std::uint8_t{0x7F};
   return std::nullopt;
 }
 
@@ -153,6 +173,46 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (char c : bytes) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+std::string HostText(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) AppendUtf8(out, Cp437CodePoint(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+std::string FromHostText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<std::uint8_t>(utf8[i]);
+    const std::size_t length = lead < 0x80             ? 1
+                               : (lead & 0xE0) == 0xC0 ? 2
+                               : (lead & 0xF0) == 0xE0 ? 3
+                               : (lead & 0xF8) == 0xF0 ? 4
+                                                       : 0;
+    char32_t cp = length == 1   ? lead
+                  : length == 2 ? lead & 0x1F
+                  : length == 3 ? lead & 0x0F
+                                : lead & 0x07;
+    bool valid = length != 0 && i + length <= utf8.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<std::uint8_t>(utf8[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    const std::optional<std::uint8_t> byte = UnicodeToCp437(cp);
+    out += byte ? static_cast<char>(*byte) : '?';
+    i += length;
+  }
   return out;
 }
 

@@ -26,15 +26,30 @@ void StoreFixed(std::span<char> field, std::string_view text);
 std::int16_t ToInt16(double value);
 std::int32_t ToInt32(double value);
 
-// The number format of PrintNumber: a blank or "-", the digits (no decimal point for a whole
-// value, at most seven significant digits otherwise), then one blank.
+// The number format of PrintNumber, for a single-precision value: a blank or "-", the digits,
+// then one blank. A whole value has no decimal point; up to seven significant digits are shown,
+// in plain form while that needs no more than seven digits (".5", "1234567"), scaled otherwise
+// ("1.234568E+07", "1E-08").
 std::string FormatNumber(double value);
 
-// Code page 437. The screen shows the control range as pictures and NUL as a blank.
+// Code page 437 as the screen shows it: the control range as pictures and NUL as a blank, 0x7F
+// as a house, the rest as the Unicode consortium's CP437 table gives it.
 char32_t Cp437ToUnicode(std::uint8_t byte);
+// The Unicode consortium's CP437 mapping itself: bytes 0x00-0x7F are the same code points.
+char32_t Cp437CodePoint(std::uint8_t byte);
+// The byte for a code point: the consortium's mapping first, then the screen's pictures. None
+// for a character the code page does not have.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point);
+// Screen text (code page 437 bytes) as UTF-8, by Cp437ToUnicode.
 std::string Cp437ToUtf8(std::string_view bytes);
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t code_point);
+
+// A text of the program (a name, a command line: code page 437) as the host takes it, UTF-8 by
+// the consortium's mapping, so control bytes stay themselves.
+std::string HostText(std::string_view cp437);
+// A text from the host (UTF-8) in code page 437; a character the code page lacks, and a byte that
+// is not UTF-8, becomes "?".
+std::string FromHostText(std::string_view utf8);
 
 }  // namespace cuebatch

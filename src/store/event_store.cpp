@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/program.h"
 #include "platform/record_file.h"
 #include "store/compaction.h"
 
@@ -53,6 +54,11 @@ void ReadEvent(std::int16_t n) {
 }
 
 void WriteEvent(std::int32_t n) {
+  // Record numbers are 16-bit: a record past the last one that can be counted is refused, so
+  // the records a longer file holds beyond that point are never overwritten.
+  if (n > static_cast<std::int32_t>(kMaxEventCount)) {
+    Fatal(RuntimeError::kBadRecordNumber, "STORE");
+  }
   PutRecord(kStoreChannel, n, CurrentEvent().bytes);
 }
 

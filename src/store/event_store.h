@@ -27,7 +27,8 @@ void SetEventCount(float count);
 void OpenStore(std::int16_t mode);
 // Record n into CurrentEvent; bytes past the end of the file read as zero.
 void ReadEvent(std::int16_t n);
-// CurrentEvent as record n, lengthening the file when n lies at or beyond its end.
+// CurrentEvent as record n, lengthening the file when n lies at or beyond its end. A number
+// outside 1 ... 32767 is the fatal "Bad record number".
 void WriteEvent(std::int32_t n);
 // Every text field blank, Active 0.
 void ClearEvent();

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -17,6 +16,32 @@
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
+namespace {
+
+// Two digits at text[at], as a number, or -1.
+int TwoDigitsAt(std::string_view text, std::size_t at) {
+  if (at + 2 > text.size()) return -1;
+  const char a = text[at];
+  const char b = text[at + 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+  return (a - '0') * 10 + (b - '0');
+}
+
+// HH:MM:SS as the clock gives it.
+bool IsClockText(std::string_view text) {
+  return text.size() == 8 && text[2] == ':' && text[5] == ':' && TwoDigitsAt(text, 0) >= 0 &&
+         TwoDigitsAt(text, 0) <= 24 && TwoDigitsAt(text, 3) >= 0 && TwoDigitsAt(text, 3) <= 59 &&
+         TwoDigitsAt(text, 6) >= 0 && TwoDigitsAt(text, 6) <= 59;
+}
+
+// MM-DD-YYYY as the calendar gives it.
+bool IsDateText(std::string_view text) {
+  return text.size() == 10 && text[2] == '-' && text[5] == '-' && TwoDigitsAt(text, 0) >= 1 &&
+         TwoDigitsAt(text, 0) <= 12 && TwoDigitsAt(text, 3) >= 1 && TwoDigitsAt(text, 3) <= 31 &&
+         TwoDigitsAt(text, 6) >= 19 && TwoDigitsAt(text, 8) >= 0;
+}
+
+}  // namespace
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,8 +79,6 @@ TEST_F(DemoStoreTest, EveryRecordIsACompleteEvent) {
   ASSERT_EQ(Run([] { OpenStore(0); }), -1);
   ASSERT_EQ(EventCount(), static_cast<float>(bytes.size() / kEventRecordLength));
 
-  const std::regex time("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]");
-  const std::regex date("(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])-[12][0-9]{3}");
   int active = 0;
   for (std::int16_t n = 1; n <= static_cast<std::int16_t>(EventCount()); ++n) {
     ReadEvent(n);
@@ -64,8 +87,8 @@ TEST_F(DemoStoreTest, EveryRecordIsACompleteEvent) {
     // Only the two values the program itself writes.
     EXPECT_TRUE(event.Active() == 0 || event.Active() == 1);
     active += event.Active() == 1 ? 1 : 0;
-    EXPECT_TRUE(std::regex_match(std::string(event.Text(TimeCreated)), time));
-    EXPECT_TRUE(std::regex_match(std::string(event.Text(DateCreated)), date));
+    EXPECT_TRUE(IsClockText(event.Text(TimeCreated))) << event.Text(TimeCreated);
+    EXPECT_TRUE(IsDateText(event.Text(DateCreated))) << event.Text(DateCreated);
     // The entry form saves an event only with these three filled in.
     EXPECT_FALSE(Trim(event.Text(EventName)).empty());
     EXPECT_FALSE(Trim(event.Text(EventFile)).empty());

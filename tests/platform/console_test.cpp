@@ -1,0 +1,255 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cuebatch {
+namespace {
+
+struct Expected {
+  int row, column;
+  std::string text;
+};
+
+struct PrintCase {
+  const char* name;
+  std::function<void(ConsoleModel&)> steps;
+  int cursor_row, cursor_column;
+  std::vector<Expected> cells;
+};
+
+std::string Repeat(char c, int n) {
+  return std::string(static_cast<std::size_t>(n), c);
+}
+
+TEST(ConsoleTest, PrintRules) {
+  const std::string eighty = Repeat('x', 80);
+  const std::vector<PrintCase> cases = {
+      {"a line ends at column 1 of the next row",
+       [](ConsoleModel& m) { m.Print("abc", true); },
+       2,
+       1,
+       {{1, 1, "abc"}}},
+      {"text leaves the cursor after it",
+       [](ConsoleModel& m) { m.Print("abc", false); },
+       1,
+       4,
+       {{1, 1, "abc"}}},
+      {"text longer than the rest of the row starts on the next row",
+       [](ConsoleModel& m) {
+         m.Locate(3, 75);
+         m.Print("abcdefgh", false);
+       },
+       4,
+       9,
+       {{3, 75, "      "}, {4, 1, "abcdefgh"}}},
+      {"text that just fits stays on its row",
+       [](ConsoleModel& m) {
+         m.Locate(3, 75);
+         m.Print("abcdef", false);
+       },
+       3,
+       80,
+       {{3, 75, "abcdef"}, {4, 1, " "}}},
+      {"after a full row the next item starts on the next row",
+       [](ConsoleModel& m) {
+         m.Locate(3, 75);
+         m.Print("abcdef", false);
+         m.Print("g", false);
+       },
+       4,
+       2,
+       {{3, 75, "abcdef"}, {4, 1, "g"}}},
+      {"text from column 1 longer than the row continues on the next row",
+       [](ConsoleModel& m) {
+         m.Locate(5, 1);
+         m.Print(Repeat('a', 80) + "bbbb", false);
+       },
+       6,
+       5,
+       {{5, 1, Repeat('a', 80)}, {6, 1, "bbbb "}}},
+      {"a full row then a line end moves down once",
+       [eighty](ConsoleModel& m) {
+         m.Locate(5, 1);
+         m.Print(eighty, true);
+       },
+       6,
+       1,
+       {{5, 1, eighty}, {6, 1, Repeat(' ', 80)}}},
+      {"an empty line end from the middle of a row",
+       [](ConsoleModel& m) {
+         m.Locate(7, 10);
+         m.Print("", true);
+       },
+       8,
+       1,
+       {}},
+      {"a number is a blank, its digits and a blank",
+       [](ConsoleModel& m) {
+         m.Print("[", false);
+         m.PrintNumber(5, false);
+         m.Print("]", false);
+       },
+       1,
+       6,
+       {{1, 1, "[ 5 ]"}}},
+      {"a negative number",
+       [](ConsoleModel& m) {
+         m.Print("[", false);
+         m.PrintNumber(-12, false);
+         m.Print("]", false);
+       },
+       1,
+       7,
+       {{1, 1, "[-12 ]"}}},
+      {"a number with a line end",
+       [](ConsoleModel& m) {
+         m.Locate(2, 3);
+         m.PrintNumber(32767, true);
+       },
+       3,
+       1,
+       {{2, 3, " 32767 "}}},
+      {"a number that fits with its trailing blank in column 80",
+       [](ConsoleModel& m) {
+         m.Locate(1, 78);
+         m.PrintNumber(5, false);
+       },
+       1,
+       80,
+       {{1, 78, " 5 "}}},
+      {"the trailing blank of a number counts in the wrap",
+       [](ConsoleModel& m) {
+         m.Locate(1, 79);
+         m.PrintNumber(5, false);
+       },
+       2,
+       4,
+       {{1, 79, "  "}, {2, 1, " 5 "}}},
+      {"blanks are printed as an item",
+       [](ConsoleModel& m) {
+         m.Print("ab", false);
+         m.Print(Repeat(' ', 3), false);
+         m.Print("c", false);
+       },
+       1,
+       7,
+       {{1, 1, "ab   c"}}},
+      {"a line end on row 24 scrolls rows 1 to 24",
+       [](ConsoleModel& m) {
+         m.Print("top", true);
+         m.Print("second", true);
+         m.Locate(24, 1);
+         m.Print("bottom", true);
+       },
+       24,
+       1,
+       {{1, 1, "second"}, {23, 1, "bottom"}, {24, 1, Repeat(' ', 80)}}},
+      {"row 25 is written only by placing the cursor there and never scrolls",
+       [](ConsoleModel& m) {
+         m.Locate(25, 1);
+         m.Print("status", false);
+         m.Locate(24, 1);
+         m.Print("x", true);
+       },
+       24,
+       1,
+       {{23, 1, "x"}, {25, 1, "status"}}},
+      {"a line end on row 25 scrolls rows 1 to 24 and leaves the cursor on row 24",
+       [](ConsoleModel& m) {
+         m.Locate(24, 1);
+         m.Print("above", false);
+         m.Locate(25, 1);
+         m.Print("last", true);
+       },
+       24,
+       1,
+       {{23, 1, "above"}, {24, 1, Repeat(' ', 80)}, {25, 1, "last"}}},
+      {"a wrap on row 24 scrolls",
+       [](ConsoleModel& m) {
+         m.Locate(24, 1);
+         m.Print("old", false);
+         m.Locate(24, 78);
+         m.Print("abcd", false);
+       },
+       24,
+       5,
+       {{23, 1, "old"}, {24, 1, "abcd "}}},
+      {"clearing blanks the screen and homes the cursor",
+       [](ConsoleModel& m) {
+         m.Locate(10, 10);
+         m.Print("gone", false);
+         m.Clear();
+       },
+       1,
+       1,
+       {{10, 10, "    "}}},
+      {"Locate places the cursor", [](ConsoleModel& m) { m.Locate(25, 80); }, 25, 80, {}},
+  };
+  for (const PrintCase& c : cases) {
+    ConsoleModel model;
+    c.steps(model);
+    EXPECT_EQ(model.CursorRow(), c.cursor_row) << c.name;
+    EXPECT_EQ(model.CursorColumn(), c.cursor_column) << c.name;
+    for (const Expected& e : c.cells) {
+      EXPECT_EQ(model.RowText(e.row).substr(static_cast<std::size_t>(e.column - 1), e.text.size()),
+                e.text)
+          << c.name << ", row " << e.row;
+    }
+  }
+}
+
+TEST(ConsoleTest, ColoursApplyToLaterOutputAndClears) {
+  ConsoleModel model;
+  model.SetColor(12, 1);
+  model.Print("r", false);
+  model.SetColor(14, -1);  // the background stays
+  model.Print("y", false);
+  EXPECT_EQ(model.At(1, 1), (Cell{'r', 12, 1}));
+  EXPECT_EQ(model.At(1, 2), (Cell{'y', 14, 1}));
+  EXPECT_EQ(model.At(1, 3), (Cell{' ', 7, 0}));
+  model.Clear();
+  EXPECT_EQ(model.At(25, 80), (Cell{' ', 14, 1}));
+  model.SetColor(3, 0);
+  model.Locate(24, 1);
+  model.Print("x", true);  // the row scrolled in takes the current colours
+  EXPECT_EQ(model.At(24, 1), (Cell{' ', 3, 0}));
+  EXPECT_EQ(model.At(23, 1), (Cell{'x', 3, 0}));
+}
+
+TEST(ConsoleTest, ServicesActOnTheOneScreen) {
+  Console().Reset();
+  Locate(2, 5);
+  SetColor(10);
+  PrintText("ab");
+  PrintSpaces(2);
+  PrintNumber(-3, false);
+  PrintLine("z");
+  EXPECT_EQ(Console().RowText(2).substr(4, 9), "ab  -3 z ");
+  EXPECT_EQ(Console().At(2, 5).fg, 10);
+  EXPECT_EQ(Console().CursorRow(), 3);
+  EXPECT_EQ(Console().CursorColumn(), 1);
+  ClearScreen();
+  EXPECT_EQ(Console().RowText(2), std::string(80, ' '));
+  EXPECT_EQ(Console().CursorRow(), 1);
+  EXPECT_EQ(Console().TakeTranscript(), "ab  -3 z\n");
+  Console().Reset();
+}
+
+TEST(ConsoleTest, DirtyRangesCoverWhatWasWritten) {
+  ConsoleModel model;
+  for (int row = 1; row <= kScreenRows; ++row) model.TakeDirty(row);
+  model.Locate(4, 10);
+  model.Print("abc", false);
+  const DirtyRange range = model.TakeDirty(4);
+  EXPECT_EQ(range.first, 10);
+  EXPECT_EQ(range.last, 12);
+  EXPECT_TRUE(model.TakeDirty(4).empty());
+  EXPECT_TRUE(model.TakeDirty(5).empty());
+}
+
+}  // namespace
+}  // namespace cuebatch

@@ -1,0 +1,79 @@
+#include "platform/dos_path.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/test_platform.h"
+
+namespace cuebatch::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DosPathTest : public Scenario {
+ protected:
+  void SetUp() override {
+    Scenario::SetUp();
+    // A store copied from a DOS disk in lower case, and entries that differ only in case.
+    fs::remove(dir_ / "DATA");
+    fs::create_directories(dir_ / "data");
+    std::ofstream(dir_ / "data" / "vudo.dat") << "";
+    fs::create_directories(dir_ / "Games" / "Chess");
+    std::ofstream(dir_ / "Notes") << "";
+    std::ofstream(dir_ / "NOTES") << "";
+    std::ofstream(dir_ / "\xC3\x84pfel") << "";  // "Äpfel" in UTF-8
+  }
+};
+
+TEST_F(DosPathTest, NamesAreFoundWhateverTheirCase) {
+  const struct {
+    const char* dos_name;
+    const char* host_path;
+  } cases[] = {
+      {"DATA\\VUDO.DAT", "data/vudo.dat"},
+      {"data\\Vudo.Dat", "data/vudo.dat"},
+      {"C:DATA\\VUDO.DAT", "data/vudo.dat"},
+      {"d:data/vudo.dat", "data/vudo.dat"},
+      {"GAMES\\CHESS", "Games/Chess"},
+      {"games\\chess\\", "Games/Chess/"},
+      {".\\GAMES\\..\\DATA", "./Games/../data"},
+      // The exact spelling first, otherwise the lowest spelling.
+      {"Notes", "Notes"},
+      {"NOTES", "NOTES"},
+      {"notes", "NOTES"},
+      // Code page 437 names reach the host in UTF-8: 0x8E is A with diaeresis, 0x84 its small
+      // form, which is a different letter to DOS and to the host alike.
+      {"\x8EPFEL", "\xC3\x84pfel"},
+      {"\x84PFEL", "\xC3\xA4PFEL"},
+      // Missing entries are made as written, under what exists.
+      {"DATA\\VUDO.TXT", "data/VUDO.TXT"},
+      {"NEW\\Sub\\File", "NEW/Sub/File"},
+      {"", "."},
+      {"C:", "."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveDosPath(c.dos_name), c.host_path) << c.dos_name;
+}
+
+TEST_F(DosPathTest, TheRootIsTheHostsRoot) {
+  EXPECT_EQ(ResolveDosPath("\\"), "/");
+  EXPECT_EQ(ResolveDosPath("C:\\"), "/");
+  const std::string scratch = dir_.string();
+  EXPECT_EQ(ResolveDosPath(scratch + "\\GAMES\\CHESS"), scratch + "/Games/Chess");
+  EXPECT_EQ(ResolveDosPath("c:" + scratch + "/data/VUDO.DAT"), scratch + "/data/vudo.dat");
+}
+
+TEST_F(DosPathTest, EntriesAreMatchedWithoutRegardToCase) {
+  EXPECT_EQ(FindEntry("", "games"), "Games");
+  EXPECT_EQ(FindEntry("Games", "CHESS"), "Chess");
+  EXPECT_EQ(FindEntry("Games/", "chess"), "Chess");
+  EXPECT_EQ(FindEntry("", "Notes"), "Notes");
+  EXPECT_EQ(FindEntry("", "nOTES"), "NOTES");
+  EXPECT_EQ(FindEntry("", "missing"), "");
+  EXPECT_EQ(FindEntry("no-such-directory", "x"), "");
+  EXPECT_TRUE(SameIgnoringCase("Vudo.Dat", "VUDO.DAT"));
+  EXPECT_FALSE(SameIgnoringCase("VUDO.DAT", "VUDO.DA"));
+  EXPECT_FALSE(SameIgnoringCase("\xC3\xA4", "\xC3\x84"));
+}
+
+}  // namespace
+}  // namespace cuebatch::testing
