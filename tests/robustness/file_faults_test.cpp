@@ -291,5 +291,165 @@ TEST_F(InjectedFaultTest, EachStoreCallOfAnAppendFailing) {
                  events, events + AppendedRecord());
 }
 
+// A deletion that meets a fault: the store must come out with all its records, or with the
+// deletion done, and the next start must find one of the two.
+class CompactionFaultTest : public FileFaultTest {
+ protected:
+  static constexpr int kRecords = 4;
+  static constexpr int kDeleted = 2;
+
+  void SetUp() override {
+    FileFaultTest::SetUp();
+    before_ = DistinctEvents(kRecords);
+    after_ = before_.substr(0, (kDeleted - 1) * kEventRecordLength) +
+             before_.substr(kDeleted * kEventRecordLength);
+  }
+
+  ChildOptions Options(bool as_nobody = false) const {
+    ChildOptions options;
+    options.directory = dir_;
+    options.env = {DriverEnv("compact " + std::to_string(kDeleted))};
+    options.as_nobody = as_nobody;
+    return options;
+  }
+
+  // The store is the one before or the one after the deletion, now and after the next start.
+  ::testing::AssertionResult BeforeOrAfter() const {
+    for (const char* when : {"after the run", "after the next start"}) {
+      if (std::string(when) == "after the next start") {
+        ChildOptions options;
+        options.directory = dir_;
+        RunChild({CUEBATCH_BINARY, "-H"}, options);
+      }
+      const auto now = FileBytes(StorePath());
+      if (!now || (*now != before_ && *now != after_)) {
+        return ::testing::AssertionFailure()
+               << when << " the store holds " << (now ? now->size() : 0) << " bytes, neither the "
+               << kRecords << " records before nor the " << kRecords - 1 << " after";
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  std::string before_;
+  std::string after_;
+};
+
+TEST_F(CompactionFaultTest, ScratchFileThatCannotBeMadeIsFatalAndKeepsTheStore) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& data)> make;
+    const char* message;
+    bool as_nobody;
+  } cases[] = {
+      {"VUDO.TXT is a link to /dev/full",
+       [](const fs::path& data) { fs::create_symlink("/dev/full", data / "VUDO.TXT"); },
+       "Path/File access error", false},
+      {"VUDO.TXT is a directory",
+       [](const fs::path& data) { fs::create_directory(data / "VUDO.TXT"); },
+       "Path/File access error", false},
+      {"DATA without write rights",
+       [](const fs::path& data) {
+         fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+       },
+       "Permission denied", true},
+  };
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::permissions(Data(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(Data());
+    fs::create_directory(Data());
+    WriteBytes(StorePath(), before_);
+    fs::permissions(StorePath(), fs::perms::all, fs::perm_options::add);
+    c.make(Data());
+    const ChildRun run = RunChild(DriverCommand(), Options(c.as_nobody));
+    EXPECT_NE(run.exit_code, 0) << run.output;
+    EXPECT_EQ(FatalMessageIn(run.output), c.message) << run.output;
+    fs::permissions(Data(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    EXPECT_EQ(FileBytes(StorePath()), before_);
+    EXPECT_TRUE(BeforeOrAfter());
+  }
+}
+
+TEST_F(CompactionFaultTest, FullDiskWhileCopyingIsFatalAndKeepsTheStore) {
+  PrivateTmpfs disk(Data(), "size=256k,nr_inodes=64");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  WriteBytes(StorePath(), before_);
+  FillFileSystem(Data());
+  const ChildRun run = RunChild(DriverCommand(), Options());
+  EXPECT_NE(run.exit_code, 0) << run.output;
+  EXPECT_EQ(FatalMessageIn(run.output), "Disk full") << run.output;
+  EXPECT_EQ(FileBytes(StorePath()), before_);
+  EXPECT_TRUE(BeforeOrAfter());
+}
+
+TEST_F(CompactionFaultTest, ImmutableStoreIsNotDeletedFromAndTheNextDeletionWorks) {
+  WriteBytes(StorePath(), before_);
+  const ChildRun chattr = RunChild({"/usr/bin/chattr", "+i", StorePath().string()}, {});
+  if (chattr.exit_code != 0) {
+    GTEST_SKIP() << "chattr +i does not work on this file system: " << chattr.output;
+  }
+  // DEL is refused, so REN finds the name taken: the event is not deleted.
+  const ChildRun refused = RunChild(DriverCommand(), Options());
+  RunChild({"/usr/bin/chattr", "-i", StorePath().string()}, {});
+  EXPECT_EQ(FileBytes(StorePath()), before_) << refused.output;
+  EXPECT_TRUE(BeforeOrAfter());
+  // The scratch file left behind lends none of its records to the next deletion.
+  const ChildRun next = RunChild(DriverCommand(), Options());
+  EXPECT_EQ(next.exit_code, 0) << next.output;
+  EXPECT_EQ(FileBytes(StorePath()), after_);
+}
+
+TEST_F(CompactionFaultTest, EachFileCallOfADeletionFailing) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject faults here";
+  // The names as the program gives them, from the start directory and from DATA after CD DATA,
+  // and the full names, which calls on an open file are matched by.
+  const std::vector<std::string> paths = {"DATA/VUDO.DAT",
+                                          "DATA/VUDO.TXT",
+                                          "VUDO.DAT",
+                                          "VUDO.TXT",
+                                          "DATA",
+                                          StorePath().string(),
+                                          (Data() / "VUDO.TXT").string(),
+                                          Data().string()};
+  const InjectedCase cases[] = {
+      {"openat", "EIO", false},      {"openat", "ENOSPC", false}, {"pread64", "EIO", false},
+      {"pwrite64", "ENOSPC", false}, {"pwrite64", "EIO", false},  {"ftruncate", "EIO", false},
+      {"fsync", "EIO", false},       {"unlink", "EACCES", true},  {"rename", "EIO", true},
+      {"chdir", "ENOENT", true},     {"close", "EIO", true},
+  };
+  for (const InjectedCase& c : cases) {
+    for (int occurrence = 1;; ++occurrence) {
+      SCOPED_TRACE(std::string(c.syscall) + " failing with " + c.error + ", occurrence " +
+                   std::to_string(occurrence));
+      fs::remove_all(Data());
+      fs::create_directory(Data());
+      WriteBytes(StorePath(), before_);
+      const FaultRun fault = RunWithFault(DriverCommand(), Options(), c.syscall,
+                                          std::string("error=") + c.error, occurrence, paths);
+      if (!fault.injected) {
+        EXPECT_EQ(fault.run.exit_code, 0) << fault.run.output;
+        EXPECT_EQ(FileBytes(StorePath()), after_);
+        EXPECT_GT(occurrence, 1) << "the deletion never made this call";
+        break;
+      }
+      if (fault.run.exit_code == 0) {
+        // Got over without harm (a look-up of a name's spelling that falls back, say), or, for a
+        // refused DEL, REN or CD, left every record in place: never a deletion silently lost.
+        const auto now = FileBytes(StorePath());
+        EXPECT_TRUE(now == after_ || (c.may_recover && now == before_))
+            << "a failure reported as success: " << fault.run.output;
+      } else {
+        EXPECT_NE(FatalMessageIn(fault.run.output), "") << fault.run.output;
+      }
+      EXPECT_TRUE(BeforeOrAfter());
+      ASSERT_LT(occurrence, 50) << "the injection never stops";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cuebatch::testing
