@@ -419,7 +419,11 @@ TEST_F(BrowseScreensTest, PrintAllOfAnEmptyStoreSendsNothing) {
 // --- Test ---
 
 TEST_F(BrowseScreensTest, TestRunsTheShownEventAndComesBackToTheStartDirectory) {
+  // The program, found whatever the case of its name.
   std::filesystem::create_directories(dir_ / "work" / "tools");
+  const std::filesystem::path program = dir_ / "work" / "tools" / "tool";
+  std::ofstream(program) << "#!/bin/sh\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
   const std::string second =
       MakeRecord("Tool", "C:WORK\\TOOLS", "tool", "/x 1", 0, "", "12-01-2026", "09:30:00");
   WriteStore(Events(1)[0] + second);
