@@ -395,7 +395,9 @@ void ReturnToStartDirectory() {
 void RunCommand(std::string_view text) {
   if (text.size() > kCommandLineLimit) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
   TheHost().CommandLine(text);
-  const std::string_view line = text.substr(0, text.find('\r'));
+  // The line ends at its first carriage return; and since no host path or argument can hold a
+  // NUL, at a NUL as well (a record read past the end of its file has them).
+  const std::string_view line = text.substr(0, text.find_first_of(std::string_view("\r\0", 2)));
   const std::string_view command = SkipSeparators(line);
   const auto word_end =
       std::find_if_not(command.begin(), command.end(), IsNameCharacter) - command.begin();

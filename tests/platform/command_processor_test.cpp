@@ -269,7 +269,7 @@ TEST_F(CommandProcessorTest, ProgramsStartDirectlyUnlessTheLineNeedsAShell) {
   const std::string tool = (dir_ / "tool").string();
   const std::string quoted = "'" + tool + "'";
   const struct {
-    const char* line;
+    std::string line;
     std::vector<std::string> argv;
   } cases[] = {
       {"TOOL", {tool}},
@@ -279,6 +279,7 @@ TEST_F(CommandProcessorTest, ProgramsStartDirectlyUnlessTheLineNeedsAShell) {
       {"TOOL C:\\GAMES\\X.DAT", {tool, "C:\\GAMES\\X.DAT"}},
       {"TOOL A=B %1 -x +y @f", {tool, "A=B", "%1", "-x", "+y", "@f"}},
       {"TOOL \x8E", {tool, "\xC3\x84"}},
+      {std::string("TOOL A\0B", 8), {tool, "A"}},
       {"TOOL A>OUT", {"/bin/sh", "-c", quoted + " A>OUT"}},
       {"TOOL <IN", {"/bin/sh", "-c", quoted + " <IN"}},
       {"TOOL A|MORE", {"/bin/sh", "-c", quoted + " A|MORE"}},
