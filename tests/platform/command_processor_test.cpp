@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -349,6 +350,27 @@ TEST_F(CommandProcessorTest, ProgramsAreFoundHereFirstThenAlongThePath) {
     EXPECT_EQ(host_.spawned[0], std::vector<std::string>{c.program}) << c.line;
   }
   EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(CommandProcessorTest, ProgramsAddedToThePathLaterAreFound) {
+  const fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  WriteProgram(bin / "first", "");
+  ::setenv("PATH", bin.string().c_str(), 1);
+  for (const auto age : {std::chrono::hours(1), std::chrono::hours(0)}) {
+    fs::remove(bin / "later");
+    fs::last_write_time(bin, fs::file_time_type::clock::now() - age);
+    host_.spawned.clear();
+    Console().Reset();
+    Command("FIRST");
+    Command("LATER");
+    WriteProgram(bin / "later", "");
+    Command("LATER");
+    EXPECT_EQ(Messages(), Lines{"Bad command or file name"});
+    const std::vector<std::vector<std::string>> spawned = {{(bin / "first").string()},
+                                                           {(bin / "later").string()}};
+    EXPECT_EQ(host_.spawned, spawned);
+  }
 }
 
 TEST_F(CommandProcessorTest, AMissingProgramIsReportedAndTheRunGoesOn) {
