@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -269,7 +270,7 @@ TEST_F(CommandProcessorTest, ProgramsStartDirectlyUnlessTheLineNeedsAShell) {
   const std::string tool = (dir_ / "tool").string();
   const std::string quoted = "'" + tool + "'";
   const struct {
-    const char* line;
+    std::string line;
     std::vector<std::string> argv;
   } cases[] = {
       {"TOOL", {tool}},
@@ -279,6 +280,7 @@ TEST_F(CommandProcessorTest, ProgramsStartDirectlyUnlessTheLineNeedsAShell) {
       {"TOOL C:\\GAMES\\X.DAT", {tool, "C:\\GAMES\\X.DAT"}},
       {"TOOL A=B %1 -x +y @f", {tool, "A=B", "%1", "-x", "+y", "@f"}},
       {"TOOL \x8E", {tool, "\xC3\x84"}},
+      {std::string("TOOL A\0B", 8), {tool, "A"}},
       {"TOOL A>OUT", {"/bin/sh", "-c", quoted + " A>OUT"}},
       {"TOOL <IN", {"/bin/sh", "-c", quoted + " <IN"}},
       {"TOOL A|MORE", {"/bin/sh", "-c", quoted + " A|MORE"}},
@@ -348,6 +350,27 @@ TEST_F(CommandProcessorTest, ProgramsAreFoundHereFirstThenAlongThePath) {
     EXPECT_EQ(host_.spawned[0], std::vector<std::string>{c.program}) << c.line;
   }
   EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(CommandProcessorTest, ProgramsAddedToThePathLaterAreFound) {
+  const fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  WriteProgram(bin / "first", "");
+  ::setenv("PATH", bin.string().c_str(), 1);
+  for (const auto age : {std::chrono::hours(1), std::chrono::hours(0)}) {
+    fs::remove(bin / "later");
+    fs::last_write_time(bin, fs::file_time_type::clock::now() - age);
+    host_.spawned.clear();
+    Console().Reset();
+    Command("FIRST");
+    Command("LATER");
+    WriteProgram(bin / "later", "");
+    Command("LATER");
+    EXPECT_EQ(Messages(), Lines{"Bad command or file name"});
+    const std::vector<std::vector<std::string>> spawned = {{(bin / "first").string()},
+                                                           {(bin / "later").string()}};
+    EXPECT_EQ(host_.spawned, spawned);
+  }
 }
 
 TEST_F(CommandProcessorTest, AMissingProgramIsReportedAndTheRunGoesOn) {

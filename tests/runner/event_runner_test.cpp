@@ -1,9 +1,11 @@
 #include "runner/event_runner.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "platform/console.h"
+#include "platform/host_process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -57,6 +59,57 @@ TEST_F(RunnerTest, NothingActiveRunsNothingAndLeavesTheScreen) {
     EXPECT_TRUE(host_.command_lines.empty());
     EXPECT_TRUE(TextAt(1, 1, "before"));
   }
+}
+
+}  // namespace
+}  // namespace cuebatch::testing
+
+namespace cuebatch::testing {
+namespace {
+
+TEST_F(RunnerTest, EachActiveEventGetsAClearedScreenAndKeepsItsDirectory) {
+  const std::string root = dir_.string();
+  std::filesystem::create_directories(dir_ / "games" / "chess");
+  WriteProgram(dir_ / "games" / "chess" / "chess", "#!/bin/sh\n");
+  WriteProgram(dir_ / "games" / "solo", "#!/bin/sh\n");
+  // The first event fails in both lines; the second is inactive; the third changes to a
+  // directory and the fourth goes on from there, relative to it.
+  WriteStore(MakeRecord("bad", "c:\\nowhere", "nosuch", "", 1) +
+             MakeRecord("off", "c:" + root, "solo", "", 0) +
+             MakeRecord("games", "c:" + root + "\\games", "solo", "/a", 1) +
+             MakeRecord("chess", "c:chess", "chess", "/fast", 1));
+  std::vector<std::string> screens;
+  host_.on_spawn = [&screens](const std::vector<std::string>&) {
+    screens.push_back(Console().RowText(1));
+    return SpawnResult::kRan;
+  };
+  EXPECT_EQ(RunMain({}), 0);
+  EXPECT_EQ(Console().ClearCount(), 3u);
+  const std::vector<std::vector<std::string>> spawned = {
+      {(dir_ / "games" / "solo").string(), "/A"},
+      {(dir_ / "games" / "chess" / "chess").string(), "/FAST"}};
+  EXPECT_EQ(host_.spawned, spawned);
+  // What the first event printed was cleared away before the third ran.
+  EXPECT_EQ(screens, std::vector<std::string>(2, std::string(80, ' ')));
+  EXPECT_EQ(std::filesystem::current_path(), dir_ / "games" / "chess");
+}
+
+TEST_F(RunnerTest, FailuresOfAnEventArePrintedAndTheRunGoesOn) {
+  WriteStore(MakeRecord("bad", "c:\\nowhere", "nosuch", "x", 1));
+  EXPECT_EQ(RunMain({}), 0);
+  EXPECT_TRUE(TextAt(1, 1, "Invalid directory"));
+  EXPECT_TRUE(TextAt(2, 1, "Bad command or file name"));
+  EXPECT_EQ(host_.command_lines, (std::vector<std::string>{"CD \\NOWHERE", "NOSUCH X\rEXIT"}));
+}
+
+TEST_F(RunnerTest, ATrailingPartialRecordRunsWhenItsActiveBytesAreSet) {
+  const std::string partial = MakeRecord("p", "c:\\x", "prog", "/s", 1).substr(0, 118);
+  WriteStore(MakeRecord("a", "c:\\one", "first", "", 0) + partial);
+  EXPECT_EQ(RunMain({}), 0);
+  // The fields past the end of the file are NUL characters, which trimming leaves alone.
+  const std::string switches = "/S" + std::string(6, ' ') + std::string(52, '\0');
+  EXPECT_EQ(host_.command_lines,
+            (std::vector<std::string>{"CD \\X", "PROG " + switches + "\rEXIT"}));
 }
 
 }  // namespace

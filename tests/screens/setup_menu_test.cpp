@@ -67,6 +67,14 @@ TEST_F(SetupMenuTest, EachCommandKeyReopensTheStoreOpensItsScreenAndComesBack) {
   const Case cases[] = {
       {"V", 17, "<Q>uit"},
       {"v", 17, "<Q>uit"},
+      {"E", 17, "<A>ctive       <N>ame"},
+      {"e", 17, "<A>ctive       <N>ame"},
+      {"D", 16, "<+> Increase     <D>elete"},
+      {"d", 16, "<+> Increase     <D>elete"},
+      {"P", 17, "<P>rint All    <S>ingle"},
+      {"p", 17, "<P>rint All    <S>ingle"},
+      {"T", 17, "<T>est         <Q>uit"},
+      {"t", 17, "<T>est         <Q>uit"},
       {"A", 16, "<A>ctive     <N>ame"},
       {"a", 16, "<A>ctive     <N>ame"},
   };

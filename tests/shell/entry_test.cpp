@@ -1,4 +1,8 @@
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "support/test_platform.h"
@@ -66,6 +70,88 @@ TEST_F(EntryTest, FatalErrorWaitsForAKeyWhenSomeoneCanAnswer) {
   EXPECT_EQ(RunMain({"-H"}), 76);
   EXPECT_TRUE(TextAt(4, 1, "Hit any key to return to system"));
   EXPECT_TRUE(host_.keys.empty());
+}
+
+}  // namespace
+}  // namespace cuebatch::testing
+
+namespace cuebatch::testing {
+namespace {
+
+TEST_F(EntryTest, NoArgumentOrOnlyBlanksRunsTheActiveEvents) {
+  WriteStore(MakeRecord("one", "c:\\games", "chess", "/fast", 1));
+  const std::vector<std::vector<std::string>> tails = {{}, {""}, {"   "}, {" ", " "}};
+  for (const auto& tail : tails) {
+    host_.command_lines.clear();
+    EXPECT_EQ(RunMain(tail), 0);
+    EXPECT_EQ(host_.command_lines, (std::vector<std::string>{"CD \\GAMES", "CHESS /FAST\rEXIT"}));
+  }
+}
+
+TEST_F(EntryTest, OptionsInLowerCaseActAsInCapitals) {
+  EXPECT_EQ(RunMain({"-H"}), 0);
+  std::vector<std::string> upper;
+  for (int row = 1; row <= 25; ++row) upper.push_back(Row(row) + Colors(row));
+  Console().Reset();
+  EXPECT_EQ(RunMain({"  -h"}), 0);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row) + Colors(row), upper[row - 1]) << row;
+  EXPECT_TRUE(host_.command_lines.empty());
+}
+
+TEST_F(EntryTest, SetupAndTestOptionsEndOnTheClosingScreen) {
+  for (const char* tail : {"-C", "-c", "-T", "-t"}) {
+    Console().Reset();
+    // Q leaves each screen: the test screen to the setup menu, the menu to the closing screen.
+    host_.keys = {"Q", "Q", "Q"};
+    EXPECT_EQ(RunMain({tail}), 0) << tail;
+    EXPECT_TRUE(TextAt(3, 2, "Cuebatch Version 2.10", 15)) << tail;
+    EXPECT_NE(Row(5).substr(1, 10), std::string(10, ' ')) << tail;
+    EXPECT_NE(Row(6).substr(1, 10), std::string(10, ' ')) << tail;
+    EXPECT_EQ(Console().CursorRow(), 7) << tail;
+    EXPECT_EQ(Console().CursorColumn(), 1) << tail;
+    EXPECT_TRUE(host_.command_lines.empty()) << tail;
+  }
+}
+
+TEST_F(EntryTest, AStoreThatCannotBeOpenedIsFatalForEveryTail) {
+  host_.interactive = false;
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> prepare;
+    int exit_code;
+    const char* message;
+  } cases[] = {
+      {"DATA is a file",
+       [](const std::filesystem::path& data) { std::ofstream(data) << "not a directory"; }, 76,
+       "Path not found in module"},
+      {"VUDO.DAT is a directory",
+       [](const std::filesystem::path& data) {
+         std::filesystem::create_directories(data / "VUDO.DAT");
+       },
+       75, "Path/File access error in module"},
+  };
+  for (const auto& c : cases) {
+    for (const char* tail : {"", "-H", "-C", "-X"}) {
+      std::filesystem::remove_all(dir_ / "DATA");
+      c.prepare(dir_ / "DATA");
+      Console().Reset();
+      EXPECT_EQ(RunMain({tail}), c.exit_code) << c.name << ", tail " << tail;
+      EXPECT_TRUE(TextAt(2, 1, c.message)) << c.name << ", tail " << tail;
+      EXPECT_EQ(Row(3), std::string(80, ' ')) << c.name;
+    }
+  }
+  EXPECT_TRUE(host_.command_lines.empty());
+  EXPECT_EQ(host_.polls, 0);
+}
+
+TEST_F(EntryTest, ADataDirectoryCopiedFromDosIsTheStore) {
+  std::filesystem::remove_all(dir_ / "DATA");
+  std::filesystem::create_directories(dir_ / "data");
+  std::ofstream(dir_ / "data" / "vudo.dat", std::ios::binary)
+      << MakeRecord("one", "c:\\games", "chess", "", 1);
+  EXPECT_EQ(RunMain({}), 0);
+  EXPECT_EQ(host_.command_lines, (std::vector<std::string>{"CD \\GAMES", "CHESS \rEXIT"}));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "DATA"));
 }
 
 }  // namespace

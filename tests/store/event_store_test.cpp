@@ -1,8 +1,11 @@
 #include "store/event_store.h"
 
+#include <cmath>
 #include <filesystem>
 
+#include "platform/host_process.h"
 #include "platform/record_file.h"
+#include "platform/text.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -107,6 +110,69 @@ TEST_F(EventStoreTest, RecordNumberZeroOrLessIsFatal) {
               63);
   }
   EXPECT_EQ(std::filesystem::file_size(StorePath()), 0u);
+}
+
+}  // namespace
+}  // namespace cuebatch::testing
+
+namespace cuebatch::testing {
+namespace {
+
+TEST_F(EventStoreTest, ClearEventBlanksEveryFieldOfAFullBuffer) {
+  CurrentEvent().bytes.fill('z');
+  ClearEvent();
+  for (const TextField field :
+       {TimeCreated, DateCreated, EventName, EventPath, EventFile, Switches, Comments}) {
+    EXPECT_EQ(CurrentEvent().Text(field), std::string(static_cast<std::size_t>(field.width), ' '))
+        << field.offset;
+  }
+  EXPECT_EQ(CurrentEvent().Active(), 0.0f);
+  EXPECT_FALSE(std::signbit(CurrentEvent().Active()));
+}
+
+TEST_F(EventStoreTest, RecordsBeyondTheLastCountableOneAreNeverTouched) {
+  // 32768 records and a partial one: only 32767 are counted, and the rest stays as it is.
+  std::string bytes(32767u * 234, 'a');
+  bytes += std::string(234, 'b') + std::string(200, 'c');
+  WriteStore(bytes);
+  host_.interactive = false;
+  EXPECT_EQ(Run([] {
+              OpenStore(0);
+              ReadEvent(32767);
+              CurrentEvent().Store(EventName, "last");
+              WriteEvent(32767);
+              OpenStore(1);
+            }),
+            -1);
+  EXPECT_EQ(EventCount(), 32767);
+  EXPECT_EQ(Run([] { WriteEvent(ToInt32(EventCount() + 1)); }), 63);
+  EXPECT_TRUE(TextAt(2, 1, "Bad record number"));
+  const std::string after = StoreBytes();
+  ASSERT_EQ(after.size(), bytes.size());
+  EXPECT_EQ(after.substr(32766u * 234 + EventName.offset, 4), "last");
+  EXPECT_EQ(after.substr(32767u * 234), bytes.substr(32767u * 234));
+}
+
+TEST_F(EventStoreTest, AReadOnlyStoreIsReadAndRefusesWrites) {
+  WriteStore(MakeRecord("one", "c:\\", "a"));
+  std::filesystem::permissions(StorePath(), std::filesystem::perms::owner_read);
+  Unprivileged user(dir_);
+  if (!user.ok()) GTEST_SKIP() << "running as root, and the rights could not be dropped";
+  host_.interactive = false;
+  EXPECT_EQ(Run([] {
+              OpenStore(0);
+              ReadEvent(1);
+            }),
+            -1);
+  EXPECT_EQ(EventCount(), 1);
+  EXPECT_EQ(Trim(CurrentEvent().Text(EventName)), "one");
+  EXPECT_EQ(Run([] {
+              WriteEvent(2);
+              OpenStore(1);
+            }),
+            70);
+  EXPECT_TRUE(TextAt(2, 1, "Permission denied"));
+  EXPECT_EQ(StoreBytes(), MakeRecord("one", "c:\\", "a"));
 }
 
 }  // namespace
