@@ -1,10 +1,13 @@
 #include "platform/keyboard.h"
 
 #include "platform/host.h"
+#include "platform/printer.h"
 
 namespace cuebatch {
 
 std::string ReadKey() {
+  // A print job is complete when the program turns back to the keyboard.
+  FlushPrinter();
   return TheHost().PollKey();
 }
 

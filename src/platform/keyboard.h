@@ -23,7 +23,42 @@ inline constexpr char kCtrlRight = 116;
 inline constexpr char kCtrlEnd = 117;
 inline constexpr char kF11 = static_cast<char>(133);
 inline constexpr char kF12 = static_cast<char>(134);
+
+// The same keys with Shift, Ctrl or Alt held, as the PC keyboard gave them.
+inline constexpr char kCtrlAt = 3;  // Ctrl+2, Ctrl+@: the NUL character
+inline constexpr char kShiftTab = 15;
+inline constexpr char kShiftF1 = 84;  // Shift+F1-F10 are 84-93
+inline constexpr char kCtrlF1 = 94;   // Ctrl+F1-F10 are 94-103
+inline constexpr char kAltF1 = 104;   // Alt+F1-F10 are 104-113
+inline constexpr char kCtrlPageDown = 118;
+inline constexpr char kCtrlHome = 119;
+inline constexpr char kCtrlPageUp = static_cast<char>(132);
+inline constexpr char kShiftF11 = static_cast<char>(135);
+inline constexpr char kShiftF12 = static_cast<char>(136);
+inline constexpr char kCtrlF11 = static_cast<char>(137);
+inline constexpr char kCtrlF12 = static_cast<char>(138);
+inline constexpr char kAltF11 = static_cast<char>(139);
+inline constexpr char kAltF12 = static_cast<char>(140);
+inline constexpr char kCtrlUp = static_cast<char>(141);
+inline constexpr char kCtrlDown = static_cast<char>(145);
+inline constexpr char kCtrlInsert = static_cast<char>(146);
+inline constexpr char kCtrlDelete = static_cast<char>(147);
+inline constexpr char kAltHome = static_cast<char>(151);
+inline constexpr char kAltUp = static_cast<char>(152);
+inline constexpr char kAltPageUp = static_cast<char>(153);
+inline constexpr char kAltLeft = static_cast<char>(155);
+inline constexpr char kAltRight = static_cast<char>(157);
+inline constexpr char kAltEnd = static_cast<char>(159);
+inline constexpr char kAltDown = static_cast<char>(160);
+inline constexpr char kAltPageDown = static_cast<char>(161);
+inline constexpr char kAltInsert = static_cast<char>(162);
+inline constexpr char kAltDelete = static_cast<char>(163);
 }  // namespace scan
+
+// The key text of a key without a character: NUL, then the scan code.
+inline std::string ScanKey(char code) {
+  return std::string{'\0', code};
+}
 
 // "" when no key waits, one character (Enter 13, Esc 27, Backspace 8, Tab 9), or NUL and the
 // scan code for a key without one. Not echoed.

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -115,6 +116,29 @@ TEST_F(DemoStoreTest, ARunPassesTheActiveEventsCommandLines) {
       "CD \\HOME", "LS -F\rEXIT", "CD \\", "DATE \rEXIT",
   };
   EXPECT_EQ(host_.command_lines, expected);
+}
+
+TEST(DemoRunTest, TheActiveEventsRunOnThisMachine) {
+  char pattern[] = "/tmp/cuebatch-demo-run-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const fs::path work = made;
+  fs::copy(kSourceDir / "demo", work, fs::copy_options::recursive);
+  // As from cron: no terminal, the built-in command processor, the C locale.
+  const CommandResult run = RunShellCommand("cd " + Quoted(work) + " && env -u COMSPEC LC_ALL=C " +
+                                            Quoted(CUEBATCH_BINARY) + " </dev/null 2>&1");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  // df -H and who -H print their column headings; date prints the year.
+  EXPECT_NE(run.output.find("Filesystem"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("NAME"), std::string::npos) << run.output;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  EXPECT_NE(run.output.find(std::to_string(local.tm_year + 1900)), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
+  // A run changes nothing in the data file.
+  EXPECT_EQ(ReadFile(work / "DATA" / "VUDO.DAT"), ReadFile(kDemoStore));
+  fs::remove_all(work);
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// Decodes the bytes a terminal sends into key texts as ReadKey gives them: one character, or NUL
+// and the scan code of a key without one.
+//
+// Terminals send cursor and function keys as escape sequences in a few families: CSI (ESC [ ...
+// final byte, with an optional ";modifier" parameter as xterm sends it, or rxvt's $ ^ @ finals),
+// SS3 (ESC O letter) and the Linux console's ESC [ [ letter for F1 to F5. Each is decoded by
+// table; a sequence the table does not know is swallowed whole, never passed on as letters. An
+// ESC that no other byte follows within a short wait is the Esc key. Typed UTF-8 characters
+// become their code page 437 byte; one that code page lacks is dropped.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace cuebatch {
+
+// How long an ESC waits for the rest of a sequence before it counts as the Esc key, and how long
+// the bytes inside a sequence or a UTF-8 character may lag behind each other.
+inline constexpr int kEscapeWaitMs = 25;
+
+// Where the decoder gets its bytes.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The next byte, waiting at most wait_ms for it (0: only one already there); none when no
+  // byte came in time or the input has ended.
+  virtual std::optional<std::uint8_t> Next(int wait_ms) = 0;
+};
+
+class KeyDecoder {
+ public:
+  // One key from the source: "" when no byte waits, or when the bytes that came made no key
+  // (an unknown sequence, a character code page 437 lacks).
+  std::string Read(ByteSource& source);
+  // Forgets a byte held back from the last read.
+  void Reset() { held_.clear(); }
+
+ private:
+  std::optional<std::uint8_t> NextByte(ByteSource& source, int wait_ms);
+  std::string ReadEscape(ByteSource& source);
+  std::string ReadUtf8(ByteSource& source, std::uint8_t lead);
+
+  // Bytes read ahead that belong to the next key (the second of two ESCs, say).
+  std::string held_;
+  // The last key was a CR, so an LF right after it is the same line end.
+  bool after_cr_ = false;
+};
+
+}  // namespace cuebatch

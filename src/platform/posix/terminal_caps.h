@@ -1,0 +1,54 @@
+// What a terminal can do, read from its terminfo entry: the few capabilities the screen needs,
+// looked up once by name and kept as strings, so that no escape sequence is written into the
+// code. Parameters are filled in by terminfo's own formatter (tiparm).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace cuebatch {
+
+enum class Capability : std::size_t {
+  kClearScreen,      // clear: blank the screen, cursor home
+  kCursorAddress,    // cup: row, column (from 0)
+  kColumnAddress,    // hpa: column (from 0) on the cursor's row
+  kCursorRight,      // cuf: n columns right
+  kEraseChars,       // ech: blank n cells from the cursor, which stays
+  kResetAttributes,  // sgr0
+  kBold,             // bold
+  kForeground,       // setaf: ANSI colour number
+  kBackground,       // setab: ANSI colour number
+  kCursorVisible,    // cnorm
+  kBell,             // bel
+  kCount,
+};
+
+struct TerminalCaps {
+  // The capability strings with terminfo's padding removed; "" when the entry lacks one.
+  std::array<std::string, static_cast<std::size_t>(Capability::kCount)> strings;
+  int colors = 0;
+  bool erases_in_background = false;  // bce: blanks take the current background
+  bool wraps_at_margin = false;       // am: writing the last column wraps
+  bool delays_wrap = false;           // xenl: the wrap waits for the next character
+
+  const std::string& Get(Capability cap) const { return strings[static_cast<std::size_t>(cap)]; }
+  bool Has(Capability cap) const { return !Get(cap).empty(); }
+  // The capability with its parameters filled in; "" when the entry lacks it.
+  std::string Format(Capability cap, int first, int second = 0) const;
+  // A screen can be drawn: the cursor can be placed and the screen cleared.
+  bool CanDrawScreen() const {
+    return Has(Capability::kCursorAddress) && Has(Capability::kClearScreen);
+  }
+  // Colours can be set: at least eight, with the ANSI colour capabilities.
+  bool HasColors() const {
+    return colors >= 8 && Has(Capability::kForeground) && Has(Capability::kBackground);
+  }
+};
+
+// The capabilities of terminal type term (the TERM value) from the terminfo database; none
+// when the database has no entry for it.
+std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term);
+
+}  // namespace cuebatch

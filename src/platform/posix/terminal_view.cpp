@@ -1,0 +1,248 @@
+#include "platform/posix/terminal_view.h"
+
+#include <utility>
+
+#include "platform/text.h"
+
+namespace cuebatch {
+namespace {
+
+bool IsBlank(std::uint8_t ch) {
+  return ch == ' ' || ch == 0;
+}
+
+// The longest run of cells that is worth rewriting rather than moving the cursor over.
+constexpr int kRewriteLimit = 4;
+
+}  // namespace
+
+TerminalView::TerminalView(TerminalCaps caps) : caps_(std::move(caps)) {}
+
+void TerminalView::Resize(int rows, int columns) {
+  if (rows == rows_ && columns == columns_) return;
+  rows_ = rows;
+  columns_ = columns;
+  repaint_ = true;
+  message_shown_ = false;
+}
+
+void TerminalView::Forget(ConsoleModel& model) {
+  for (int row = 1; row <= kScreenRows; ++row) model.TakeDirty(row);
+  foreign_ = true;
+  cursor_row_ = 0;
+  cursor_column_ = 0;
+  pen_fg_ = kUnknown;
+  pen_bg_ = kUnknown;
+  pen_bold_ = true;  // not known: the next colour change starts from a reset
+}
+
+std::string TerminalView::Frame(ConsoleModel& model) {
+  std::array<DirtyRange, kScreenRows> dirty;
+  bool changed = false;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    dirty[row - 1] = model.TakeDirty(row);
+    changed = changed || !dirty[row - 1].empty();
+  }
+  std::string out;
+  if (foreign_) {
+    // What another program left stays until the model has something new to show.
+    if (!changed) return out;
+    repaint_ = true;
+  }
+  if (TooSmall()) {
+    if (!message_shown_) TooSmallMessage(out);
+    return out;
+  }
+  if (repaint_) {
+    Repaint(out);
+    dirty.fill(DirtyRange{1, kScreenColumns});
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const DirtyRange& range = dirty[row - 1];
+    if (!range.empty()) UpdateRow(out, model, row, range.first, range.last);
+  }
+  MoveTo(out, model, model.CursorRow(), model.CursorColumn());
+  return out;
+}
+
+std::string TerminalView::Release() {
+  std::string out;
+  ResetPen(out);
+  out += caps_.Get(Capability::kCursorVisible);
+  return out;
+}
+
+bool TerminalView::Matches(const Cell& cell, const Shown& shown) const {
+  const bool blank = IsBlank(cell.ch);
+  if (blank ? shown.ch != ' ' : shown.ch != cell.ch) return false;
+  if (!caps_.HasColors()) return true;
+  return cell.bg == shown.bg && (blank || cell.fg == shown.fg);
+}
+
+void TerminalView::Repaint(std::string& out) {
+  ResetPen(out);
+  out += caps_.Get(Capability::kClearScreen);
+  for (auto& row : shown_) row.fill(Shown{});
+  cursor_row_ = 1;
+  cursor_column_ = 1;
+  foreign_ = false;
+  repaint_ = false;
+}
+
+void TerminalView::TooSmallMessage(std::string& out) {
+  ResetPen(out);
+  out += caps_.Get(Capability::kClearScreen);
+  const std::string lines[] = {
+      "Cuebatch needs a window of at least " + std::to_string(kScreenColumns) + " x " +
+          std::to_string(kScreenRows) + ".",
+      "This one is " + std::to_string(columns_) + " x " + std::to_string(rows_) + ".",
+  };
+  for (int i = 0; i < 2 && i < rows_; ++i) {
+    out += caps_.Format(Capability::kCursorAddress, i, 0);
+    out += lines[i].substr(0, static_cast<std::size_t>(columns_ > 1 ? columns_ - 1 : 0));
+  }
+  cursor_row_ = 0;
+  cursor_column_ = 0;
+  message_shown_ = true;
+  foreign_ = false;
+  repaint_ = true;  // the screen comes back whole when the window is large enough
+}
+
+void TerminalView::UpdateRow(std::string& out, const ConsoleModel& model, int row, int first,
+                             int last) {
+  for (int column = first; column <= last;) {
+    const Cell& cell = model.At(row, column);
+    if (Matches(cell, shown_[row - 1][column - 1])) {
+      ++column;
+      continue;
+    }
+    if (const int erased = EraseRun(out, model, row, column, last)) {
+      column += erased;
+      continue;
+    }
+    MoveTo(out, model, row, column);
+    SetPen(out, cell.fg, cell.bg, IsBlank(cell.ch));
+    WriteCell(out, row, column, cell);
+    ++column;
+  }
+}
+
+int TerminalView::EraseRun(std::string& out, const ConsoleModel& model, int row, int column,
+                           int last) {
+  if (!caps_.Has(Capability::kEraseChars)) return 0;
+  // Without background colour erase the blanks would take the terminal's own background.
+  if (caps_.HasColors() && !caps_.erases_in_background) return 0;
+  const Cell& start = model.At(row, column);
+  if (!IsBlank(start.ch)) return 0;
+  int count = 1;
+  while (column + count <= last) {
+    const Cell& next = model.At(row, column + count);
+    if (!IsBlank(next.ch) || next.bg != start.bg) break;
+    ++count;
+  }
+  const std::string erase = caps_.Format(Capability::kEraseChars, count);
+  // The cursor stays where the erase began, so whatever follows in the row needs a move.
+  const std::size_t move_after =
+      column + count <= last ? caps_.Format(Capability::kCursorRight, count).size() : 0;
+  if (erase.size() + move_after >= static_cast<std::size_t>(count)) return 0;
+  MoveTo(out, model, row, column);
+  SetPen(out, start.fg, start.bg, true);
+  out += erase;
+  for (int i = 0; i < count; ++i) shown_[row - 1][column - 1 + i] = Shown{' ', start.fg, start.bg};
+  return count;
+}
+
+void TerminalView::WriteCell(std::string& out, int row, int column, const Cell& cell) {
+  shown_[row - 1][column - 1] =
+      Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
+  if (caps_.wraps_at_margin && !caps_.delays_wrap && row == rows_ && column == columns_) {
+    // Writing the last cell of such a terminal would scroll it; the cell is left as it is.
+    cursor_row_ = 0;
+    cursor_column_ = 0;
+    return;
+  }
+  out += Glyph(cell.ch);
+  if (column < columns_) {
+    cursor_column_ = column + 1;
+  } else {
+    // At the last column terminals differ on where the cursor is.
+    cursor_row_ = 0;
+    cursor_column_ = 0;
+  }
+}
+
+void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, int column) {
+  if (cursor_row_ == row && cursor_column_ == column) return;
+  std::string best = caps_.Format(Capability::kCursorAddress, row - 1, column - 1);
+  const auto consider = [&best](std::string candidate) {
+    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (cursor_row_ == row && cursor_column_ > 0) {
+    consider(caps_.Format(Capability::kColumnAddress, column - 1));
+    const int gap = column - cursor_column_;
+    if (gap > 0) {
+      consider(caps_.Format(Capability::kCursorRight, gap));
+      // Cells between that already show the model's cells in the colours set can be written
+      // again instead.
+      if (gap <= kRewriteLimit) {
+        std::string text;
+        bool same_pen = true;
+        for (int c = cursor_column_; c < column && same_pen; ++c) {
+          const Cell& cell = model.At(row, c);
+          std::string pen;
+          SetPen(pen, cell.fg, cell.bg, IsBlank(cell.ch));
+          same_pen = pen.empty() && Matches(cell, shown_[row - 1][c - 1]);
+          text += Glyph(cell.ch);
+        }
+        if (same_pen) consider(std::move(text));
+      }
+    }
+  }
+  out += best;
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+void TerminalView::SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bool blank) {
+  if (!caps_.HasColors()) return;
+  // With fewer than 16 colours a bright foreground is the base colour in bold.
+  const bool few = caps_.colors < 16;
+  const auto want_fg = static_cast<std::uint8_t>(AnsiColor(few ? fg & 7 : fg));
+  const bool want_bold = few && fg >= 8 && caps_.Has(Capability::kBold);
+  const auto want_bg = static_cast<std::uint8_t>(AnsiColor(bg & 7));
+  if (!blank) {
+    // Bold ends only with a reset of every attribute.
+    if (pen_bold_ && !want_bold) ResetPen(out);
+    if (want_bold && !pen_bold_) {
+      out += caps_.Get(Capability::kBold);
+      pen_bold_ = true;
+    }
+    if (pen_fg_ != want_fg) {
+      out += caps_.Format(Capability::kForeground, want_fg);
+      pen_fg_ = want_fg;
+    }
+  }
+  if (pen_bg_ != want_bg) {
+    out += caps_.Format(Capability::kBackground, want_bg);
+    pen_bg_ = want_bg;
+  }
+}
+
+void TerminalView::ResetPen(std::string& out) {
+  out += caps_.Get(Capability::kResetAttributes);
+  pen_fg_ = kDefault;
+  pen_bg_ = kDefault;
+  pen_bold_ = false;
+}
+
+std::string TerminalView::Glyph(std::uint8_t ch) {
+  static const std::array<std::string, 256> kGlyphs = [] {
+    std::array<std::string, 256> glyphs;
+    for (int b = 0; b < 256; ++b)
+      AppendUtf8(glyphs[b], Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    return glyphs;
+  }();
+  return kGlyphs[ch];
+}
+
+}  // namespace cuebatch

@@ -1,0 +1,91 @@
+// The console model shown on a terminal.
+//
+// The model is the truth; this view keeps a second grid, of what the terminal is believed to
+// show, and a belief of where the terminal's cursor is and which colours it has set. A frame
+// compares the two grids inside the rows' dirty ranges and sends only the cells that differ:
+// the cursor is moved only where it is not already, colours are set only where they differ from
+// the last cell sent, runs of blanks are erased rather than written where the terminal can, and
+// the frame ends with the cursor on the model's cursor. A blank shows no foreground, so blanks
+// are compared and written by their background alone.
+//
+// The view writes nothing itself: it gives the bytes, and the host writes each frame at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/posix/terminal_caps.h"
+
+namespace cuebatch {
+
+class TerminalView {
+ public:
+  explicit TerminalView(TerminalCaps caps);
+
+  // The terminal's size in rows and columns. A change repaints everything on the next frame;
+  // below 80 x 25 the frame is a message instead of the screen.
+  void Resize(int rows, int columns);
+  bool TooSmall() const { return rows_ < kScreenRows || columns_ < kScreenColumns; }
+
+  // Forgets what the terminal shows, because something else has written on it (the shell before
+  // the program started, a child program). Until the model changes, frames leave the terminal
+  // alone, so that what the other program wrote stays; the first change repaints everything.
+  void Forget(ConsoleModel& model);
+
+  // The bytes that bring the terminal up to the model ("" when nothing differs).
+  std::string Frame(ConsoleModel& model);
+
+  // The bytes that hand the terminal back in its normal state: colours reset, cursor visible.
+  std::string Release();
+
+  // The bytes of the console bell.
+  const std::string& Bell() const { return caps_.Get(Capability::kBell); }
+
+ private:
+  // What one cell of the terminal shows. Colours are DOS colours, or kDefault for the
+  // terminal's own (after a clear).
+  struct Shown {
+    std::uint8_t ch = ' ';
+    std::uint8_t fg = kDefault;
+    std::uint8_t bg = kDefault;
+  };
+  static constexpr std::uint8_t kDefault = 0xFF;
+
+  bool Matches(const Cell& cell, const Shown& shown) const;
+  void Repaint(std::string& out);
+  void TooSmallMessage(std::string& out);
+  void UpdateRow(std::string& out, const ConsoleModel& model, int row, int first, int last);
+  // Erases a run of blanks from column (when that is shorter than writing it); returns the
+  // number of cells erased, 0 when it was not done.
+  int EraseRun(std::string& out, const ConsoleModel& model, int row, int column, int last);
+  void WriteCell(std::string& out, int row, int column, const Cell& cell);
+  void MoveTo(std::string& out, const ConsoleModel& model, int row, int column);
+  // Sets the colours for a cell; a blank needs only its background.
+  void SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bool blank);
+  void ResetPen(std::string& out);
+  static std::string Glyph(std::uint8_t ch);
+
+  TerminalCaps caps_;
+  int rows_ = kScreenRows;
+  int columns_ = kScreenColumns;
+  std::array<std::array<Shown, kScreenColumns>, kScreenRows> shown_{};
+  bool foreign_ = true;  // something else wrote on the terminal
+  bool repaint_ = true;  // the next frame repaints everything
+  bool message_shown_ = false;
+  // The terminal's cursor (0: not known) and colours (kUnknown: not known).
+  static constexpr std::uint8_t kUnknown = 0xFE;
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  std::uint8_t pen_fg_ = kUnknown;
+  std::uint8_t pen_bg_ = kUnknown;
+  bool pen_bold_ = false;
+};
+
+// The ANSI colour number (0-15) of a DOS colour: the red and blue bits change places.
+constexpr int AnsiColor(int dos_color) {
+  return ((dos_color & 1) << 2) | (dos_color & 2) | ((dos_color & 4) >> 2) | (dos_color & 8);
+}
+
+}  // namespace cuebatch

@@ -1,0 +1,436 @@
+#include "platform/posix/terminal_view.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/text.h"
+#include "screens/screen_layouts.h"
+
+namespace cuebatch {
+namespace {
+
+TerminalCaps Caps(const std::string& term) {
+  const auto caps = LoadTerminalCaps(term);
+  if (!caps) ADD_FAILURE() << "no terminfo entry for " << term;
+  return caps.value_or(TerminalCaps{});
+}
+
+// A small terminal that understands exactly the sequences the terminfo entries used here give,
+// so that a test can check what the bytes of a frame do, cell by cell. Anything else it finds
+// is an error: a stray control byte would be one.
+class MiniTerminal {
+ public:
+  struct Glyph {
+    char32_t ch = U' ';
+    int fg = -1;  // ANSI colour, -1 the terminal's own
+    int bg = -1;
+    bool bold = false;
+  };
+
+  MiniTerminal(int rows = kScreenRows, int columns = kScreenColumns)
+      : rows_(rows), columns_(columns), grid_(rows, std::vector<Glyph>(columns)) {}
+
+  void Feed(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) i = Step(bytes, i);
+  }
+  const Glyph& At(int row, int column) const { return grid_[row - 1][column - 1]; }
+  int CursorRow() const { return row_ + 1; }
+  int CursorColumn() const { return column_ + 1; }
+  const std::vector<std::string>& Errors() const { return errors_; }
+
+ private:
+  std::size_t Step(const std::string& bytes, std::size_t i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1B) return Escape(bytes, i + 1);
+    if (b == 0x0F || b == 0x07) return i + 1;  // shift-in (part of some sgr0), bell
+    if (b < 0x20 || b == 0x7F) {
+      errors_.push_back("control byte " + std::to_string(b));
+      return i + 1;
+    }
+    char32_t cp = b;
+    std::size_t length = 1;
+    if (b >= 0xF0) {
+      cp = b & 7u, length = 4;
+    } else if (b >= 0xE0) {
+      cp = b & 15u, length = 3;
+    } else if (b >= 0xC0) {
+      cp = b & 31u, length = 2;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3Fu);
+    }
+    Put(cp);
+    return i + length;
+  }
+
+  void Put(char32_t cp) {
+    if (pending_wrap_) {
+      pending_wrap_ = false;
+      column_ = 0;
+      if (++row_ >= rows_) {
+        errors_.push_back("scrolled");
+        row_ = rows_ - 1;
+      }
+    }
+    grid_[row_][column_] = Glyph{cp, pen_.fg, pen_.bg, pen_.bold};
+    if (column_ + 1 == columns_) {
+      pending_wrap_ = true;
+    } else {
+      ++column_;
+    }
+  }
+
+  std::size_t Escape(const std::string& bytes, std::size_t i) {
+    if (i < bytes.size() && bytes[i] == '(') return i + 2;  // a character set: ASCII
+    if (i >= bytes.size() || bytes[i] != '[') {
+      errors_.push_back("unknown escape");
+      return i;
+    }
+    ++i;
+    bool private_mode = false;
+    if (i < bytes.size() && bytes[i] == '?') {
+      private_mode = true;
+      ++i;
+    }
+    std::vector<int> params{0};
+    while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
+      if (bytes[i] == ';') {
+        params.push_back(0);
+      } else {
+        params.back() = params.back() * 10 + (bytes[i] - '0');
+      }
+      ++i;
+    }
+    const char final = i < bytes.size() ? bytes[i] : '\0';
+    const int n = params[0] == 0 ? 1 : params[0];
+    if (final != 'm') pending_wrap_ = false;
+    switch (final) {
+      case 'H':
+        row_ = n - 1;
+        column_ = (params.size() > 1 && params[1] > 0 ? params[1] : 1) - 1;
+        break;
+      case 'G':
+        column_ = n - 1;
+        break;
+      case 'C':
+        column_ = std::min(columns_ - 1, column_ + n);
+        break;
+      case 'J':
+        for (int r = 0; r < rows_; ++r) {
+          for (int c = 0; c < columns_; ++c) {
+            if (r > row_ || (r == row_ && c >= column_)) grid_[r][c] = Glyph{U' ', -1, pen_.bg};
+          }
+        }
+        break;
+      case 'X':
+        for (int c = column_; c < std::min(columns_, column_ + n); ++c) {
+          grid_[row_][c] = Glyph{U' ', -1, pen_.bg};
+        }
+        break;
+      case 'm':
+        Sgr(params);
+        break;
+      case 'h':
+      case 'l':
+        if (!private_mode && params[0] != 34) errors_.push_back("mode");
+        break;
+      default:
+        errors_.push_back(std::string("unknown final ") + final);
+    }
+    return i + 1;
+  }
+
+  void Sgr(const std::vector<int>& params) {
+    for (int p : params) {
+      if (p == 0) {
+        pen_ = Glyph{};
+      } else if (p == 1) {
+        pen_.bold = true;
+      } else if (p >= 30 && p <= 37) {
+        pen_.fg = p - 30;
+      } else if (p >= 90 && p <= 97) {
+        pen_.fg = p - 90 + 8;
+      } else if (p >= 40 && p <= 47) {
+        pen_.bg = p - 40;
+      } else if (p != 10) {
+        errors_.push_back("sgr " + std::to_string(p));
+      }
+    }
+  }
+
+  int rows_, columns_;
+  std::vector<std::vector<Glyph>> grid_;
+  int row_ = 0, column_ = 0;
+  bool pending_wrap_ = false;
+  Glyph pen_;
+  std::vector<std::string> errors_;
+};
+
+// Checks that the terminal shows the model: every glyph, every background, and the foreground
+// (or, with fewer than 16 colours, the base colour and bold) of every cell that is not blank.
+::testing::AssertionResult ShowsModel(const MiniTerminal& term, const ConsoleModel& model,
+                                      const TerminalCaps& caps) {
+  if (!term.Errors().empty()) return ::testing::AssertionFailure() << term.Errors().front();
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      // A terminal that wraps at once when its last cell is written cannot show that cell.
+      const bool last_cell = r == kScreenRows && c == kScreenColumns;
+      if (last_cell && caps.wraps_at_margin && !caps.delays_wrap) continue;
+      const Cell& cell = model.At(r, c);
+      const MiniTerminal::Glyph& shown = term.At(r, c);
+      const char32_t want = Cp437ToUnicode(cell.ch);
+      bool ok = shown.ch == want;
+      if (caps.HasColors()) {
+        ok = ok && shown.bg == AnsiColor(cell.bg);
+        if (want != U' ') {
+          if (caps.colors >= 16) {
+            ok = ok && shown.fg == AnsiColor(cell.fg) && !shown.bold;
+          } else {
+            ok = ok && shown.fg == AnsiColor(cell.fg & 7) && shown.bold == (cell.fg >= 8);
+          }
+        }
+      }
+      if (!ok) {
+        return ::testing::AssertionFailure()
+               << "row " << r << " column " << c << ": model has byte " << int{cell.ch} << " fg "
+               << int{cell.fg} << " bg " << int{cell.bg} << "; terminal shows U+" << std::hex
+               << static_cast<unsigned>(shown.ch) << std::dec << " fg " << shown.fg << " bg "
+               << shown.bg << (shown.bold ? " bold" : "");
+      }
+    }
+  }
+  if (term.CursorRow() != model.CursorRow() || term.CursorColumn() != model.CursorColumn()) {
+    return ::testing::AssertionFailure()
+           << "cursor at " << term.CursorRow() << "," << term.CursorColumn() << ", model at "
+           << model.CursorRow() << "," << model.CursorColumn();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Writes n random cells: any byte, any colours, short texts and blanks among them.
+void Scribble(ConsoleModel& model, std::mt19937& random, int n) {
+  for (int i = 0; i < n; ++i) {
+    model.SetColor(static_cast<int>(random() % 16), static_cast<int>(random() % 8));
+    model.Locate(static_cast<int>(random() % kScreenRows) + 1,
+                 static_cast<int>(random() % kScreenColumns) + 1);
+    std::string text(random() % 12 + 1, ' ');
+    if (random() % 3 != 0) {
+      for (char& ch : text) ch = static_cast<char>(random() % 256);
+    }
+    model.Print(text, false);
+  }
+}
+
+class EveryTerminal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EveryTerminal, FramesBringTheTerminalToTheModel) {
+  const TerminalCaps caps = Caps(GetParam());
+  ConsoleModel model;
+  TerminalView view(caps);
+  MiniTerminal term;
+  std::mt19937 random(7);
+  model.SetColor(7, 1);
+  model.Clear();
+  for (int round = 0; round < 30; ++round) {
+    Scribble(model, random, round % 5 == 0 ? 40 : 3);
+    term.Feed(view.Frame(model));
+    ASSERT_TRUE(ShowsModel(term, model, caps)) << GetParam() << ", round " << round;
+  }
+}
+
+TEST_P(EveryTerminal, NothingChangedIsNoOutput) {
+  ConsoleModel model;
+  TerminalView view(Caps(GetParam()));
+  model.Clear();
+  model.Print("Some text", true);
+  EXPECT_FALSE(view.Frame(model).empty());
+  EXPECT_EQ(view.Frame(model), "");
+  // The same text written again changes nothing the terminal shows.
+  model.Locate(1, 1);
+  model.Print("Some text", true);
+  EXPECT_EQ(view.Frame(model), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EveryTerminal,
+                         ::testing::Values("xterm-256color", "xterm", "tmux-256color", "linux",
+                                           "vt220", "rxvt", "ansi"));
+
+// A view that already shows a cleared screen, so that a test sees the bytes of one change.
+struct Settled {
+  explicit Settled(const std::string& term) : caps(Caps(term)), view(caps) {
+    model.Clear();
+    view.Frame(model);
+  }
+  TerminalCaps caps;
+  ConsoleModel model;
+  TerminalView view;
+};
+
+TEST(TerminalView, OneChangedCellIsOneMoveOneColourOneGlyph) {
+  Settled s("xterm-256color");
+  s.model.Locate(10, 20);
+  s.model.SetColor(14, -1);
+  s.model.Print("X", false);
+  s.model.Locate(25, 1);
+  // Cursor to 10,20; yellow (ANSI 11); the glyph; cursor to where the model's cursor is.
+  const std::string frame = s.view.Frame(s.model);
+  EXPECT_EQ(frame, "\x1b[10;20H\x1b[93mX\x1b[25;1H");
+  EXPECT_LT(frame.size(), 50u);
+}
+
+TEST(TerminalView, TheClockSendsOnlyTheDigitsThatChanged) {
+  Settled s("xterm-256color");
+  s.model.SetColor(15, -1);
+  s.model.Locate(4, 18);
+  s.model.Print("14:05:09", true);
+  s.view.Frame(s.model);
+  s.model.Locate(4, 18);
+  s.model.Print("14:05:10", true);
+  EXPECT_EQ(s.view.Frame(s.model), "\x1b[4;24H10\x1b[5;1H");
+}
+
+TEST(TerminalView, TheCursorMovesOnlyWhenItIsNotWhereTheModelHasIt) {
+  Settled s("xterm-256color");
+  s.model.Locate(3, 5);
+  EXPECT_EQ(s.view.Frame(s.model), "\x1b[3;5H");
+  EXPECT_EQ(s.view.Frame(s.model), "");
+  // Written at the cursor, the text leaves the cursor where the model's is. The blanks of the
+  // cleared screen needed no foreground, so the text sets it.
+  s.model.Print("ab", false);
+  EXPECT_EQ(s.view.Frame(s.model), "\x1b[37mab");
+  // A short step right is written over rather than moved over.
+  s.model.Locate(3, 9);
+  s.model.Print("c", false);
+  EXPECT_EQ(s.view.Frame(s.model), "  c");
+}
+
+TEST(TerminalView, ColoursInDosOrderBecomeTheirAnsiColours) {
+  // DOS 0-15 against the SGR number xterm uses: 30 + n, or 90 + n for the bright ones.
+  const int kSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+  for (int dos = 0; dos < 16; ++dos) {
+    Settled s("xterm-256color");
+    s.model.SetColor(dos, dos & 7);
+    s.model.Print("#", false);
+    const std::string frame = s.view.Frame(s.model);
+    std::string expected = "\x1b[" + std::to_string(kSgr[dos]) + "m";
+    if ((dos & 7) != 0) expected += "\x1b[" + std::to_string(40 + kSgr[dos & 7] - 30) + "m";
+    // The cursor is already at 1,1, where the model's cursor was.
+    EXPECT_EQ(frame, expected + "#") << "colour " << dos;
+  }
+}
+
+TEST(TerminalView, BrightColoursAreBoldWithEightColours) {
+  Settled s("xterm");
+  s.model.SetColor(12, -1);
+  s.model.Print("a", false);
+  s.model.SetColor(4, -1);
+  s.model.Print("b", false);
+  // Light red is bold red; plain red then needs a reset first, which also resets the background.
+  EXPECT_EQ(s.view.Frame(s.model), "\x1b[1m\x1b[31ma\x1b(B\x1b[m\x1b[31m\x1b[40mb");
+}
+
+TEST(TerminalView, RunsOfBlanksAreErasedWhereTheTerminalCan) {
+  Settled s("xterm-256color");
+  s.model.SetColor(7, 1);
+  s.model.Locate(2, 1);
+  s.model.Print(std::string(80, ' '), false);
+  s.model.Locate(1, 1);
+  EXPECT_EQ(s.view.Frame(s.model), "\x1b[2;1H\x1b[44m\x1b[80X\x1b[1;1H");
+  // Without an erase that keeps the background, the blanks are written.
+  Settled t("tmux-256color");
+  t.model.SetColor(7, 1);
+  t.model.Locate(2, 1);
+  t.model.Print(std::string(10, ' '), false);
+  EXPECT_EQ(t.view.Frame(t.model), "\x1b[2;1H\x1b[44m" + std::string(10, ' '));
+}
+
+TEST(TerminalView, GlyphsOfCodePage437AndNoRawControlBytes) {
+  Settled s("xterm-256color");
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  s.model.Locate(1, 1);
+  s.model.Print(all, false);
+  const std::string frame = s.view.Frame(s.model);
+  MiniTerminal term;
+  term.Feed("\x1b[H\x1b[2J" + frame);
+  // MiniTerminal reports any control byte outside an escape sequence.
+  EXPECT_TRUE(term.Errors().empty()) << term.Errors().front();
+  EXPECT_EQ(term.At(1, 1).ch, U' ');        // NUL
+  EXPECT_EQ(term.At(1, 2).ch, U'\u263A');   // 1
+  EXPECT_EQ(term.At(1, 11).ch, U'\u25D9');  // 10
+  EXPECT_EQ(term.At(1, 28).ch, U'\u2190');  // 27
+  EXPECT_EQ(term.At(2, 48).ch, U'\u2302');  // 127
+  EXPECT_EQ(term.At(3, 37).ch, U'\u2500');  // 196
+}
+
+TEST(TerminalView, AFullRepaintOfTheSetupMenuIsSmall) {
+  for (const char* term_name : {"xterm-256color", "tmux-256color", "linux"}) {
+    const TerminalCaps caps = Caps(term_name);
+    Console().Reset();
+    TerminalView view(caps);
+    view.Forget(Console());
+    DrawScreen(MenuLayout);
+    const std::string frame = view.Frame(Console());
+    MiniTerminal term;
+    term.Feed(frame);
+    EXPECT_TRUE(ShowsModel(term, Console(), caps)) << term_name;
+    EXPECT_LE(frame.size(), 3300u) << term_name;
+    RecordProperty(std::string("menu_repaint_bytes_") + term_name, static_cast<int>(frame.size()));
+  }
+  Console().Reset();
+}
+
+TEST(TerminalView, WhatAnotherProgramLeftStaysUntilTheModelChanges) {
+  Settled s("xterm-256color");
+  s.view.Forget(s.model);
+  EXPECT_EQ(s.view.Frame(s.model), "");
+  s.model.Locate(5, 5);
+  EXPECT_EQ(s.view.Frame(s.model), "");  // a cursor move alone writes nothing there
+  s.model.Print("x", false);
+  const std::string frame = s.view.Frame(s.model);
+  // Everything is repainted: reset, clear, then the screen.
+  EXPECT_EQ(frame.rfind("\x1b(B\x1b[m\x1b[H\x1b[2J", 0), 0u) << frame;
+  MiniTerminal term;
+  term.Feed(frame);
+  EXPECT_TRUE(ShowsModel(term, s.model, s.caps));
+}
+
+TEST(TerminalView, ASmallWindowShowsAMessageAndTheScreenComesBackWhenItGrows) {
+  Settled s("xterm-256color");
+  s.model.Print("hello", true);
+  s.view.Resize(20, 70);
+  const std::string message = s.view.Frame(s.model);
+  MiniTerminal small(20, 70);
+  small.Feed(message);
+  std::string first_row;
+  for (int c = 1; c <= 44; ++c) AppendUtf8(first_row, small.At(1, c).ch);
+  EXPECT_EQ(first_row, "Cuebatch needs a window of at least 80 x 25.");
+  EXPECT_EQ(s.view.Frame(s.model), "");  // shown once, not on every poll
+  s.view.Resize(30, 100);
+  MiniTerminal large(30, 100);
+  large.Feed(s.view.Frame(s.model));
+  EXPECT_TRUE(large.Errors().empty());
+  EXPECT_EQ(large.At(1, 1).ch, U'h');
+  EXPECT_EQ(large.At(1, 5).ch, U'o');
+}
+
+TEST(TerminalView, ReleaseResetsColoursAndShowsTheCursor) {
+  Settled s("xterm-256color");
+  EXPECT_EQ(s.view.Release(), "\x1b(B\x1b[m\x1b[?12l\x1b[?25h");
+}
+
+TEST(TerminalCaps, PaddingIsDroppedAndParametersFilledIn) {
+  const TerminalCaps vt100 = Caps("vt100");
+  EXPECT_EQ(vt100.Get(Capability::kClearScreen), "\x1b[H\x1b[J");
+  EXPECT_EQ(vt100.Format(Capability::kCursorAddress, 4, 9), "\x1b[5;10H");
+  EXPECT_FALSE(vt100.HasColors());
+  EXPECT_FALSE(LoadTerminalCaps("no-such-terminal-type").has_value());
+  EXPECT_FALSE(Caps("dumb").CanDrawScreen());
+}
+
+}  // namespace
+}  // namespace cuebatch
