@@ -65,6 +65,16 @@ std::string TerminalView::Frame(ConsoleModel& model) {
   return out;
 }
 
+void TerminalView::RepaintAll() {
+  foreign_ = false;
+  repaint_ = true;
+  message_shown_ = false;
+}
+
+std::string TerminalView::ResetSequence() const {
+  return caps_.Get(Capability::kResetAttributes) + caps_.Get(Capability::kCursorVisible);
+}
+
 std::string TerminalView::Release() {
   std::string out;
   ResetPen(out);

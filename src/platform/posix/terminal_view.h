@@ -37,8 +37,14 @@ class TerminalView {
   // The bytes that bring the terminal up to the model ("" when nothing differs).
   std::string Frame(ConsoleModel& model);
 
+  // Repaints everything on the next frame (the terminal's content is lost, as after the program
+  // was stopped and continued).
+  void RepaintAll();
+
   // The bytes that hand the terminal back in its normal state: colours reset, cursor visible.
   std::string Release();
+  // The same bytes, without changing what the view believes (for a fatal signal's handler).
+  std::string ResetSequence() const;
 
   // The bytes of the console bell.
   const std::string& Bell() const { return caps_.Get(Capability::kBell); }

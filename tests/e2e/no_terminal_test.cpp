@@ -1,0 +1,130 @@
+// The built program with no terminal: output to a pipe (as under cron) carries no control
+// sequence, keys come from standard input's bytes, the end of input ends the program, and
+// nothing waits for a key that cannot come.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_harness.h"
+
+namespace cuebatch::e2e {
+namespace {
+
+struct Outcome {
+  std::string output;
+  int exit_status = -1;  // -1: did not end in time, or ended by a signal
+};
+
+// Runs the program in dir with stdin fed from input (left open until the program ends when
+// keep_open) and stdout and stderr read from a pipe.
+Outcome RunPiped(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                 const std::string& input, bool keep_open = false) {
+  int in[2];
+  int out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(out[1], STDERR_FILENO);
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    std::vector<char*> argv{const_cast<char*>(CUEBATCH_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::execv(CUEBATCH_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  [[maybe_unused]] const ssize_t fed = ::write(in[1], input.data(), input.size());
+  if (!keep_open) ::close(in[1]);
+  Outcome outcome;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    pollfd p{out[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0) {
+      char buffer[4096];
+      const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      outcome.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (keep_open) ::close(in[1]);
+  ::close(out[0]);
+  if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
+  return outcome;
+}
+
+class NoTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cuebatch-notty-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    std::filesystem::create_directory(dir_ / "DATA");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(NoTerminal, TheHelpStreamsAsLinesOfText) {
+  const Outcome run = RunPiped(dir_, {"-H"}, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("-C      To configure the event file.\n"), std::string::npos);
+  EXPECT_NE(run.output.find("Cuebatch      Will run the events that are tagged active.\n"),
+            std::string::npos);
+}
+
+TEST_F(NoTerminal, KeysComeFromStandardInputAndItsEndEndsTheProgram) {
+  struct Case {
+    const char* what;
+    std::string keys;
+  };
+  for (const Case& c : {Case{"menu, View, back, Quit", "vqq"},
+                        Case{"input ends while the menu waits", "v"}, Case{"no input", ""}}) {
+    const Outcome run = RunPiped(dir_, {"-C"}, c.keys);
+    EXPECT_EQ(run.exit_status, 0) << c.what;
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << c.what;
+    EXPECT_NE(run.output.find("Cuebatch Setup Menu"), std::string::npos) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "DATA" / "VUDO.DAT")) << c.what;
+  }
+}
+
+TEST_F(NoTerminal, TextOutsideAsciiIsUtf8AndTypedLinesAreKept) {
+  // A new event typed through the entry form from a pipe, Enter as LF.
+  const Outcome run = RunPiped(dir_, {"-C"}, "anCaf\xc3\xa9\npC:\\X\nfPROG\nqq");
+  EXPECT_EQ(run.exit_status, 0);
+  std::ifstream store(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(store)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 234u);
+  EXPECT_EQ(bytes.substr(22, 5), "Caf\x82 ");  // é in code page 437
+  EXPECT_NE(run.output.find("Caf\xc3\xa9"), std::string::npos);
+}
+
+TEST_F(NoTerminal, AFatalErrorDoesNotWaitForAKey) {
+  std::filesystem::remove(dir_ / "DATA");
+  // Standard input stays open: a wait for a key would never end.
+  const Outcome run = RunPiped(dir_, {"-H"}, "", /*keep_open=*/true);
+  EXPECT_EQ(run.exit_status, 76);
+  EXPECT_NE(run.output.find("Path not found in module"), std::string::npos);
+  EXPECT_EQ(run.output.find("Hit any key"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cuebatch::e2e

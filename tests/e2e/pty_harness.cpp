@@ -1,0 +1,342 @@
+#include "e2e/pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace cuebatch::e2e {
+namespace {
+
+// DOS colour of an ANSI colour number: the red and blue bits change places both ways.
+int DosColor(int ansi) {
+  return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2) | (ansi & 8);
+}
+
+// Runs argv and returns what it wrote on standard output.
+std::string RunProgram(const std::vector<std::string>& argv, int* status_out) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return "";
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  if (error == 0) {
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+      if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(out[0]);
+  int status = -1;
+  if (error == 0) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (status_out != nullptr) *status_out = status;
+  return text;
+}
+
+// Applies one SGR sequence's parameters to a cell's attributes.
+void ApplySgr(const std::string& parameters, ScreenCell& pen) {
+  std::vector<int> values;
+  std::stringstream stream(parameters);
+  std::string item;
+  while (std::getline(stream, item, ';')) values.push_back(item.empty() ? 0 : std::stoi(item));
+  if (values.empty()) values.push_back(0);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const int v = values[i];
+    if (v == 0) {
+      pen = ScreenCell{};
+    } else if (v == 1) {
+      pen.bold = true;
+    } else if (v == 22) {
+      pen.bold = false;
+    } else if (v >= 30 && v <= 37) {
+      pen.fg = DosColor(v - 30);
+    } else if (v >= 90 && v <= 97) {
+      pen.fg = DosColor(v - 90 + 8);
+    } else if (v == 39) {
+      pen.fg = -1;
+    } else if (v >= 40 && v <= 47) {
+      pen.bg = DosColor(v - 40);
+    } else if (v >= 100 && v <= 107) {
+      pen.bg = DosColor(v - 100 + 8);
+    } else if (v == 49) {
+      pen.bg = -1;
+    } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
+      const int n = values[i + 2];
+      (v == 38 ? pen.fg : pen.bg) = n < 16 ? DosColor(n) : 100 + n;
+      i += 2;
+    }
+  }
+}
+
+// One line of capture-pane -e output as cells.
+std::vector<ScreenCell> ParseLine(const std::string& line, ScreenCell& pen) {
+  std::vector<ScreenCell> cells;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    if (b == 0x1B && i + 1 < line.size() && line[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7E)) ++end;
+      if (end < line.size() && line[end] == 'm') ApplySgr(line.substr(i + 2, end - i - 2), pen);
+      i = end + 1;
+      continue;
+    }
+    std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    ScreenCell cell = pen;
+    cell.glyph = line.substr(i, length);
+    cells.push_back(cell);
+    i += length;
+  }
+  return cells;
+}
+
+// The UTF-8 characters of text, one a cell.
+std::vector<std::string> Characters(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    out.emplace_back(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ShellQuote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+std::string Screen::Row(int row) const {
+  std::string out;
+  if (row < 1 || row > Rows()) return out;
+  for (const ScreenCell& cell : cells[row - 1]) out += cell.glyph;
+  return out;
+}
+
+bool Screen::Contains(std::string_view text) const {
+  for (int r = 1; r <= Rows(); ++r) {
+    if (Row(r).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+::testing::AssertionResult Screen::TextAt(int row, int column, std::string_view text, int fg,
+                                          int bg) const {
+  const std::vector<std::string> wanted = Characters(text);
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    const int c = column + static_cast<int>(i);
+    const bool inside =
+        row >= 1 && row <= Rows() && c >= 1 && c <= static_cast<int>(cells[row - 1].size());
+    const ScreenCell cell = inside ? cells[row - 1][c - 1] : ScreenCell{"", -3, -3};
+    if (cell.glyph != wanted[i] || (fg != -2 && cell.fg != fg) || (bg != -2 && cell.bg != bg)) {
+      return ::testing::AssertionFailure()
+             << "row " << row << " column " << c << ": expected '" << wanted[i] << "' fg " << fg
+             << " bg " << bg << ", found '" << cell.glyph << "' fg " << cell.fg << " bg " << cell.bg
+             << "\n"
+             << Dump();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string Screen::Dump() const {
+  std::string out;
+  for (int r = 1; r <= Rows(); ++r) out += "|" + Row(r) + "|\n";
+  out += "cursor " + std::to_string(cursor_row) + "," + std::to_string(cursor_column) + "\n";
+  return out;
+}
+
+PtyHarness::PtyHarness() {
+  char pattern[] = "/tmp/cuebatch-e2e-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  if (made == nullptr) {
+    ADD_FAILURE() << "no scratch directory";
+    return;
+  }
+  scratch_ = made;
+  socket_ = scratch_ / "tmux.sock";
+  std::ofstream config(scratch_ / "tmux.conf");
+  // The pane stays, without a line of its own, when the program ends; no status line takes a
+  // row of the window.
+  config << "set -g remain-on-exit on\n"
+            "set -g remain-on-exit-format ''\n"
+            "set -g status off\n"
+            "set -g default-terminal tmux-256color\n"
+            "set -g history-limit 0\n";
+}
+
+PtyHarness::~PtyHarness() {
+  if (started_) Tmux({"kill-server"});
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch_, ignored);
+}
+
+std::string PtyHarness::Tmux(const std::vector<std::string>& args, int* status) {
+  std::vector<std::string> argv{"env", "LC_ALL=C.UTF-8", "tmux", "-u",
+                                "-S",  socket_.string(), "-f",   (scratch_ / "tmux.conf").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, status);
+}
+
+std::string PtyHarness::Display(const std::string& format) {
+  std::string text = Tmux({"display-message", "-p", "-t", "t", format});
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+void PtyHarness::StartCommand(const std::filesystem::path& dir, const std::string& command,
+                              int rows, int columns) {
+  // The shell around the command notes its exit status in a file: tmux itself may be late to
+  // learn of a pane's end. It takes Ctrl+C for the command and goes on to note the status.
+  const std::string wrapped = "cd " + ShellQuote(dir.string()) + " && trap : INT; " + command +
+                              "; echo $? > " + ShellQuote((scratch_ / "status").string());
+  int status = 0;
+  Tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y", std::to_string(rows),
+        wrapped},
+       &status);
+  started_ = true;
+  ASSERT_EQ(status, 0) << "tmux could not start";
+}
+
+void PtyHarness::Start(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env, int rows, int columns) {
+  // The program's own process id is noted before it starts in its place.
+  std::string command = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " +
+                        ShellQuote((scratch_ / "pid").string()) + " env TERM=tmux-256color";
+  for (const std::string& e : env) command += " " + ShellQuote(e);
+  command += " " + ShellQuote(CUEBATCH_BINARY);
+  for (const std::string& a : args) command += " " + ShellQuote(a);
+  StartCommand(dir, command, rows, columns);
+}
+
+void PtyHarness::StartShell(const std::filesystem::path& dir, const std::string& command_line,
+                            const std::vector<std::string>& env, int rows, int columns) {
+  std::string command = "env TERM=tmux-256color CUEBATCH=" + ShellQuote(CUEBATCH_BINARY);
+  for (const std::string& e : env) command += " " + ShellQuote(e);
+  command += " /bin/sh -c " + ShellQuote(command_line);
+  StartCommand(dir, command, rows, columns);
+}
+
+void PtyHarness::SendKeys(const std::vector<std::string>& names) {
+  std::vector<std::string> args{"send-keys", "-t", "t"};
+  args.insert(args.end(), names.begin(), names.end());
+  Tmux(args);
+}
+
+void PtyHarness::SendText(std::string_view text) {
+  Tmux({"send-keys", "-t", "t", "-l", std::string(text)});
+}
+
+void PtyHarness::Resize(int rows, int columns) {
+  Tmux({"resize-window", "-t", "t", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+Screen PtyHarness::Capture() {
+  Screen screen;
+  const std::string text = Tmux({"capture-pane", "-p", "-e", "-N", "-t", "t"});
+  std::stringstream stream(text);
+  std::string line;
+  ScreenCell pen;
+  while (std::getline(stream, line)) screen.cells.push_back(ParseLine(line, pen));
+  std::istringstream cursor(Display("#{cursor_y} #{cursor_x}"));
+  cursor >> screen.cursor_row >> screen.cursor_column;
+  ++screen.cursor_row;
+  ++screen.cursor_column;
+  return screen;
+}
+
+bool PtyHarness::WaitFor(const std::function<bool(const Screen&)>& condition,
+                         std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition(Capture())) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+bool PtyHarness::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitFor([text](const Screen& screen) { return screen.Contains(text); }, timeout);
+}
+
+namespace {
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace
+
+bool PtyHarness::WaitForExit(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (FileText(scratch_ / "status").find('\n') == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // tmux may not yet have read the last of the program's output; the screen has settled when
+  // two captures in a row agree.
+  std::string last;
+  for (int i = 0; i < 50; ++i) {
+    const std::string now =
+        Tmux({"capture-pane", "-p", "-e", "-N", "-t", "t"}) + Display("#{cursor_y} #{cursor_x}");
+    if (now == last) break;
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::optional<int> PtyHarness::ExitStatus() {
+  const std::string text = FileText(scratch_ / "status");
+  if (text.empty()) return std::nullopt;
+  const int status = std::stoi(text);
+  if (status > 128) return std::nullopt;
+  return status;
+}
+
+int PtyHarness::ExitSignal() {
+  const std::string text = FileText(scratch_ / "status");
+  const int status = text.empty() ? 0 : std::stoi(text);
+  return status > 128 ? status - 128 : 0;
+}
+
+pid_t PtyHarness::Pid() {
+  const std::string text = FileText(scratch_ / "pid");
+  return text.empty() ? -1 : static_cast<pid_t>(std::stoi(text));
+}
+
+}  // namespace cuebatch::e2e

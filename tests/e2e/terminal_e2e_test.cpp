@@ -1,0 +1,212 @@
+// The built program on a real (pseudo-)terminal: what it leaves on the screen, its keys, the
+// window size, and the terminal's state after it ends, however it ends.
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/pty_harness.h"
+#include "support/test_platform.h"
+
+namespace cuebatch::e2e {
+namespace {
+
+class TerminalEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = pty_.ScratchDir() / "work";
+    std::filesystem::create_directories(dir_ / "DATA");
+  }
+
+  static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  // Waits for a file that a shell command writes.
+  bool WaitForFile(const std::filesystem::path& path) {
+    return pty_.WaitFor(
+        [&](const Screen&) { return std::filesystem::exists(path) && !ReadFile(path).empty(); });
+  }
+
+  PtyHarness pty_;
+  std::filesystem::path dir_;
+};
+
+TEST_F(TerminalEndToEnd, TheHelpScreenStaysWithTheCursorBelowIt) {
+  pty_.Start(dir_, {"-H"});
+  ASSERT_TRUE(pty_.WaitForExit());
+  ASSERT_TRUE(pty_.WaitForText("Will run the events"));
+  EXPECT_EQ(pty_.ExitStatus(), 0);
+  const Screen screen = pty_.Capture();
+  EXPECT_TRUE(screen.TextAt(3, 2, "Cuebatch Version", 15, 0));
+  EXPECT_TRUE(screen.TextAt(8, 10, "-C      To configure the event file.", 15, 0));
+  EXPECT_TRUE(
+      screen.TextAt(13, 20, "Cuebatch      Will run the events that are tagged active.", 15));
+  // The blank cells of the screen are black, as the console's are.
+  EXPECT_TRUE(screen.TextAt(1, 1, std::string(80, ' '), -2, 0));
+  EXPECT_EQ(screen.cursor_row, 14);
+  EXPECT_EQ(screen.cursor_column, 1);
+}
+
+TEST_F(TerminalEndToEnd, AWalkThroughTheMenuAndTheEntryFormAndBack) {
+  pty_.Start(dir_, {"-C"});
+  ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
+  Screen menu = pty_.Capture();
+  EXPECT_TRUE(menu.TextAt(1, 27, "┌", 8, 0));
+  EXPECT_TRUE(menu.TextAt(1, 28, "─────────────────────", 4, 0));
+  EXPECT_TRUE(menu.TextAt(1, 49, "┐", 8, 0));
+  EXPECT_TRUE(menu.TextAt(2, 27, "│", 4));
+  EXPECT_TRUE(menu.TextAt(2, 29, "Cuebatch Setup Menu", 15, 0));
+  EXPECT_TRUE(menu.TextAt(5, 31, "<", 9));
+  EXPECT_TRUE(menu.TextAt(5, 32, "A", 14));
+  EXPECT_TRUE(menu.TextAt(5, 33, ">dd Events", 9));
+  EXPECT_TRUE(menu.TextAt(14, 27, "Please Enter Selection :", 9));
+
+  // The entry form: a name typed with a slip, mended with Left, Ins and a letter.
+  pty_.SendText("a");
+  ASSERT_TRUE(pty_.WaitForText("Today's Date"));
+  pty_.SendText("n");
+  pty_.SendText("Helo");
+  pty_.SendKeys({"Left", "IC"});
+  pty_.SendText("l");
+  ASSERT_TRUE(pty_.WaitForText("Hello"));
+  pty_.SendKeys({"Enter"});
+  pty_.SendText("p");
+  pty_.SendText("C:\\WORK");
+  pty_.SendKeys({"Enter"});
+  pty_.SendText("f");
+  pty_.SendText("PROG");
+  pty_.SendKeys({"Enter"});
+  ASSERT_TRUE(pty_.WaitFor([](const Screen& s) { return bool(s.TextAt(9, 18, "PROG")); }));
+  Screen form = pty_.Capture();
+  EXPECT_TRUE(form.TextAt(7, 18, "Hello", 15, 0));
+  EXPECT_TRUE(form.TextAt(8, 18, "C:\\WORK", 15, 0));
+
+  // Back to the menu, and out.
+  pty_.SendText("q");
+  ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
+  pty_.SendText("q");
+  ASSERT_TRUE(pty_.WaitForExit());
+  EXPECT_EQ(pty_.ExitStatus(), 0);
+  const Screen closing = pty_.Capture();
+  EXPECT_TRUE(closing.TextAt(3, 2, "Cuebatch Version", 15, 0));
+  EXPECT_FALSE(closing.Contains("Please Enter Selection"));
+  EXPECT_EQ(closing.cursor_row, 7);
+  EXPECT_EQ(closing.cursor_column, 1);
+  const std::string store = ReadFile(dir_ / "DATA" / "VUDO.DAT");
+  ASSERT_EQ(store.size(), 234u);
+  EXPECT_EQ(store.substr(22, 20), "Hello" + std::string(15, ' '));
+}
+
+TEST_F(TerminalEndToEnd, WhatTheEventsWroteStaysOnTheScreen) {
+  const std::filesystem::path comspec = pty_.ScratchDir() / "command.sh";
+  {
+    std::ofstream script(comspec);
+    script << "#!/bin/sh\nprintf 'child says: %s\\n' \"$2\"\n";
+  }
+  std::filesystem::permissions(comspec, std::filesystem::perms::owner_all);
+  {
+    std::ofstream store(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
+    store << testing::MakeRecord("First", "C:.", "hello", "world");
+  }
+  pty_.Start(dir_, {}, {"COMSPEC=" + comspec.string()});
+  ASSERT_TRUE(pty_.WaitForExit());
+  ASSERT_TRUE(pty_.WaitForText("child says: HELLO WORLD"));
+  EXPECT_EQ(pty_.ExitStatus(), 0);
+  const Screen screen = pty_.Capture();
+  EXPECT_TRUE(screen.TextAt(1, 1, "child says: HELLO WORLD", -1));
+  // Nothing was drawn after the child: the cursor is where the child left it.
+  EXPECT_EQ(screen.cursor_row, 2);
+  EXPECT_EQ(screen.cursor_column, 1);
+}
+
+TEST_F(TerminalEndToEnd, AFatalErrorWaitsForAKeyAndEndsWithItsCode) {
+  std::filesystem::remove(dir_ / "DATA");
+  pty_.Start(dir_, {"-H"});
+  ASSERT_TRUE(pty_.WaitForText("Hit any key to return to system"));
+  EXPECT_TRUE(pty_.Capture().Contains("Path not found in module"));
+  EXPECT_FALSE(pty_.WaitForExit(std::chrono::milliseconds(300)));
+  // Keys typed during the short pause after the message are dropped, so the key is sent until
+  // one comes after it; a cursor key's sequence is one key.
+  bool ended = false;
+  for (int attempt = 0; attempt < 30 && !ended; ++attempt) {
+    pty_.SendKeys({"Up"});
+    ended = pty_.WaitForExit(std::chrono::milliseconds(300));
+  }
+  ASSERT_TRUE(ended) << pty_.Capture().Dump();
+  EXPECT_EQ(pty_.ExitStatus(), 76);
+  EXPECT_TRUE(pty_.Capture().Contains("Hit any key to return to system"));
+}
+
+TEST_F(TerminalEndToEnd, ASmallWindowShowsAMessageUntilItGrows) {
+  pty_.Start(dir_, {"-C"}, {}, 20, 70);
+  ASSERT_TRUE(pty_.WaitForText("Cuebatch needs a window of at least 80 x 25."));
+  EXPECT_TRUE(pty_.Capture().Contains("This one is 70 x 20."));
+  // A key typed meanwhile waits for the screen.
+  pty_.SendText("a");
+  pty_.Resize(25, 80);
+  ASSERT_TRUE(pty_.WaitForText("Today's Date"));
+  EXPECT_FALSE(pty_.Capture().Contains("Cuebatch needs"));
+  pty_.Resize(30, 100);
+  ASSERT_TRUE(pty_.WaitFor([](const Screen& s) { return s.Rows() == 30; }));
+  ASSERT_TRUE(pty_.WaitForText("Today's Date"));
+  EXPECT_TRUE(pty_.Capture().TextAt(5, 3, "Today's Date"));
+}
+
+// How a program ends, and the shell command line that notes the terminal's modes before and
+// after it ("$CUEBATCH" is the program; its process id goes to pid.txt).
+struct EndCase {
+  const char* what;
+  int signal_number;  // sent to the program; 0: Ctrl+C typed
+};
+
+class EndsWithTheTerminalRestored : public TerminalEndToEnd,
+                                    public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndsWithTheTerminalRestored, ModesColoursAndCursor) {
+  // The shell notes an interrupt and goes on, so that it can tell the modes afterwards.
+  pty_.StartShell(dir_,
+                  "trap ':' INT; stty -a > before.txt; "
+                  "sh -c 'echo $$ > pid.txt; exec \"$CUEBATCH\" -C'; "
+                  "stty -a > after.txt; printf 'shell:%s' \"$(tput colors)\"");
+  ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
+  ASSERT_TRUE(WaitForFile(dir_ / "pid.txt"));
+  const pid_t pid = std::stoi(ReadFile(dir_ / "pid.txt"));
+  if (GetParam().signal_number == 0) {
+    pty_.SendKeys({"C-c"});
+  } else {
+    ASSERT_EQ(::kill(pid, GetParam().signal_number), 0);
+  }
+  ASSERT_TRUE(WaitForFile(dir_ / "after.txt")) << GetParam().what;
+  EXPECT_EQ(ReadFile(dir_ / "after.txt"), ReadFile(dir_ / "before.txt")) << GetParam().what;
+  ASSERT_TRUE(pty_.WaitForText("shell:"));
+  const Screen screen = pty_.Capture();
+  // The shell writes after the program in the terminal's own colours, where the menu left the
+  // cursor (a shell may note the signal there first).
+  ASSERT_GE(screen.Rows(), 13);
+  const ScreenCell& first = screen.cells[12][51];
+  EXPECT_NE(first.glyph, " ") << screen.Dump();
+  EXPECT_EQ(first.fg, -1) << GetParam().what;
+  EXPECT_EQ(first.bg, -1) << GetParam().what;
+  EXPECT_FALSE(first.bold);
+  // The store is whole.
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "DATA" / "VUDO.DAT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndsWithTheTerminalRestored,
+                         ::testing::Values(EndCase{"SIGTERM", SIGTERM}, EndCase{"SIGHUP", SIGHUP},
+                                           EndCase{"Ctrl+C", 0}));
+
+TEST_F(TerminalEndToEnd, KeysFromAPipeDriveTheScreensOnTheTerminal) {
+  pty_.StartShell(dir_, "printf 'vqq' | \"$CUEBATCH\" -C; echo \"status:$?\"");
+  ASSERT_TRUE(pty_.WaitForText("status:0"));
+  EXPECT_TRUE(pty_.Capture().TextAt(3, 2, "Cuebatch Version", 15));
+}
+
+}  // namespace
+}  // namespace cuebatch::e2e
