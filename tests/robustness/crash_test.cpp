@@ -42,10 +42,12 @@ std::vector<Call> CompactionCalls(const std::string& log) {
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
     // "<pid> name(args...) = result"; resumed halves of a call are not new calls.
+    // strace pads the pid column, so the name starts after the last of the blanks.
     const auto blank = line.find(' ');
+    const auto start = blank == std::string::npos ? blank : line.find_first_not_of(' ', blank);
     const auto paren = line.find('(');
-    if (blank == std::string::npos || paren == std::string::npos || paren < blank) continue;
-    const std::string name = line.substr(blank + 1, paren - blank - 1);
+    if (start == std::string::npos || paren == std::string::npos || paren < start) continue;
+    const std::string name = line.substr(start, paren - start);
     if (name.empty() || name.find_first_of("<+- ") != std::string::npos) continue;
     const int occurrence = ++seen[name];
     if (line.find("cuebatch-compaction-ends") != std::string::npos) break;
