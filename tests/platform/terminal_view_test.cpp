@@ -399,6 +399,34 @@ TEST(TerminalView, WhatAnotherProgramLeftStaysUntilTheModelChanges) {
   EXPECT_TRUE(ShowsModel(term, s.model, s.caps));
 }
 
+TEST(TerminalView, AChildsOutputStaysUntilTheProgramClearsTheScreen) {
+  Settled s("xterm-256color");
+  s.model.Locate(2, 1);
+  s.model.Print("hidden by the child", false);
+  s.view.Frame(s.model);
+  s.view.ForgetCells(s.model);
+  EXPECT_EQ(s.view.Frame(s.model), "");
+  // A prompt under the child's output: only its cells go out, even where the model still holds
+  // what the terminal showed before the child (the terminal may show something else there now).
+  s.model.Locate(25, 1);
+  s.model.Print("Press", false);
+  const std::string prompt = s.view.Frame(s.model);
+  EXPECT_EQ(prompt.find("\x1b[2J"), std::string::npos) << prompt;
+  EXPECT_NE(prompt.find("Press"), std::string::npos) << prompt;
+  EXPECT_EQ(prompt.find("hidden"), std::string::npos) << prompt;
+  s.model.Locate(2, 1);
+  s.model.Print("hidden", false);
+  EXPECT_NE(s.view.Frame(s.model).find("hidden"), std::string::npos);
+  // Clearing the screen repaints it whole.
+  s.model.Clear();
+  s.model.Print("menu", false);
+  const std::string repaint = s.view.Frame(s.model);
+  EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos) << repaint;
+  MiniTerminal term;
+  term.Feed(repaint);
+  EXPECT_TRUE(ShowsModel(term, s.model, s.caps));
+}
+
 TEST(TerminalView, ASmallWindowShowsAMessageAndTheScreenComesBackWhenItGrows) {
   Settled s("xterm-256color");
   s.model.Print("hello", true);

@@ -165,8 +165,9 @@ class PosixHost final : public Host {
     ReleaseTerminal();
     const SpawnResult result = RunChild(argv);
     TakeTerminal();
-    // The child wrote on the terminal; what it shows now is not known.
-    if (view_) view_->Forget(Console());
+    // The child wrote on the terminal; what it shows now is not known, and it stays for the
+    // user to read until the program clears the screen.
+    if (view_) view_->ForgetCells(Console());
     ActOnSignals();
     return result;
   }

@@ -36,6 +36,16 @@ void TerminalView::Forget(ConsoleModel& model) {
   pen_bold_ = true;  // not known: the next colour change starts from a reset
 }
 
+void TerminalView::ForgetCells(ConsoleModel& model) {
+  Forget(model);
+  foreign_ = false;
+  cells_forgotten_ = true;
+  clears_at_forget_ = model.ClearCount();
+  for (auto& row : shown_) {
+    for (Shown& cell : row) cell.known = false;
+  }
+}
+
 std::string TerminalView::Frame(ConsoleModel& model) {
   std::array<DirtyRange, kScreenRows> dirty;
   bool changed = false;
@@ -44,9 +54,16 @@ std::string TerminalView::Frame(ConsoleModel& model) {
     changed = changed || !dirty[row - 1].empty();
   }
   std::string out;
-  if (foreign_) {
-    // What another program left stays until the model has something new to show.
+  if (cells_forgotten_ && model.ClearCount() != clears_at_forget_) {
+    cells_forgotten_ = false;
+    repaint_ = true;
+  }
+  if (foreign_ || (cells_forgotten_ && cursor_row_ == 0)) {
+    // What another program left stays, the cursor where it left it, until the model has
+    // something new to show.
     if (!changed) return out;
+  }
+  if (foreign_) {
     repaint_ = true;
   }
   if (TooSmall()) {
@@ -83,6 +100,7 @@ std::string TerminalView::Release() {
 }
 
 bool TerminalView::Matches(const Cell& cell, const Shown& shown) const {
+  if (!shown.known) return false;
   const bool blank = IsBlank(cell.ch);
   if (blank ? shown.ch != ' ' : shown.ch != cell.ch) return false;
   if (!caps_.HasColors()) return true;
@@ -97,6 +115,7 @@ void TerminalView::Repaint(std::string& out) {
   cursor_column_ = 1;
   foreign_ = false;
   repaint_ = false;
+  cells_forgotten_ = false;
 }
 
 void TerminalView::TooSmallMessage(std::string& out) {

@@ -33,6 +33,9 @@ class TerminalView {
   // the program started, a child program). Until the model changes, frames leave the terminal
   // alone, so that what the other program wrote stays; the first change repaints everything.
   void Forget(ConsoleModel& model);
+  // After a child program: what it wrote stays, and until the program clears the screen only
+  // the cells the program writes are sent, each whatever the terminal is believed to show.
+  void ForgetCells(ConsoleModel& model);
 
   // The bytes that bring the terminal up to the model ("" when nothing differs).
   std::string Frame(ConsoleModel& model);
@@ -56,6 +59,7 @@ class TerminalView {
     std::uint8_t ch = ' ';
     std::uint8_t fg = kDefault;
     std::uint8_t bg = kDefault;
+    bool known = true;  // false: another program may have written anything there
   };
   static constexpr std::uint8_t kDefault = 0xFF;
 
@@ -79,6 +83,9 @@ class TerminalView {
   std::array<std::array<Shown, kScreenColumns>, kScreenRows> shown_{};
   bool foreign_ = true;  // something else wrote on the terminal
   bool repaint_ = true;  // the next frame repaints everything
+  // The model's clear count when the cells were forgotten; a later clear repaints everything.
+  std::uint64_t clears_at_forget_ = 0;
+  bool cells_forgotten_ = false;
   bool message_shown_ = false;
   // The terminal's cursor (0: not known) and colours (kUnknown: not known).
   static constexpr std::uint8_t kUnknown = 0xFE;
