@@ -43,6 +43,15 @@ std::string Record(float active, std::string_view name, std::string_view path,
   return testing::MakeRecord(name, path, file, switches, active);
 }
 
+TEST(FuzzReplay, KeyDecoder) {
+  for (const char* seed :
+       {"", "abc", "\x1b", "\x1b[A\x1b[1;5D\x1bOP\x1b[[A\x1b[15~", "\x1b[", "\x1b\x1b[B", "\r\n\n",
+        "\xc3\xa9\xe2\x94\x80\xff", "\x1b[99999999999~"}) {
+    Feed(FuzzKeyDecoder, seed);
+  }
+  FeedRandom(FuzzKeyDecoder, 5, 2000, 64);
+}
+
 TEST(FuzzReplay, LineEditor) {
   Feed(FuzzLineEditor, "");
   Feed(FuzzLineEditor, std::string(300, 'x'));

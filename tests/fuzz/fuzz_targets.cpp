@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 #include "platform/command_processor.h"
 #include "platform/console.h"
+#include "platform/key_decoder.h"
 #include "platform/line_input.h"
 #include "platform/printer.h"
 #include "platform/program.h"
@@ -209,7 +211,43 @@ void CheckViewScreen(const std::string& store, std::uint8_t steps) {
   if (ReadStore() != store) Broken("looking at the events changed the event file");
 }
 
+// The fuzzer's bytes as a terminal's input, all there at once.
+class BufferSource final : public ByteSource {
+ public:
+  BufferSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::optional<std::uint8_t> Next(int /*wait_ms*/) override {
+    if (at_ == size_) return std::nullopt;
+    return data_[at_++];
+  }
+  bool empty() const { return at_ == size_; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
+
+void FuzzKeyDecoder(const std::uint8_t* data, std::size_t size) {
+  BufferSource source(data, size);
+  KeyDecoder decoder;
+  std::string keys;
+  // Every read takes a byte while bytes remain, and a byte held back comes out on the next read,
+  // so the input is used up in fewer reads than this.
+  for (std::size_t reads = 0; reads < 2 * size + 8; ++reads) {
+    const std::string key = decoder.Read(source);
+    if (key.size() > 2 || (key.size() == 2 && key[0] != '\0')) Broken("a key that is not a key");
+    keys += key;
+    if (key.empty() && source.empty()) break;
+  }
+  if (!source.empty()) Broken("the decoder stopped taking input");
+  bool printable = true;
+  for (std::size_t i = 0; i < size; ++i) printable = printable && data[i] >= 0x20 && data[i] < 0x7f;
+  if (printable && keys != std::string(reinterpret_cast<const char*>(data), size)) {
+    Broken("printable input did not decode to itself");
+  }
+}
 
 void FuzzLineEditor(const std::uint8_t* data, std::size_t size) {
   TestHost host;

@@ -11,6 +11,9 @@
 
 namespace cuebatch::fuzz {
 
+// Bytes as a terminal's input, decoded into keys: every key is one character or NUL and a scan
+// code, the decoder takes all of the input, and printable ASCII decodes to itself.
+void FuzzKeyDecoder(const std::uint8_t* data, std::size_t size);
 // Bytes as keys (a NUL takes the next byte as its scan code), typed into the one-line input and
 // ended with Enter.
 void FuzzLineEditor(const std::uint8_t* data, std::size_t size);

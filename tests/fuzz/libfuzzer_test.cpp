@@ -29,6 +29,7 @@ TEST(LibFuzzer, ShortRepeatableRunOfEveryFuzzer) {
   const int status = ::pclose(pipe);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("fuzz_data_file: "), std::string::npos) << output;
+  EXPECT_NE(output.find("fuzz_key_decoder: "), std::string::npos) << output;
   EXPECT_NE(output.find("fuzz_line_editor: "), std::string::npos) << output;
   std::printf("%s", output.c_str());
 }

@@ -41,10 +41,9 @@ std::vector<Call> CompactionCalls(const std::string& log) {
   bool compacting = false;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
-    // "<pid> name(args...) = result"; resumed halves of a call are not new calls.
-    // strace pads the pid column, so the name starts after the last of the blanks.
-    const auto blank = line.find(' ');
-    const auto start = blank == std::string::npos ? blank : line.find_first_not_of(' ', blank);
+    // "<pid> name(args...) = result", the pid padded with blanks; resumed halves of a call
+    // ("<... name resumed>") and exits ("+++") are not new calls.
+    const auto start = line.find_first_not_of(' ', line.find(' '));
     const auto paren = line.find('(');
     if (start == std::string::npos || paren == std::string::npos || paren < start) continue;
     const std::string name = line.substr(start, paren - start);

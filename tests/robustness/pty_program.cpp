@@ -139,8 +139,10 @@ std::string Capability(const std::string& term, const char* name) {
   int error = 0;
   if (::setupterm(term.c_str(), -1, &error) != 0) return "";  // 0 is terminfo's OK
   const char* value = ::tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
-  return value;
+  std::string text;
+  if (value != nullptr && value != reinterpret_cast<const char*>(-1)) text = value;
+  ::del_curterm(cur_term);
+  return text;
 }
 
 }  // namespace cuebatch::testing

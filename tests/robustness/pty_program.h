@@ -36,6 +36,8 @@ class PtyProgram {
   // Waits for the program to end, collecting its output; false when it did not within max_ms
   // (it is then killed).
   bool WaitForEnd(int max_ms);
+  // Whether the program is still running (it is not waited for).
+  bool Running() { return !Reap(false); }
   bool exited() const { return exited_; }
   int exit_code() const { return exit_code_; }
   int signal() const { return signal_; }

@@ -1,0 +1,92 @@
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT on every screen, end to end: the real program in a
+// pseudo-terminal is brought to a screen by its keys, sent the signal, and must end, leaving the
+// terminal in the modes it found it in (line editing, echo, signals, output processing), the cursor
+// visible, the colours reset, and the event file as it was.
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "robustness/child_process.h"
+#include "robustness/pty_program.h"
+#include "support/test_platform.h"
+
+namespace cuebatch::testing {
+namespace {
+
+constexpr const char* kTerm = "xterm-256color";
+
+struct Place {
+  const char* screen;
+  const char* option;
+  const char* keys;
+};
+
+constexpr Place kPlaces[] = {
+    {"setup menu", "-C", ""},
+    {"View screen", "-C", "V"},
+    {"Edit screen", "-C", "E"},
+    {"Edit screen, typing a name", "-C", "EN ab"},
+    {"Delete screen", "-C", "D"},
+    {"Print screen", "-C", "P"},
+    {"Test screen from the menu", "-C", "T"},
+    {"Test screen from the command line", "-T", ""},
+    {"entry form", "-C", "A"},
+    {"entry form, typing a name", "-C", "AN abc"},
+};
+
+// The parameters of the last SGR sequence (ESC [ ... m) in the output, or "none".
+std::string LastSgr(const std::string& out) {
+  std::string last = "none";
+  for (std::size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
+    std::size_t j = i + 2;
+    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
+    if (j < out.size() && out[j] == 'm') last = out.substr(i + 2, j - i - 2);
+  }
+  return last;
+}
+
+class SignalTest : public Scenario, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalTest, OnEachScreenRestoresTheTerminalAndKeepsTheStore) {
+  const int sig = GetParam();
+  const std::string events = DistinctEvents(3);
+  const std::string civis = Capability(kTerm, "civis");
+  const std::string cnorm = Capability(kTerm, "cnorm");
+  for (const Place& place : kPlaces) {
+    SCOPED_TRACE(std::string(place.screen) + ", " + ::strsignal(sig));
+    WriteBytes(StorePath(), events);
+    PtyProgram program({CUEBATCH_BINARY, place.option}, dir_, kTerm);
+    ASSERT_TRUE(program.started());
+    program.Settle();
+    program.Type(place.keys);
+    program.Settle();
+    ASSERT_TRUE(program.Running()) << "the program ended before the signal:\n" << program.output();
+    ::kill(program.pid(), sig);
+    ASSERT_TRUE(program.WaitForEnd(5000)) << "the program did not end on the signal";
+
+    const termios before = program.modes_before();
+    const termios after = program.Modes();
+    const tcflag_t lflags = ICANON | ECHO | ISIG | IEXTEN;
+    EXPECT_EQ(after.c_lflag & lflags, before.c_lflag & lflags) << "line modes not restored";
+    EXPECT_EQ(after.c_iflag & (ICRNL | IXON), before.c_iflag & (ICRNL | IXON));
+    EXPECT_EQ(after.c_oflag & OPOST, before.c_oflag & OPOST);
+    const std::string& out = program.output();
+    if (!civis.empty() && out.find(civis) != std::string::npos) {
+      EXPECT_TRUE(!cnorm.empty() && out.rfind(cnorm) != std::string::npos &&
+                  out.rfind(cnorm) > out.rfind(civis))
+          << "the cursor was left hidden";
+    }
+    const std::string sgr = LastSgr(out);
+    EXPECT_TRUE(sgr == "none" || sgr.empty() || sgr == "0") << "colours left set: " << sgr;
+    EXPECT_EQ(FileBytes(StorePath()), events);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                           return std::string(::sigabbrev_np(signal.param));
+                         });
+
+}  // namespace
+}  // namespace cuebatch::testing
