@@ -12,11 +12,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/console.h"
@@ -310,42 +308,10 @@ std::vector<std::string> SearchPath() {
   return directories;
 }
 
-// The entries of one PATH directory by their names in capitals, each with its lowest spelling.
-// A run starts many programs from the same few large directories, so a listing is kept and read
-// again when the directory has changed since. A listing taken within a second or so of the
-// directory's last change may have missed a change in the same clock tick, so it is not kept.
-struct Listing {
-  timespec changed{};
-  std::time_t taken = 0;
-  std::unordered_map<std::string, std::string> by_capitals;
-};
-
-std::string FindInPathDirectory(const std::string& directory, const std::string& name) {
-  static std::unordered_map<std::string, Listing> listings;
-  struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
-  Listing& listing = listings[Absolute(directory)];
-  const bool current = listing.changed.tv_sec == info.st_mtim.tv_sec &&
-                       listing.changed.tv_nsec == info.st_mtim.tv_nsec &&
-                       listing.changed.tv_sec + 1 < listing.taken;
-  if (!current) {
-    listing.changed = info.st_mtim;
-    listing.taken = std::time(nullptr);
-    listing.by_capitals.clear();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-      std::string spelling = entry.path().filename().string();
-      auto [slot, fresh] = listing.by_capitals.try_emplace(UpperCase(spelling), spelling);
-      if (!fresh && spelling < slot->second) slot->second = std::move(spelling);
-    }
-  }
-  const auto found = listing.by_capitals.find(UpperCase(name));
-  return found == listing.by_capitals.end() ? std::string() : found->second;
-}
-
 // The host path of a program word, or "" when there is no such program: a word with a directory
 // is taken as it stands; a bare name is looked for in the current directory, then along PATH,
-// first spelt exactly, then without regard to case.
+// first spelt exactly, then in lower case (the usual spelling here), then without regard to
+// case.
 std::string FindProgram(std::string_view word) {
   if (word.find_first_of("\\/:") != std::string_view::npos) {
     const std::string path = ResolveDosPath(word);
@@ -359,8 +325,15 @@ std::string FindProgram(std::string_view word) {
     const std::string path = Join(directory, name);
     if (IsProgram(path)) return Absolute(path);
   }
+  const std::string lower = LowerCase(name);
+  if (lower != name) {
+    for (const std::string& directory : directories) {
+      const std::string path = Join(directory, lower);
+      if (IsProgram(path)) return Absolute(path);
+    }
+  }
   for (const std::string& directory : directories) {
-    const std::string entry = FindInPathDirectory(directory, name);
+    const std::string entry = FindEntryIgnoringCase(directory, name);
     if (!entry.empty() && IsProgram(Join(directory, entry))) {
       return Absolute(Join(directory, entry));
     }

@@ -3,7 +3,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <ctime>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -18,6 +22,43 @@ bool Exists(const std::string& path) {
 
 std::string WithSlash(const std::string& directory) {
   return directory.empty() || directory.back() == '/' ? directory : directory + '/';
+}
+
+// The names of one directory by their capitals, each with its lowest spelling. A run looks up
+// names in the same few directories again and again (PATH, the event directories), so a
+// listing is kept, by the directory's identity, until the directory changes. A listing taken
+// within a second or so of the directory's last change may have missed a change in the same
+// clock tick, so it is taken again next time.
+struct Listing {
+  timespec changed{};
+  std::time_t taken = 0;
+  std::unordered_map<std::string, std::string> by_capitals;
+};
+
+const Listing* CurrentListing(const std::string& dir) {
+  static std::map<std::pair<dev_t, ino_t>, Listing> listings;
+  struct stat info {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return nullptr;
+  }
+  Listing& listing = listings[{info.st_dev, info.st_ino}];
+  const bool current = listing.changed.tv_sec == info.st_mtim.tv_sec &&
+                       listing.changed.tv_nsec == info.st_mtim.tv_nsec &&
+                       listing.changed.tv_sec + 1 < listing.taken;
+  if (current) return &listing;
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.empty() ? "." : dir.c_str()),
+                                             &::closedir);
+  if (!handle) return nullptr;
+  listing.changed = info.st_mtim;
+  listing.taken = std::time(nullptr);
+  listing.by_capitals.clear();
+  while (const dirent* entry = ::readdir(handle.get())) {
+    std::string spelling = entry->d_name;
+    auto [slot, fresh] = listing.by_capitals.try_emplace(UpperCase(spelling), spelling);
+    // The lowest spelling wins, so that the choice does not depend on the directory's order.
+    if (!fresh && spelling < slot->second) slot->second = std::move(spelling);
+  }
+  return &listing;
 }
 
 }  // namespace
@@ -35,21 +76,21 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string FindEntry(const std::string& directory, std::string_view name) {
-  const std::string dir = WithSlash(directory);
   if (name.empty()) return {};
+  const std::string dir = WithSlash(directory);
   if (Exists(dir + std::string(name))) return std::string(name);
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.empty() ? "." : dir.c_str()),
-                                             &::closedir);
-  if (!handle) return {};
-  std::string best;
-  while (const dirent* entry = ::readdir(handle.get())) {
-    const std::string_view candidate = entry->d_name;
-    // The lowest spelling wins, so that the choice does not depend on the directory's order.
-    if (SameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) {
-      best = candidate;
-    }
-  }
-  return best;
+  // Names on this machine are mostly in lower case: one look before reading the directory.
+  std::string lower = LowerCase(name);
+  if (lower != name && Exists(dir + lower)) return lower;
+  return FindEntryIgnoringCase(directory, name);
+}
+
+std::string FindEntryIgnoringCase(const std::string& directory, std::string_view name) {
+  if (name.empty()) return {};
+  const Listing* listing = CurrentListing(WithSlash(directory));
+  if (listing == nullptr) return {};
+  const auto found = listing->by_capitals.find(UpperCase(name));
+  return found == listing->by_capitals.end() ? std::string() : found->second;
 }
 
 std::string ResolveDosPath(std::string_view dos_name) {

@@ -14,9 +14,12 @@ namespace cuebatch {
 std::string ResolveDosPath(std::string_view dos_name);
 
 // The entry of a host directory ("" for the current one) named name, whatever its case: name
-// itself when it exists, otherwise the lowest spelling that equals it without regard to a-z
-// case; "" when there is none. Both are host (UTF-8) names.
+// itself when it exists, otherwise its spelling in lower case when that exists, otherwise the
+// lowest spelling that equals it without regard to a-z case; "" when there is none. Both are
+// host (UTF-8) names.
 std::string FindEntry(const std::string& directory, std::string_view name);
+// The lowest spelling in the directory that equals name without regard to a-z case, or "".
+std::string FindEntryIgnoringCase(const std::string& directory, std::string_view name);
 
 // True when the names are equal without regard to the case of a-z.
 bool SameIgnoringCase(std::string_view a, std::string_view b);

@@ -17,6 +17,8 @@ std::string_view Trim(std::string_view text);
 std::string_view TrimLeft(std::string_view text);
 // a-z changed to A-Z; every other byte left alone.
 std::string UpperCase(std::string_view text);
+// A-Z changed to a-z; every other byte left alone.
+std::string LowerCase(std::string_view text);
 
 // Stores text into a fixed-width field: cut to the width, or filled out with blanks.
 void StoreFixed(std::span<char> field, std::string_view text);

@@ -75,5 +75,24 @@ TEST_F(DosPathTest, EntriesAreMatchedWithoutRegardToCase) {
   EXPECT_FALSE(SameIgnoringCase("\xC3\xA4", "\xC3\x84"));
 }
 
+TEST_F(DosPathTest, TheLowerCaseSpellingComesBeforeOtherSpellings) {
+  std::filesystem::create_directory(dir_ / "Tools");
+  std::filesystem::create_directory(dir_ / "tools");
+  std::filesystem::create_directory(dir_ / "TOOLS");
+  EXPECT_EQ(FindEntry("", "TOOLS"), "TOOLS");  // the exact spelling first
+  EXPECT_EQ(FindEntry("", "Tools"), "Tools");
+  EXPECT_EQ(FindEntry("", "tOOLS"), "tools");              // then lower case
+  EXPECT_EQ(FindEntryIgnoringCase("", "tOOLS"), "TOOLS");  // the lowest spelling
+}
+
+TEST_F(DosPathTest, EntriesMadeAfterALookUpAreFound) {
+  std::filesystem::create_directory(dir_ / "later");
+  EXPECT_EQ(FindEntryIgnoringCase("later", "NEW.TXT"), "");
+  std::ofstream(dir_ / "later" / "New.txt") << "x";
+  EXPECT_EQ(FindEntryIgnoringCase("later", "NEW.TXT"), "New.txt");
+  std::filesystem::remove(dir_ / "later" / "New.txt");
+  EXPECT_EQ(FindEntryIgnoringCase("later", "NEW.TXT"), "");
+}
+
 }  // namespace
 }  // namespace cuebatch::testing
