@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/console.h"
@@ -311,15 +312,10 @@ std::vector<std::string> SearchPath() {
 // The host path of a program word, or "" when there is no such program: a word with a directory
 // is taken as it stands; a bare name is looked for in the current directory, then along PATH,
 // first spelt exactly, then in lower case (the usual spelling here), then without regard to
-// case.
-std::string FindProgram(std::string_view word) {
-  if (word.find_first_of("\\/:") != std::string_view::npos) {
-    const std::string path = ResolveDosPath(word);
-    return IsProgram(path) ? Absolute(path) : std::string();
-  }
-  const std::string name = HostText(word);
-  const std::string here = FindEntry("", name);
-  if (!here.empty() && IsProgram(here)) return Absolute(here);
+// case; where a word was found along PATH is remembered while the program is still there.
+// The PATH search proper: each directory spelt exactly, then in lower case, then without regard
+// to case.
+std::string SearchPathFor(const std::string& name) {
   const std::vector<std::string> directories = SearchPath();
   for (const std::string& directory : directories) {
     const std::string path = Join(directory, name);
@@ -339,6 +335,41 @@ std::string FindProgram(std::string_view word) {
     }
   }
   return {};
+}
+
+// Where each program word was found along PATH. Like a shell's hash of commands, a program is
+// looked for again only when it is no longer there or PATH has changed: a run starts the same
+// few programs many times, and searching a long PATH without regard to case costs dozens of
+// look-ups each time.
+std::string FindInPath(const std::string& name) {
+  static std::string hashed_path;
+  static std::unordered_map<std::string, std::string> found;
+  const char* path = std::getenv("PATH");
+  const std::string current_path = path == nullptr ? std::string() : std::string(path);
+  if (current_path != hashed_path) {
+    found.clear();
+    hashed_path = current_path;
+  }
+  const auto hashed = found.find(name);
+  if (hashed != found.end() && IsProgram(hashed->second)) return hashed->second;
+  std::string program = SearchPathFor(name);
+  if (program.empty()) {
+    found.erase(name);
+  } else {
+    found[name] = program;
+  }
+  return program;
+}
+
+std::string FindProgram(std::string_view word) {
+  if (word.find_first_of("\\/:") != std::string_view::npos) {
+    const std::string path = ResolveDosPath(word);
+    return IsProgram(path) ? Absolute(path) : std::string();
+  }
+  const std::string name = HostText(word);
+  const std::string here = FindEntry("", name);
+  if (!here.empty() && IsProgram(here)) return Absolute(here);
+  return FindInPath(name);
 }
 
 std::string ShellQuoted(std::string_view text) {

@@ -373,6 +373,25 @@ TEST_F(CommandProcessorTest, ProgramsAddedToThePathLaterAreFound) {
   }
 }
 
+TEST_F(CommandProcessorTest, AProgramFoundAlongThePathIsLookedForAgainWhenItIsGone) {
+  const fs::path first = dir_ / "bin1";
+  const fs::path second = dir_ / "bin2";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  WriteProgram(first / "tool", "");
+  WriteProgram(second / "tool", "");
+  ::setenv("PATH", (first.string() + ":" + second.string()).c_str(), 1);
+  Command("TOOL");
+  fs::remove(first / "tool");
+  Command("TOOL");  // the remembered place is gone: the search goes on along PATH
+  ::setenv("PATH", first.string().c_str(), 1);
+  Command("TOOL");  // another PATH: nothing remembered counts
+  const std::vector<std::vector<std::string>> spawned = {{(first / "tool").string()},
+                                                         {(second / "tool").string()}};
+  EXPECT_EQ(host_.spawned, spawned);
+  EXPECT_EQ(Messages(), Lines{"Bad command or file name"});
+}
+
 TEST_F(CommandProcessorTest, AMissingProgramIsReportedAndTheRunGoesOn) {
   ::setenv("PATH", (dir_ / "empty").string().c_str(), 1);
   Touch(dir_ / "DATAFILE");
