@@ -7,35 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/e2e_fixture.h"
 #include "e2e/pty_harness.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::e2e {
 namespace {
-
-class TerminalEndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = pty_.ScratchDir() / "work";
-    std::filesystem::create_directories(dir_ / "DATA");
-  }
-
-  static std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-
-  // Waits for a file that a shell command writes.
-  bool WaitForFile(const std::filesystem::path& path) {
-    return pty_.WaitFor(
-        [&](const Screen&) { return std::filesystem::exists(path) && !ReadFile(path).empty(); });
-  }
-
-  PtyHarness pty_;
-  std::filesystem::path dir_;
-};
 
 TEST_F(TerminalEndToEnd, TheHelpScreenStaysWithTheCursorBelowIt) {
   pty_.Start(dir_, {"-H"});
