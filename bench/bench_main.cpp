@@ -71,13 +71,13 @@ std::string Verdict(bool met) {
   return met ? "PASS" : "FAIL";
 }
 
-RunSpec Cmd(std::vector<std::string> argv, const std::string& dir,
-            const std::string& out = "/dev/null") {
-  RunSpec spec;
-  spec.argv = std::move(argv);
-  spec.directory = dir;
-  spec.stdout_path = out;
-  return spec;
+RunRequest Cmd(std::vector<std::string> argv, const std::string& dir,
+               const std::string& out = "/dev/null") {
+  RunRequest request;
+  request.argv = std::move(argv);
+  request.directory = dir;
+  request.stdout_path = out;
+  return request;
 }
 
 bool Exists(const std::string& path) {
@@ -91,17 +91,17 @@ std::string ReadAll(const std::string& path) {
   return out.str();
 }
 
-// Runs each of the specs once per repetition, interleaved so that drift of the machine falls on
+// Runs each of the requests once per repetition, interleaved so that drift of the machine falls on
 // all of them alike; returns the median time of each and records the largest peak memory.
-std::vector<double> MedianTimes(const std::vector<RunSpec>& specs, int repeats,
+std::vector<double> MedianTimes(const std::vector<RunRequest>& requests, int repeats,
                                 const std::function<void()>& before_each = nullptr,
                                 std::vector<long>* peaks = nullptr) {
-  std::vector<std::vector<double>> times(specs.size());
-  if (peaks != nullptr) peaks->assign(specs.size(), 0);
+  std::vector<std::vector<double>> times(requests.size());
+  if (peaks != nullptr) peaks->assign(requests.size(), 0);
   for (int r = 0; r <= repeats; ++r) {
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
       if (before_each) before_each();
-      const RunStats stats = Run(specs[i]);
+      const RunStats stats = Run(requests[i]);
       if (r == 0) continue;  // a warm-up round: caches filled, programs paged in
       times[i].push_back(stats.seconds);
       if (peaks != nullptr) (*peaks)[i] = std::max((*peaks)[i], stats.peak_kib);
@@ -136,12 +136,12 @@ void RunnerFigure() {
   WriteFile(w + "/events.sh", script);
   const std::string path = w + "/bin:" + std::getenv("PATH");
 
-  RunSpec cue = Cmd({kCuebatch}, w, w + "/runner-output.txt");
+  RunRequest cue = Cmd({kCuebatch}, w, w + "/runner-output.txt");
   cue.env = {{"PATH", path}};
   const RunStats check = Run(cue);
   const std::string output = ReadAll(w + "/runner-output.txt");
-  const RunSpec loop = Cmd({kTools + "/bench-spawn-loop", w + "/dirs.txt", w + "/bin/noop"}, w);
-  RunSpec sh = Cmd({"/bin/sh", w + "/events.sh"}, w);
+  const RunRequest loop = Cmd({kTools + "/bench-spawn-loop", w + "/dirs.txt", w + "/bin/noop"}, w);
+  RunRequest sh = Cmd({"/bin/sh", w + "/events.sh"}, w);
   sh.env = {{"PATH", path}};
   cue.stdout_path = "/dev/null";
   std::vector<long> peaks;

@@ -23,18 +23,18 @@ extern char** environ;
 namespace bench {
 namespace {
 
-// The environment of this process with spec.env set on top.
-std::vector<std::string> Environment(const RunSpec& spec) {
+// The environment of this process with request.env set on top.
+std::vector<std::string> Environment(const RunRequest& request) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     bool replaced = false;
-    for (const auto& [name, value] : spec.env) {
+    for (const auto& [name, value] : request.env) {
       if (entry.compare(0, name.size() + 1, name + "=") == 0) replaced = true;
     }
     if (!replaced) env.push_back(entry);
   }
-  for (const auto& [name, value] : spec.env) env.push_back(name + "=" + value);
+  for (const auto& [name, value] : request.env) env.push_back(name + "=" + value);
   return env;
 }
 
@@ -53,23 +53,24 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-RunStats Run(const RunSpec& spec) {
+RunStats Run(const RunRequest& request) {
   static int serial = 0;
   const std::string result =
       "/tmp/cuebatch-bench-result-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
   std::vector<std::string> args = {BENCH_TOOL_DIR "/bench-exec-timed", result};
-  args.insert(args.end(), spec.argv.begin(), spec.argv.end());
-  std::vector<std::string> env = Environment(spec);
+  args.insert(args.end(), request.argv.begin(), request.argv.end());
+  std::vector<std::string> env = Environment(request);
   std::vector<char*> argv = Pointers(args);
   std::vector<char*> envp = Pointers(env);
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, spec.stdin_path.c_str(), O_RDONLY, 0);
-  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, spec.stdout_path.c_str(),
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, request.stdin_path.c_str(), O_RDONLY,
+                                     0);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, request.stdout_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  if (!spec.directory.empty()) {
-    ::posix_spawn_file_actions_addchdir_np(&actions, spec.directory.c_str());
+  if (!request.directory.empty()) {
+    ::posix_spawn_file_actions_addchdir_np(&actions, request.directory.c_str());
   }
   RunStats stats;
   pid_t pid = 0;
@@ -92,9 +93,9 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-PtySession::PtySession(const RunSpec& spec, const std::string& term) {
-  std::vector<std::string> args = spec.argv;
-  RunSpec with_term = spec;
+PtySession::PtySession(const RunRequest& request, const std::string& term) {
+  std::vector<std::string> args = request.argv;
+  RunRequest with_term = request;
   with_term.env.emplace_back("TERM", term);
   std::vector<std::string> env = Environment(with_term);
   std::vector<char*> argv = Pointers(args);
@@ -105,7 +106,7 @@ PtySession::PtySession(const RunSpec& spec, const std::string& term) {
   start_ = Now();
   pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) {
-    if (!spec.directory.empty() && ::chdir(spec.directory.c_str()) != 0) ::_exit(126);
+    if (!request.directory.empty() && ::chdir(request.directory.c_str()) != 0) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

@@ -16,7 +16,7 @@ struct RunStats {
   int exit_code = -1;
 };
 
-struct RunSpec {
+struct RunRequest {
   std::vector<std::string> argv;
   std::string directory;
   std::string stdin_path = "/dev/null";
@@ -25,14 +25,14 @@ struct RunSpec {
 };
 
 // Starts the program, waits for it and returns what it took.
-RunStats Run(const RunSpec& spec);
+RunStats Run(const RunRequest& request);
 
 double Median(std::vector<double> values);
 
 // A program on the slave side of a pseudo-terminal of 80 x 25 cells.
 class PtySession {
  public:
-  PtySession(const RunSpec& spec, const std::string& term);
+  PtySession(const RunRequest& request, const std::string& term);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
