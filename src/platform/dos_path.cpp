@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -27,13 +28,24 @@ std::string WithSlash(const std::string& directory) {
 // The names of one directory by their capitals, each with its lowest spelling. A run looks up
 // names in the same few directories again and again (PATH, the event directories), so a
 // listing is kept, by the directory's identity, until the directory changes. A listing taken
-// within a second or so of the directory's last change may have missed a change in the same
-// clock tick, so it is taken again next time.
+// close to the directory's last change may have missed a change made in the same tick of the
+// file system's clock, which leaves the time of change as it was; so a listing counts only when
+// it was taken later than one tick after that change. Linux stamps with the kernel's coarse
+// clock (a few milliseconds); a file system that keeps whole seconds only gets a second.
 struct Listing {
   timespec changed{};
-  std::time_t taken = 0;
+  timespec taken{};
   std::unordered_map<std::string, std::string> by_capitals;
 };
+
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool TakenWellAfterTheChange(const Listing& listing) {
+  const std::int64_t tick = listing.changed.tv_nsec == 0 ? 1000000000 : 20000000;
+  return Nanoseconds(listing.taken) - Nanoseconds(listing.changed) > tick;
+}
 
 const Listing* CurrentListing(const std::string& dir) {
   static std::map<std::pair<dev_t, ino_t>, Listing> listings;
@@ -44,13 +56,13 @@ const Listing* CurrentListing(const std::string& dir) {
   Listing& listing = listings[{info.st_dev, info.st_ino}];
   const bool current = listing.changed.tv_sec == info.st_mtim.tv_sec &&
                        listing.changed.tv_nsec == info.st_mtim.tv_nsec &&
-                       listing.changed.tv_sec + 1 < listing.taken;
+                       TakenWellAfterTheChange(listing);
   if (current) return &listing;
   std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.empty() ? "." : dir.c_str()),
                                              &::closedir);
   if (!handle) return nullptr;
   listing.changed = info.st_mtim;
-  listing.taken = std::time(nullptr);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &listing.taken);
   listing.by_capitals.clear();
   while (const dirent* entry = ::readdir(handle.get())) {
     std::string spelling = entry->d_name;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,6 +16,7 @@
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
+#include "platform/posix/child_start.h"
 #include "platform/posix/printer_device.h"
 #include "platform/posix/terminal_caps.h"
 #include "platform/posix/terminal_modes.h"
@@ -185,24 +185,19 @@ class PosixHost final : public Host {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    // The child starts with the signals at their defaults and none blocked, whatever the program
-    // does with them meanwhile; only one ignored from the start stays ignored.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGPIPE}) {
-      if (!IgnoredAtStart(s)) sigaddset(&defaults, s);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     SetChildRunning(true);
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, args[0], nullptr, &attributes, args.data(), environ);
-    ::posix_spawnattr_destroy(&attributes);
+    // The child starts with the signals this program handles at their defaults and none
+    // blocked, whatever the program does with them meanwhile; only one ignored from the start
+    // stays ignored.
+    static const std::vector<int> defaults = [] {
+      std::vector<int> signals;
+      for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGPIPE}) {
+        if (!IgnoredAtStart(s)) signals.push_back(s);
+      }
+      return signals;
+    }();
+    const int error = StartChild(args.data(), defaults, &pid);
     SpawnResult result = SpawnResult::kRan;
     if (error == ENOENT || error == ENOTDIR) {
       result = SpawnResult::kNotFound;
