@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/host_process.h"
+#include "support/host_process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {

@@ -1,8 +1,5 @@
 #include "screens/browse_screens.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +15,7 @@
 #include "screens/screen_check.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
+#include "support/host_process.h"
 
 namespace cuebatch::testing {
 namespace {
@@ -29,23 +27,6 @@ constexpr const char* kDelAndRen =
     "  REN) mv -- \"$2\" \"$3\" ;;\nesac\n";
 constexpr const char* kDelOnly =
     "#!/bin/sh\nset -- $2\ncase \"$1\" in\n  DEL) rm -f -- \"$2\" ;;\nesac\n";
-
-extern "C" char** environ;
-
-// A child program run for real, and waited for.
-SpawnResult RunForReal(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-    return SpawnResult::kNotStartable;
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return SpawnResult::kRan;
-}
 
 constexpr const char* kToday = "12-22-2026";
 constexpr const char* kNow = "14:05:09";
@@ -88,7 +69,7 @@ class BrowseScreensTest : public Scenario {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << script;
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     ::setenv("COMSPEC", path.c_str(), 1);
-    host_.on_spawn = RunForReal;
+    host_.on_spawn = RealSpawn;
   }
 };
 

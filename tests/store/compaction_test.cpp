@@ -1,8 +1,5 @@
 #include "store/compaction.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,9 +8,8 @@
 
 #include "platform/record_file.h"
 #include "store/event_store.h"
+#include "support/host_process.h"
 #include "support/test_platform.h"
-
-extern char** environ;
 
 namespace cuebatch::testing {
 namespace {
@@ -46,21 +42,6 @@ case "$1" in
 esac
 )sh";
 // clang-format on
-
-// A child program run for real, and waited for.
-SpawnResult RunForReal(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-    return SpawnResult::kNotStartable;
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return SpawnResult::kRan;
-}
 
 // Record i of a test store: 234 bytes that differ from every other record's, NULs and all, with
 // whatever Active value they happen to make. Bytes 100 to 103 hold i.
@@ -141,7 +122,7 @@ class CompactionTest : public Scenario {
     WriteFile(path, script);
     fs::permissions(path, fs::perms::owner_all);
     ::setenv("COMSPEC", path.c_str(), 1);
-    host_.on_spawn = RunForReal;
+    host_.on_spawn = RealSpawn;
   }
   // The store holds records 1 ... n; it is opened and counted, and CurrentEvent holds a marker.
   void OpenStoreOf(int n) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/host_process.h"
+#include "support/host_process.h"
 #include "platform/record_file.h"
 #include "platform/text.h"
 #include "support/test_platform.h"
