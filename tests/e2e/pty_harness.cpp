@@ -334,6 +334,10 @@ int PtyHarness::ExitSignal() {
   return status > 128 ? status - 128 : 0;
 }
 
+std::string PtyHarness::Tty() {
+  return Display("#{pane_tty}");
+}
+
 pid_t PtyHarness::Pid() {
   const std::string text = FileText(scratch_ / "pid");
   return text.empty() ? -1 : static_cast<pid_t>(std::stoi(text));

@@ -88,6 +88,9 @@ class PtyHarness {
   // The program's process id after Start (-1 until it has started).
   pid_t Pid();
 
+  // The pane's terminal device (/dev/pts/N).
+  std::string Tty();
+
   // The scratch directory of this harness (removed with it).
   const std::filesystem::path& ScratchDir() const { return scratch_; }
 

@@ -177,7 +177,7 @@ TEST_P(EndsWithTheTerminalRestored, ModesColoursAndCursor) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, EndsWithTheTerminalRestored,
                          ::testing::Values(EndCase{"SIGTERM", SIGTERM}, EndCase{"SIGHUP", SIGHUP},
-                                           EndCase{"Ctrl+C", 0}));
+                                           EndCase{"Ctrl+C", 0}, EndCase{"SIGSEGV", SIGSEGV}));
 
 TEST_F(TerminalEndToEnd, KeysFromAPipeDriveTheScreensOnTheTerminal) {
   pty_.StartShell(dir_, "printf 'vqq' | \"$CUEBATCH\" -C; echo \"status:$?\"");
