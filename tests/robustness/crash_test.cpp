@@ -41,11 +41,12 @@ std::vector<Call> CompactionCalls(const std::string& log) {
   bool compacting = false;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
-    // "<pid> name(args...) = result"; resumed halves of a call are not new calls.
-    const auto blank = line.find(' ');
+    // "<pid> name(args...) = result", the process id padded with blanks to five places;
+    // resumed halves of a call are not new calls.
+    const auto start = line.find_first_not_of(' ', line.find(' '));
     const auto paren = line.find('(');
-    if (blank == std::string::npos || paren == std::string::npos || paren < blank) continue;
-    const std::string name = line.substr(blank + 1, paren - blank - 1);
+    if (start == std::string::npos || paren == std::string::npos || paren < start) continue;
+    const std::string name = line.substr(start, paren - start);
     if (name.empty() || name.find_first_of("<+- ") != std::string::npos) continue;
     const int occurrence = ++seen[name];
     if (line.find("cuebatch-compaction-ends") != std::string::npos) break;
