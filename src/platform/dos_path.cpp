@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,7 @@ std::string WithSlash(const std::string& directory) {
 struct Listing {
   timespec changed{};
   timespec taken{};
+  std::unordered_set<std::string> names;
   std::unordered_map<std::string, std::string> by_capitals;
 };
 
@@ -63,9 +65,11 @@ const Listing* CurrentListing(const std::string& dir) {
   if (!handle) return nullptr;
   listing.changed = info.st_mtim;
   ::clock_gettime(CLOCK_REALTIME_COARSE, &listing.taken);
+  listing.names.clear();
   listing.by_capitals.clear();
   while (const dirent* entry = ::readdir(handle.get())) {
     std::string spelling = entry->d_name;
+    listing.names.insert(spelling);
     auto [slot, fresh] = listing.by_capitals.try_emplace(UpperCase(spelling), spelling);
     // The lowest spelling wins, so that the choice does not depend on the directory's order.
     if (!fresh && spelling < slot->second) slot->second = std::move(spelling);
@@ -90,11 +94,23 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 std::string FindEntry(const std::string& directory, std::string_view name) {
   if (name.empty()) return {};
   const std::string dir = WithSlash(directory);
-  if (Exists(dir + std::string(name))) return std::string(name);
-  // Names on this machine are mostly in lower case: one look before reading the directory.
+  std::string exact(name);
+  // Names on this machine are mostly in lower case: that spelling comes second.
   std::string lower = LowerCase(name);
-  if (lower != name && Exists(dir + lower)) return lower;
-  return FindEntryIgnoringCase(directory, name);
+  const Listing* listing = CurrentListing(dir);
+  if (listing == nullptr) {
+    // A directory that may be searched but not read: the two spellings can still be tried.
+    for (const std::string* spelling : {&exact, &lower}) {
+      std::string path = dir;
+      path.append(*spelling);
+      if (Exists(path)) return *spelling;
+    }
+    return {};
+  }
+  if (listing->names.contains(exact)) return exact;
+  if (listing->names.contains(lower)) return lower;
+  const auto found = listing->by_capitals.find(UpperCase(name));
+  return found == listing->by_capitals.end() ? std::string() : found->second;
 }
 
 std::string FindEntryIgnoringCase(const std::string& directory, std::string_view name) {
@@ -117,7 +133,7 @@ std::string ResolveDosPath(std::string_view dos_name) {
   std::string resolved;
   std::size_t pos = 0;
   if (!name.empty() && name[0] == '/') {
-    resolved = "/";
+    resolved.push_back('/');
     pos = 1;
   }
   bool searching = true;  // once a component is missing, the rest are made as written

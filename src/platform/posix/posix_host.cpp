@@ -189,10 +189,12 @@ class PosixHost final : public Host {
     pid_t pid = 0;
     // The child starts with the signals this program handles at their defaults and none
     // blocked, whatever the program does with them meanwhile; only one ignored from the start
-    // stays ignored.
+    // stays ignored. The program's handlers go back to the default by themselves when the child
+    // starts its program; what this program ignores (SIGINT and SIGQUIT while a child runs,
+    // SIGPIPE always) has to be put back.
     static const std::vector<int> defaults = [] {
       std::vector<int> signals;
-      for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGPIPE}) {
+      for (int s : {SIGINT, SIGQUIT, SIGPIPE}) {
         if (!IgnoredAtStart(s)) signals.push_back(s);
       }
       return signals;
