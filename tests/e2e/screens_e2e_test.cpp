@@ -1,5 +1,7 @@
 // The setup screens on a real (pseudo-)terminal, from the key presses to the data file, the
 // printer and the programs the events start.
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -286,6 +288,37 @@ TEST_F(ScreensEndToEnd, TestingAnEventLeavesItsOutputUntilAKey) {
   pty_.SendText("q");
   QuitFromMenu();
   EXPECT_FALSE(pty_.Capture().Contains("Path not found"));
+}
+
+// A SIGTERM that comes while a tested event's program runs waits for the program, then ends
+// Cuebatch with the terminal as it was and the store whole.
+TEST_F(ScreensEndToEnd, ASignalWhileATestedEventRunsTakesEffectWhenItEnds) {
+  WriteScript("waiter",
+              "echo started > started.txt\n"
+              "while [ ! -f go.txt ]; do sleep 0.02; done\n"
+              "kill -0 $PPID && echo alive > alive.txt\n"
+              "echo 'the event finished'\n");
+  const std::string record = MakeRecord("Waiter", EventsPath(), "waiter", "", 1);
+  WriteStore(record);
+  pty_.StartShell(dir_,
+                  "stty -a > before.txt; "
+                  "COMSPEC= sh -c 'echo $$ > pid.txt; exec \"$CUEBATCH\" -T'; "
+                  "echo \"status:$?\" > status.txt; stty -a > after.txt");
+  ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
+  ASSERT_TRUE(WaitForFile(dir_ / "pid.txt"));
+  const pid_t pid = std::stoi(ReadFile(dir_ / "pid.txt"));
+  pty_.SendText("t");
+  ASSERT_TRUE(WaitForFile(events_ / "started.txt")) << pty_.Capture().Dump();
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  // The event's program is not interrupted: it goes on until it is let finish.
+  std::ofstream(events_ / "go.txt") << "go\n";
+  ASSERT_TRUE(WaitForFile(dir_ / "after.txt")) << pty_.Capture().Dump();
+  EXPECT_TRUE(pty_.Capture().Contains("the event finished")) << pty_.Capture().Dump();
+  // Cuebatch was still there, waiting for its child, when the child finished.
+  EXPECT_EQ(ReadFile(events_ / "alive.txt"), "alive\n");
+  EXPECT_EQ(ReadFile(dir_ / "status.txt"), "status:" + std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_EQ(ReadFile(dir_ / "after.txt"), ReadFile(dir_ / "before.txt"));
+  EXPECT_EQ(Store(), record);
 }
 
 TEST_F(ScreensEndToEnd, EditingRenamesAndSwitchesActiveInTheFile) {
