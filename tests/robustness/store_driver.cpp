@@ -43,7 +43,9 @@ namespace {
     // Two look-ups of names that do not exist mark where the compaction starts and ends in a
     // trace of the system calls.
     ::access("cuebatch-compaction-starts", F_OK);
-    CompactStore(static_cast<std::int16_t>(std::atoi(std::string(command.substr(8)).c_str())));
+    const auto d = static_cast<std::int16_t>(std::atoi(std::string(command.substr(8)).c_str()));
+    ReadEvent(d);
+    CompactStore(d);
     ::access("cuebatch-compaction-ends", F_OK);
   } else {
     PrintLine("unknown driver command");
