@@ -82,6 +82,10 @@ void RunBrowseLoop(const BrowseScreen& screen) {
     } else if (step == BrowseStep::kShowAgain) {
       ClearEventFields(screen.active_row);
     }
+    // Another process may have deleted records since this one was shown.
+    if (shown_record_number > EventCount() && EventCount() >= 1) {
+      shown_record_number = EventCount();
+    }
     DisplayStep(screen, shown_record_number);
     step = ReadUntilHandled(screen, shown_record_number);
     if (step == BrowseStep::kLeave) return;

@@ -124,6 +124,10 @@ bool RewriteShownEvent(std::int32_t n) {
   if (n < 1) Fatal(RuntimeError::kBadRecordNumber, kPlace);
   const StoreLock lock(LockRange::kStore, LockKind::kExclusive, kWriterBusy);
   FollowReplacedStore();
+  // Past the end of the file only record 1 of an empty store may be written (the Edit screen
+  // shows it); any other record there was deleted since it was shown.
+  const float count = CountOf(FreshFileLength(kStoreChannel));
+  if (static_cast<float>(n) > count && !(n == 1 && count == 0)) return false;
   if (!ShownEventIsCurrent(n)) return false;
   PutDurably(n);
   return true;
