@@ -40,6 +40,10 @@ std::int64_t OffsetOf(LockRange range) {
   return range == LockRange::kStore ? 0 : 1;
 }
 
+// A deletion waiting for runs holds this byte, and a run passes it before it starts, so that runs
+// started one after another cannot keep a deletion waiting for ever.
+constexpr std::int64_t kTurnstile = 2;
+
 // The lock file is made once, with the write rights of the DATA directory it stands in, so
 // that whoever may change the store may also lock it.
 LockState& OpenedState() {
@@ -149,7 +153,13 @@ StoreLock::StoreLock(LockRange range, LockKind kind, std::string_view waiting_fo
     held_ = true;
     return;
   }
-  if (!WaitForLock(state.file, OffsetOf(range), exclusive, waiting_for, can_give_up)) return;
+  if (range == LockRange::kRun) {
+    if (!WaitForLock(state.file, kTurnstile, exclusive, waiting_for, can_give_up)) return;
+    if (!exclusive) HostUnlock(state.file, kTurnstile, 1);
+  }
+  const bool locked = WaitForLock(state.file, OffsetOf(range), exclusive, waiting_for, can_give_up);
+  if (range == LockRange::kRun && exclusive) HostUnlock(state.file, kTurnstile, 1);
+  if (!locked) return;
   held.depth = held.depth > 0 ? held.depth + 1 : 1;
   held.kind = exclusive ? LockKind::kExclusive : held.kind;
   held_ = true;
