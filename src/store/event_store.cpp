@@ -90,11 +90,13 @@ void OpenStore(std::int16_t mode) {
 }
 
 void ReadEvent(std::int16_t n) {
-  if (IsOpen(kStoreChannel) && !RecordIsBuffered(kStoreChannel, n)) {
-    FollowReplacedStore();
+  if (!IsOpen(kStoreChannel) || !GetBufferedRecord(kStoreChannel, n, CurrentEvent().bytes)) {
+    // While this process holds the store lock, or a run holds its own, no deletion can replace
+    // the store.
+    if (!StoreLockHeld(LockRange::kStore) && !StoreLockHeld(LockRange::kRun)) {
+      FollowReplacedStore();
+    }
     const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
-    GetRecord(kStoreChannel, n, CurrentEvent().bytes);
-  } else {
     GetRecord(kStoreChannel, n, CurrentEvent().bytes);
   }
   State().shown_number = n;

@@ -174,6 +174,10 @@ StoreLock::~StoreLock() {
   held = HeldRange{};
 }
 
+bool StoreLockHeld(LockRange range) {
+  return State().ranges[static_cast<std::size_t>(range)].depth > 0;
+}
+
 bool CanLockForWriting() {
   return OpenedState().writable;
 }

@@ -39,6 +39,8 @@ class StoreLock {
   bool held_ = false;
 };
 
+// Whether this process holds the range already (in any kind).
+bool StoreLockHeld(LockRange range);
 // Whether this process can lock at all (the lock file could be made and opened for writing).
 bool CanLockForWriting();
 // Closes the lock file (the end of the program, and tests).

@@ -218,6 +218,34 @@ TEST_F(SharedProcessesTest, ADeletionWaitsForARunThatRunsEveryEventOnce) {
   EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e2", "e3", "e4", "e5"}));
 }
 
+TEST_F(SharedProcessesTest, ARunStartedBetweenDelAndRenWaitsAndRunsTheNewStore) {
+  // A command processor that lingers after its DEL, when the store is gone and only the scratch
+  // file holds the events.
+  WriteBytes(dir_ / "slow-comspec",
+             "#!/bin/sh\n"
+             "case \"$2\" in\n"
+             "  \"DEL \"*) rm -f -- \"${2#DEL }\"; touch ../deleted; sleep 1 ;;\n"
+             "  \"REN \"*) set -- $2; mv -n -- \"$2\" \"$3\" ;;\n"
+             "esac\n");
+  WriteBytes(dir_ / "tick", "#!/bin/sh\necho \"$1\" >> log\n");
+  for (const char* script : {"slow-comspec", "tick"}) {
+    fs::permissions(dir_ / script, fs::perms::owner_all);
+  }
+  WriteBytes(StorePath(),
+             Named("e1", "tick", "1") + Named("e2", "tick", "2") + Named("e3", "tick", "3"));
+  PipedProgram deletion(DriverCommand(), dir_,
+                        {DriverEnv("compact 1"), {"COMSPEC", (dir_ / "slow-comspec").string()}});
+  for (int i = 0; i < 500 && !fs::exists(dir_ / "deleted"); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(fs::exists(dir_ / "deleted")) << deletion.output();
+  ChildOptions options;
+  options.directory = dir_;
+  const ChildRun run = RunChild({CUEBATCH_BINARY}, options);
+  EXPECT_EQ(deletion.Finish(), 0) << deletion.output();
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(FileBytes(dir_ / "log"), "2\n3\n");
+  EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e2", "e3"}));
+}
+
 TEST_F(SharedProcessesTest, AddsAndDeletionsAgainstLoopingRunsEndWithExactlyTheRightEvents) {
   std::string events;
   for (int i = 1; i <= 20; ++i) events += Named("keep" + std::to_string(i));
