@@ -172,6 +172,11 @@ class PosixHost final : public Host {
     return result;
   }
 
+  void StandardOutput(std::string_view text) override {
+    Present();
+    WriteTo(STDOUT_FILENO, text);
+  }
+
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
 
   [[noreturn]] void End(int exit_code) override {
