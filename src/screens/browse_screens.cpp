@@ -82,12 +82,12 @@ void EraseMessage(int row, std::string_view text) {
 constexpr std::string_view kReturnPrompt = "Press any key to return";
 
 // What commands left on the screen stays there, under a prompt on the bottom row, until a key
-// is pressed.
+// is pressed. Without a terminal the prompt is printed but nothing waits.
 void WaitBeforeRepainting() {
   Locate(kScreenRows, 1);
   SetColor(15);
   PrintText(kReturnPrompt);
-  WaitForKey();
+  WaitForKeyWhenInteractive();
 }
 
 // --- View ---
@@ -127,8 +127,11 @@ BrowseStep EditKey(std::string_view key, float& shown_record_number) {
     const ScreenSnapshot before;
     editor.edit(n);
     // A line typed past the end of its row runs on over the labels and legend below it.
-    return before.UnchangedExcept(editor.row, kValueColumn) ? BrowseStep::kShowAgain
-                                                            : BrowseStep::kRepaint;
+    if (!before.UnchangedExcept(editor.row, kValueColumn)) return BrowseStep::kRepaint;
+    // The typed line may reach further along its row than the value rows are blanked.
+    Locate(editor.row, kValueColumn);
+    PrintText(std::string(kScreenColumns - kValueColumn + 1, ' '));
+    return BrowseStep::kShowAgain;
   }
   if (key == "A") {
     if (!ShownRecordExists(shown_record_number)) return BrowseStep::kKeepReading;

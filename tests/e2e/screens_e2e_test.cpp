@@ -2,6 +2,7 @@
 // printer and the programs the events start.
 #include <signal.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -350,6 +351,32 @@ TEST_F(ScreensEndToEnd, EditingRenamesAndSwitchesActiveInTheFile) {
   expected.replace(18, 4, kActiveOne);
   expected.replace(22, 20, Field("Renamed event", 20));
   EXPECT_EQ(Store(), expected);
+}
+
+// A typed line that reaches the last columns of its row is cut to the field, and the row then
+// shows the stored value alone, blanks to its end.
+TEST_F(ScreensEndToEnd, EditingALineToTheRowsEndShowsOnlyWhatIsStored) {
+  WriteStore(MakeRecord("Old name", "C:\\OLD", "old", "", 1, "", "07-07-2026", "07:07:07"));
+  pty_.Start(dir_, {"-C"}, {kOwnProcessor});
+  ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
+  pty_.SendText("e");
+  ASSERT_TRUE(WaitForTextAt(10, 18, "C:\\OLD", 15)) << pty_.Capture().Dump();
+  const std::string typed = "c:/tmp/" + std::string(52, 'p') + "abc";
+  pty_.SendText("p");
+  pty_.SendText(typed);
+  ASSERT_TRUE(WaitForTextAt(10, 18, typed)) << pty_.Capture().Dump();
+  pty_.SendKeys({"Enter"});
+  const std::string stored = typed.substr(0, 60);
+  std::string shown = stored;
+  for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(WaitForTextAt(10, 18, Field(shown, 63))) << pty_.Capture().Dump();
+  const Screen edited = pty_.Capture();
+  EXPECT_TRUE(edited.TextAt(10, 18, shown, 15, 0));
+  EXPECT_TRUE(edited.TextAt(10, 3, "Event Path", 12));
+  EXPECT_TRUE(edited.TextAt(11, 18, "OLD", 15));
+  pty_.SendText("q");
+  QuitFromMenu();
+  EXPECT_EQ(Store().substr(42, 60), stored);
 }
 
 }  // namespace
