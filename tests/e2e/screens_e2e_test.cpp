@@ -379,5 +379,44 @@ TEST_F(ScreensEndToEnd, EditingALineToTheRowsEndShowsOnlyWhatIsStored) {
   EXPECT_EQ(Store().substr(42, 60), stored);
 }
 
+// What a command processor's children print during a deletion stays under the prompt, with the
+// program's own line below it; a key then brings the Delete screen back whole.
+TEST_F(ScreensEndToEnd, DeletingThroughACommandProcessorShowsItsOutputThenRepaints) {
+  // It deletes but does not rename: the program then puts the copy in place and says so.
+  WriteScript("processor",
+              "echo \"processor: $2\"\nset -- $2\n[ \"$1\" = DEL ] && rm -f -- \"$2\"\n"
+              "exit 0\n");
+  const std::string first = MakeRecord("Alpha", "C:\\A", "a", "", 1);
+  const std::string second = MakeRecord("Beta", "C:\\B", "b", "", 1);
+  WriteStore(first + second);
+  pty_.Start(dir_, {"-C"}, {"COMSPEC=" + (events_ / "processor").string()});
+  ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
+  pty_.SendText("d");
+  ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  2 ")) << pty_.Capture().Dump();
+  pty_.SendText("d");
+  ASSERT_TRUE(WaitForTextAt(19, 3, "Delete this event? (Y/N)", 14)) << pty_.Capture().Dump();
+  pty_.SendText("y");
+  ASSERT_TRUE(WaitForTextAt(25, 1, "Press any key to return", 15)) << pty_.Capture().Dump();
+  const Screen waiting = pty_.Capture();
+  int del_row = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (waiting.Row(row).find("processor: DEL VUDO.DAT") != std::string::npos) del_row = row;
+  }
+  ASSERT_GT(del_row, 0) << waiting.Dump();
+  EXPECT_TRUE(waiting.TextAt(del_row + 1, 1, "processor: REN VUDO.TXT VUDO.DAT")) << waiting.Dump();
+  EXPECT_TRUE(waiting.TextAt(del_row + 2, 1, "The event file was restored from DATA\\VUDO.TXT"))
+      << waiting.Dump();
+  pty_.SendText("k");
+  ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
+  ASSERT_TRUE(WaitForTextAt(7, 18, "BETA", 10)) << pty_.Capture().Dump();
+  const Screen after = pty_.Capture();
+  EXPECT_FALSE(after.Contains("processor:")) << after.Dump();
+  EXPECT_FALSE(after.Contains("Press any key to return")) << after.Dump();
+  EXPECT_TRUE(after.TextAt(16, 3, "<+> Increase     <D>elete"));
+  pty_.SendText("q");
+  QuitFromMenu();
+  EXPECT_EQ(Store(), second);
+}
+
 }  // namespace
 }  // namespace cuebatch::e2e

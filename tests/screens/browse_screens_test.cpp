@@ -318,6 +318,8 @@ TEST_F(BrowseScreensTest, DeleteAsksAndOnlyYesDeletes) {
     // A look while the question waits for its answer; the screen stays as it is after "q".
     Looks asked(host_, c.answer);
     host_.keys = {"+", "+", c.key, c.answer, "q"};
+    // The command processor's children had the screen: a key to go on.
+    if (c.deletes) host_.keys.insert(host_.keys.end() - 1, "k");
     EXPECT_EQ(RunScreen(BrowseToDelete), -1) << c.answer;
     ASSERT_EQ(asked.size(), 1u) << c.answer;
     EXPECT_TRUE(TextIn(asked[0], 19, 3, "Delete this event? (Y/N)", 14)) << c.answer;
@@ -361,7 +363,7 @@ TEST_F(BrowseScreensTest, DeleteKeepsTheShownNumberWithinTheStore) {
     Looks looks(host_);
     host_.keys.clear();
     for (int i = 1; i < c.shown; ++i) host_.keys.push_back("+");
-    for (const char* key : {"d", "y"}) host_.keys.push_back(key);
+    for (const char* key : {"d", "y", "k"}) host_.keys.push_back(key);
     host_.keys.push_back(kLook);
     host_.keys.push_back("q");
     EXPECT_EQ(RunScreen(BrowseToDelete), -1) << c.events << "/" << c.shown;
@@ -410,6 +412,52 @@ TEST_F(BrowseScreensTest, DeleteShowsWhatTheFileSwapPrintedThenRepaints) {
   }
   EXPECT_EQ(RowFrom(after, 7, 18), "TWO");
   EXPECT_EQ(StoreBytes(), Events(3)[1] + Events(3)[2]);
+}
+
+// Whenever something but the program may have written on the screen during the swap (a child of
+// the command processor that COMSPEC names, or the built-in processor's complaint), the screen
+// waits under "Press any key to return" and is then painted again; without someone to answer,
+// the prompt is printed but takes no key of the script.
+TEST_F(BrowseScreensTest, DeleteWaitsAfterTheSwapWroteAndOnlyWithSomeoneToAnswer) {
+  struct Case {
+    const char* what;
+    const char* processor;  // nullptr: the built-in one
+    bool read_only_store;
+    bool interactive;
+    bool prompts;
+    const char* status;  // after "+"
+  };
+  const Case cases[] = {
+      {"built-in, silent", nullptr, false, true, false, "Event #  2  Of #  2"},
+      {"COMSPEC", kDelAndRen, false, true, true, "Event #  1  Of #  2"},
+      {"COMSPEC, no terminal", kDelAndRen, false, false, true, "Event #  2  Of #  2"},
+      {"built-in, Access denied", nullptr, true, true, true, "Event #  1  Of #  3"},
+      {"built-in, Access denied, no terminal", nullptr, true, false, true, "Event #  2  Of #  3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unsetenv("COMSPEC");
+    host_.on_spawn = nullptr;
+    if (c.processor != nullptr) UseProcessor(c.processor);
+    std::filesystem::remove(dir_ / "DATA" / "VUDO.TXT");
+    WriteStore(Join(Events(3)));
+    std::filesystem::permissions(StorePath(), c.read_only_store
+                                                  ? std::filesystem::perms::owner_read
+                                                  : std::filesystem::perms::owner_all);
+    Console().Reset();
+    host_.interactive = c.interactive;
+    Looks looks(host_);
+    host_.keys = {"d", "y", "+", kLook, "q"};
+    EXPECT_EQ(RunScreen(BrowseToDelete), -1);
+    const std::string transcript = Console().TakeTranscript();
+    EXPECT_EQ(transcript.find("Press any key to return") != std::string::npos, c.prompts);
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(RowFrom(looks[0], 2, 3), c.status);
+    EXPECT_EQ(StoreBytes(), c.read_only_store ? Join(Events(3)) : Events(3)[1] + Events(3)[2]);
+    // Painted again: the legend whole, the prompt and the swap's lines gone.
+    EXPECT_TRUE(TextIn(looks[0], 17, 3, "<-> Decrease     <Q>uit"));
+    for (int row = 18; row <= 25; ++row) EXPECT_EQ(RowFrom(looks[0], row), "") << row;
+  }
 }
 
 // A count that loses a digit leaves none of it behind on the status line.
