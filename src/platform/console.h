@@ -55,6 +55,10 @@ class ConsoleModel {
   void MarkAllDirty();
   // Counts screen clears, so that a presenter can tell a cleared screen from a written one.
   std::uint64_t ClearCount() const { return clears_; }
+  // Counts the child programs that had the screen. What they wrote is not in the model, so a
+  // caller tells by this count whether anything but the program may have written there.
+  void NoteChildProgram() { ++child_programs_; }
+  std::uint64_t ChildProgramCount() const { return child_programs_; }
 
   // What was printed since the last take, with "\n" for each line end; clears are not in it.
   std::string TakeTranscript();
@@ -79,6 +83,7 @@ class ConsoleModel {
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
   std::uint64_t clears_ = 0;
+  std::uint64_t child_programs_ = 0;
   std::string transcript_;
 };
 

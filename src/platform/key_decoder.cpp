@@ -226,6 +226,8 @@ std::string CsiKey(std::string_view parameters, char final, int extra_modifiers)
   }
   const auto key = LetterKey(final);
   if (!key) return "";
+  // A cursor position report that came after its wait was over: F3 with a modifier is "1;nR".
+  if (final == 'R' && (*values)[1] != 0 && (*values)[0] != 1) return "";
   // "1;5D" as xterm sends it; older terminals sent the modifier alone ("5D").
   const int parameter = (*values)[1] != 0 ? (*values)[1] : ((*values)[0] > 1 ? (*values)[0] : 0);
   return KeyText(*key, ModifierBits(parameter) | extra_modifiers);
@@ -245,6 +247,32 @@ std::string Ss3Key(std::string_view parameters, char final, int extra_modifiers)
 }
 
 }  // namespace
+
+std::optional<CursorPosition> TakeCursorReport(std::deque<std::uint8_t>& bytes) {
+  const auto is_digit = [](std::uint8_t b) { return b >= '0' && b <= '9'; };
+  for (std::size_t start = 0; start + 1 < bytes.size(); ++start) {
+    if (bytes[start] != kEsc || bytes[start + 1] != '[') continue;
+    std::size_t at = start + 2;
+    // A number of one to four digits, as any screen's rows and columns are.
+    const auto number = [&]() -> int {
+      int value = 0;
+      int digits = 0;
+      while (at < bytes.size() && is_digit(bytes[at]) && digits < 5) {
+        value = value * 10 + (bytes[at++] - '0');
+        ++digits;
+      }
+      return digits >= 1 && digits <= 4 ? value : -1;
+    };
+    const int row = number();
+    if (row < 1 || at >= bytes.size() || bytes[at++] != ';') continue;
+    const int column = number();
+    if (column < 1 || at >= bytes.size() || bytes[at] != 'R') continue;
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + 1));
+    return CursorPosition{row, column};
+  }
+  return std::nullopt;
+}
 
 std::optional<std::uint8_t> KeyDecoder::NextByte(ByteSource& source, int wait_ms) {
   if (!held_.empty()) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -46,5 +47,16 @@ class KeyDecoder {
   // The last key was a CR, so an LF right after it is the same line end.
   bool after_cr_ = false;
 };
+
+// A terminal's answer to a cursor position request (ESC [ row ; column R), both from 1.
+struct CursorPosition {
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
+};
+
+// Takes the first complete cursor position report out of bytes; the bytes around it (keys typed
+// meanwhile) stay as they were. None when bytes hold no complete report.
+std::optional<CursorPosition> TakeCursorReport(std::deque<std::uint8_t>& bytes);
 
 }  // namespace cuebatch

@@ -21,4 +21,9 @@ std::string WaitForKey() {
   }
 }
 
+std::string WaitForKeyWhenInteractive() {
+  if (!TheHost().Interactive()) return "";
+  return WaitForKey();
+}
+
 }  // namespace cuebatch

@@ -95,6 +95,10 @@ std::string CommandTail() {
   return tail;
 }
 
+void WriteStandardOutput(std::string_view text) {
+  TheHost().StandardOutput(text);
+}
+
 [[noreturn]] void EndProgram() {
   EndProgramWithCode(0);
 }

@@ -37,6 +37,10 @@ void SetCommandArguments(std::vector<std::string> arguments);
 // kept.
 std::string CommandTail();
 
+// Writes text to standard output as it stands, not on the screen: for a line-oriented answer
+// that scripts read.
+void WriteStandardOutput(std::string_view text);
+
 // Closes every file and ends the program with exit code 0.
 [[noreturn]] void EndProgram();
 

@@ -39,8 +39,16 @@ constexpr ShownField kShownFields[] = {
 // five text fields; the last reaches column 78.
 constexpr int kClearedWidths[] = {4, 60, 60, 60, 60, 61};
 
+// The status line at its widest, "Event #  32767  Of #  32767 ", from row 2, column 3. It is
+// blanked before it is drawn, so that a number shorter than the last leaves none of its digits.
+constexpr int kStatusRow = 2;
+constexpr int kStatusColumn = 3;
+constexpr int kStatusWidth = 28;
+
 void DisplayStep(const BrowseScreen& screen, float shown_record_number) {
   ReadEvent(ToInt16(shown_record_number));
+  Locate(kStatusRow, kStatusColumn);
+  PrintSpaces(kStatusWidth);
   ShowEventNumber(ToInt16(shown_record_number), ToInt16(EventCount()));
   ShowEventFields(screen.fields_mode);
   ShowActiveFlag(screen.active_row);

@@ -33,9 +33,11 @@ constexpr int kMessageColumn = 3;
 constexpr int kMessageColor = 14;
 
 // The cells of the screen at one moment, to tell afterwards whether something else wrote there.
+// A child program that had the screen meanwhile counts as a change: what it wrote is on the
+// terminal, not in the cells.
 class ScreenSnapshot {
  public:
-  ScreenSnapshot() {
+  ScreenSnapshot() : child_programs_(Console().ChildProgramCount()) {
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
         cells_[Index(row, column)] = Console().At(row, column);
@@ -45,6 +47,7 @@ class ScreenSnapshot {
 
   // True when every cell is as it was, leaving out row skip_row from skip_column on.
   bool UnchangedExcept(int skip_row, int skip_column) const {
+    if (Console().ChildProgramCount() != child_programs_) return false;
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
         if (row == skip_row && column >= skip_column) continue;
@@ -61,6 +64,7 @@ class ScreenSnapshot {
   }
   static constexpr std::size_t kCells = std::size_t{kScreenRows} * kScreenColumns;
   std::array<Cell, kCells> cells_;
+  std::uint64_t child_programs_;
 };
 
 // The record on screen exists: the store is not empty (record 1 of an empty store is shown,
@@ -83,12 +87,12 @@ void EraseMessage(int row, std::string_view text) {
 constexpr std::string_view kReturnPrompt = "Press any key to return";
 
 // What commands left on the screen stays there, under a prompt on the bottom row, until a key
-// is pressed.
+// is pressed. Without a terminal the prompt is printed but nothing waits.
 void WaitBeforeRepainting() {
   Locate(kScreenRows, 1);
   SetColor(15);
   PrintText(kReturnPrompt);
-  WaitForKey();
+  WaitForKeyWhenInteractive();
 }
 
 // --- View ---
@@ -128,8 +132,11 @@ BrowseStep EditKey(std::string_view key, float& shown_record_number) {
     const ScreenSnapshot before;
     editor.edit(n);
     // A line typed past the end of its row runs on over the labels and legend below it.
-    return before.UnchangedExcept(editor.row, kValueColumn) ? BrowseStep::kShowAgain
-                                                            : BrowseStep::kRepaint;
+    if (!before.UnchangedExcept(editor.row, kValueColumn)) return BrowseStep::kRepaint;
+    // The typed line may reach further along its row than the value rows are blanked.
+    Locate(editor.row, kValueColumn);
+    PrintText(std::string(kScreenColumns - kValueColumn + 1, ' '));
+    return BrowseStep::kShowAgain;
   }
   if (key == "A") {
     if (!ShownRecordExists(shown_record_number)) return BrowseStep::kKeepReading;

@@ -47,6 +47,10 @@ void ShowHelp() {
   PrintLine("Cuebatch      Will run the events that are tagged active.");
 }
 
+void ShowVersion() {
+  WriteStandardOutput(std::string("Cuebatch Version") + kVersionText + "\n" + kRightsLine + "\n");
+}
+
 void ShowExitScreen() {
   ClearScreen();
   ShowTitleLines();
@@ -54,8 +58,18 @@ void ShowExitScreen() {
 }
 
 void Main() {
-  OpenStore(0);
   const std::string tail = CommandTail();
+  // The two GNU-style options answer without the event file, so that they work in any directory
+  // and create nothing there.
+  if (tail == "--HELP") {
+    ShowHelp();
+    EndProgram();
+  }
+  if (tail == "--VERSION") {
+    ShowVersion();
+    EndProgram();
+  }
+  OpenStore(0);
   if (tail == "-C") {
     SetupMenu();
   } else if (tail == "-T") {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/pty_harness.h"
+#include "support/test_platform.h"
 
 namespace cuebatch::e2e {
 namespace {
@@ -124,6 +125,37 @@ TEST_F(NoTerminal, AFatalErrorDoesNotWaitForAKey) {
   EXPECT_EQ(run.exit_status, 76);
   EXPECT_NE(run.output.find("Path not found in module"), std::string::npos);
   EXPECT_EQ(run.output.find("Hit any key"), std::string::npos);
+}
+
+TEST_F(NoTerminal, TheTestScreensPromptTakesNoKey) {
+  {
+    std::ofstream script(dir_ / "mark");
+    script << "#!/bin/sh\necho run >> runs.txt\n";
+  }
+  std::filesystem::permissions(dir_ / "mark", std::filesystem::perms::owner_all);
+  std::string path = "C:" + dir_.string();
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  std::ofstream(dir_ / "DATA" / "VUDO.DAT", std::ios::binary)
+      << cuebatch::testing::MakeRecord("Mark", path, "mark");
+  // T, T, then Q to the menu and Q to the closing screen: both T's run the event.
+  const Outcome run = RunPiped(dir_, {"-T"}, "ttqq");
+  EXPECT_EQ(run.exit_status, 0);
+  std::ifstream runs(dir_ / "runs.txt");
+  std::string text((std::istreambuf_iterator<char>(runs)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "run\nrun\n") << run.output;
+  const std::size_t first = run.output.find("Press any key to return");
+  ASSERT_NE(first, std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Press any key to return", first + 1), std::string::npos);
+  EXPECT_NE(run.output.find("Cuebatch Version 2.10"), std::string::npos) << run.output;
+}
+
+TEST_F(NoTerminal, VersionIsTwoLinesWithoutTheEventFile) {
+  std::filesystem::remove(dir_ / "DATA");
+  const Outcome run = RunPiped(dir_, {"--version"}, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output,
+            "Cuebatch Version 2.10\nFree software, distributed under the MIT licence.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "DATA"));
 }
 
 }  // namespace

@@ -197,5 +197,36 @@ TEST(KeyDecoder, LineFeedAloneAndAfterOtherKeysIsEnter) {
   EXPECT_EQ(Decode({"a\nb\r\r\n\n"}), (std::vector<std::string>{"a", "\r", "b", "\r", "\r", "\r"}));
 }
 
+TEST(CursorReport, IsTakenFromAmongTheKeysAroundIt) {
+  struct Case {
+    std::string bytes;
+    std::optional<CursorPosition> report;
+    std::string left;  // what stays for the key decoder
+  };
+  const Case cases[] = {
+      {"\x1b[21;1R", CursorPosition{21, 1}, ""},
+      {"ab\x1b[3;80Rc", CursorPosition{3, 80}, "abc"},
+      {"\x1b[A\x1b[1;2R", CursorPosition{1, 2}, "\x1b[A"},
+      {"\x1b[1000;9999R", CursorPosition{1000, 9999}, ""},
+      // Not yet whole, or not a report: everything stays.
+      {"\x1b[21;1", std::nullopt, "\x1b[21;1"},
+      {"\x1b[21R", std::nullopt, "\x1b[21R"},
+      {"\x1b[;5R", std::nullopt, "\x1b[;5R"},
+      {"\x1b[0;5R", std::nullopt, "\x1b[0;5R"},
+      {"\x1b[12345;1R", std::nullopt, "\x1b[12345;1R"},
+      {"\x1bO21;1R", std::nullopt, "\x1bO21;1R"},
+      {"", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    std::deque<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(TakeCursorReport(bytes), c.report) << c.bytes;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.left) << c.bytes;
+  }
+  // One that comes too late for its wait reaches the decoder: it is no key, while F3 with Shift
+  // (the same form with a row of 1) still is.
+  EXPECT_EQ(Decode({"\x1b[21;1Rq"}), (std::vector<std::string>{"", "q"}));
+  EXPECT_EQ(Decode({"\x1b[1;2R"}), (std::vector<std::string>{Scan(scan::kShiftF1 + 2)}));
+}
+
 }  // namespace
 }  // namespace cuebatch

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -35,6 +36,8 @@ namespace {
 // How long one poll for a key waits: short enough that a screen's poll loop (the entry form's
 // clock) keeps running, long enough that a waiting screen costs next to no processor time.
 constexpr int kPollWaitMs = 8;
+// How long the terminal has to say where a child left its cursor.
+constexpr int kCursorReportWaitMs = 200;
 
 // The bytes of standard input, read as they come; poll tells when there are some.
 class InputSource final : public ByteSource {
@@ -49,6 +52,19 @@ class InputSource final : public ByteSource {
     return byte;
   }
   bool Buffered() const { return !buffer_.empty(); }
+  // Waits up to wait_ms for a cursor position report and takes it out of the input; what else
+  // comes meanwhile stays, as keys.
+  std::optional<CursorPosition> TakeReport(int wait_ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+      if (auto report = TakeCursorReport(buffer_)) return report;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (ended_ || left <= 0) return std::nullopt;
+      Fill(static_cast<int>(left));
+    }
+  }
   // The input has ended and every byte of it has been taken.
   bool Exhausted() const { return ended_ && buffer_.empty(); }
   void Clear() { buffer_.clear(); }
@@ -103,6 +119,7 @@ class PosixHost final : public Host {
     if (screen >= 0 && term != nullptr && *term != '\0') caps = LoadTerminalCaps(term);
     if (caps && caps->CanDrawScreen()) {
       screen_fd_ = screen;
+      cursor_request_ = caps->Get(Capability::kCursorRequest);
       view_.emplace(*caps);
       // What the shell left on the terminal stays until the program draws.
       view_->Forget(Console());
@@ -168,8 +185,14 @@ class PosixHost final : public Host {
     // The child wrote on the terminal; what it shows now is not known, and it stays for the
     // user to read until the program clears the screen.
     if (view_) view_->ForgetCells(Console());
+    FollowChildCursor();
     ActOnSignals();
     return result;
+  }
+
+  void StandardOutput(std::string_view text) override {
+    Present();
+    WriteTo(STDOUT_FILENO, text);
   }
 
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
@@ -212,6 +235,17 @@ class PosixHost final : public Host {
     }
     SetChildRunning(false);
     return result;
+  }
+
+  // The console's cursor goes where the child left the terminal's, so that what the program
+  // prints next comes below what the child wrote, as on DOS, where a child moved the one cursor
+  // there was. A terminal that does not answer in time leaves the cursor where it was.
+  void FollowChildCursor() {
+    if (!view_ || !input_is_tty_ || cursor_request_.empty() || view_->TooSmall()) return;
+    Write(cursor_request_);
+    if (const auto position = input_.TakeReport(kCursorReportWaitMs)) {
+      Console().Locate(position->row, position->column);
+    }
   }
 
   // Brings the screen up to date: the changed cells on a terminal, the printed text otherwise.
@@ -328,6 +362,7 @@ class PosixHost final : public Host {
   KeyDecoder decoder_;
   TerminalModes modes_;
   std::optional<TerminalView> view_;
+  std::string cursor_request_;
   int screen_fd_ = -1;
   bool interactive_ = false;
   bool input_is_tty_ = false;

@@ -11,7 +11,7 @@ namespace {
 
 // The terminfo name of each capability, in the order of the enum.
 constexpr std::array<const char*, static_cast<std::size_t>(Capability::kCount)> kNames{
-    "clear", "cup", "hpa", "cuf", "ech", "sgr0", "bold", "setaf", "setab", "cnorm", "bel",
+    "clear", "cup", "hpa", "cuf", "ech", "sgr0", "bold", "setaf", "setab", "cnorm", "bel", "u7",
 };
 
 // Drops terminfo's padding ("$<5>", "$<2*/>"): a delay for hardware terminals, not a byte to send.
@@ -63,8 +63,9 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
   ::del_curterm(cur_term);
   // The strings are kept raw, padding included, so that tiparm sees them as terminfo wrote
   // them; padding is dropped after formatting. Those without parameters are dropped here.
-  for (Capability cap : {Capability::kClearScreen, Capability::kResetAttributes, Capability::kBold,
-                         Capability::kCursorVisible, Capability::kBell}) {
+  for (Capability cap :
+       {Capability::kClearScreen, Capability::kResetAttributes, Capability::kBold,
+        Capability::kCursorVisible, Capability::kBell, Capability::kCursorRequest}) {
     std::string& value = caps.strings[static_cast<std::size_t>(cap)];
     value = WithoutPadding(value.c_str());
   }

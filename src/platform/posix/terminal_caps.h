@@ -22,6 +22,7 @@ enum class Capability : std::size_t {
   kBackground,       // setab: ANSI colour number
   kCursorVisible,    // cnorm
   kBell,             // bel
+  kCursorRequest,    // u7: asks the terminal where its cursor is (the answer comes as input)
   kCount,
 };
 
