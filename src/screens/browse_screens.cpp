@@ -13,7 +13,6 @@
 #include "print/event_listing.h"
 #include "runner/event_runner.h"
 #include "screens/browse_loop.h"
-#include "screens/entry_form.h"
 #include "screens/field_editors.h"
 #include "screens/key_legends.h"
 #include "screens/screen_layouts.h"
@@ -25,7 +24,6 @@
 namespace cuebatch {
 namespace {
 
-constexpr int kValueColumn = 18;
 // A question or note stands for a moment one row below the screen's legend.
 constexpr int kDeleteMessageRow = 19;
 constexpr int kPrintMessageRow = 20;
@@ -97,22 +95,20 @@ void WaitBeforeRepainting() {
 
 // --- View ---
 
-constexpr BrowseScreen kViewScreen{ViewLayout, ViewLegend, 0, 6};
+constexpr BrowseScreen kViewScreen{
+    .layout = ViewLayout, .legend = ViewLegend, .fields_mode = 0, .active_row = kViewActiveRow};
 
 // --- Edit ---
 
-constexpr int kEditActiveRow = 8;
-
-// A key of the Edit screen that retypes one field, and the row the field is typed on.
-struct FieldEditor {
-  std::string_view key;
+// The editor of each text field; its key and row are the edit layout's.
+struct FieldKey {
+  TextField field;
   void (*edit)(std::int16_t&);
-  int row;
 };
 
-constexpr FieldEditor kFieldEditors[] = {
-    {"N", EditEventName, 9}, {"P", EditEventPath, 10}, {"F", EditEventFile, 11},
-    {"S", EditSwitches, 12}, {"C", EditComments, 13},
+constexpr FieldKey kFieldEditors[] = {
+    {EventName, EditEventName}, {EventPath, EditEventPath}, {EventFile, EditEventFile},
+    {Switches, EditSwitches},   {Comments, EditComments},
 };
 
 // The stored Active switched over as the entry form does: 0 becomes 1, anything else 0. Written
@@ -126,15 +122,16 @@ void SwitchActive(float shown_record_number) {
 }
 
 BrowseStep EditKey(std::string_view key, float& shown_record_number) {
-  for (const FieldEditor& editor : kFieldEditors) {
-    if (editor.key != key) continue;
+  for (const FieldKey& editor : kFieldEditors) {
+    const FieldPlace& place = *PlaceOf(kEditFieldPlaces, editor.field);
+    if (place.key != key) continue;
     std::int16_t n = ToInt16(shown_record_number);
     const ScreenSnapshot before;
     editor.edit(n);
     // A line typed past the end of its row runs on over the labels and legend below it.
-    if (!before.UnchangedExcept(editor.row, kValueColumn)) return BrowseStep::kRepaint;
+    if (!before.UnchangedExcept(place.row, kValueColumn)) return BrowseStep::kRepaint;
     // The typed line may reach further along its row than the value rows are blanked.
-    Locate(editor.row, kValueColumn);
+    Locate(place.row, kValueColumn);
     PrintText(std::string(kScreenColumns - kValueColumn + 1, ' '));
     return BrowseStep::kShowAgain;
   }
@@ -147,19 +144,23 @@ BrowseStep EditKey(std::string_view key, float& shown_record_number) {
 }
 
 void ShowTodayOnEditScreen() {
-  ShowTodayDate(6);
+  ShowTodayDate(kEditDateRow);
 }
 
 // The "Today's Time" row, kept current while the screen waits.
 void ShowTimeOnEditScreen() {
-  Locate(4, kValueColumn);
+  Locate(kEditTimeRow, kValueColumn);
   SetColor(15);
   PrintLine(NowText());
 }
 
-constexpr BrowseScreen kEditScreen{EditLayout,          EditLegend, 1,
-                                   kEditActiveRow,      EditKey,    ShowTodayOnEditScreen,
-                                   ShowTimeOnEditScreen};
+constexpr BrowseScreen kEditScreen{.layout = EditLayout,
+                                   .legend = EditLegend,
+                                   .fields_mode = 1,
+                                   .active_row = kEditActiveRow,
+                                   .on_key = EditKey,
+                                   .after_display = ShowTodayOnEditScreen,
+                                   .after_read = ShowTimeOnEditScreen};
 
 // --- Delete ---
 
@@ -188,7 +189,11 @@ BrowseStep DeleteKey(std::string_view key, float& shown_record_number) {
   return BrowseStep::kRepaint;
 }
 
-constexpr BrowseScreen kDeleteScreen{ViewLayout, DeleteLegend, 0, 6, DeleteKey};
+constexpr BrowseScreen kDeleteScreen{.layout = ViewLayout,
+                                     .legend = DeleteLegend,
+                                     .fields_mode = 0,
+                                     .active_row = kViewActiveRow,
+                                     .on_key = DeleteKey};
 
 // --- Print ---
 
@@ -214,7 +219,11 @@ BrowseStep PrintKey(std::string_view key, float& shown_record_number) {
   return BrowseStep::kNotMine;
 }
 
-constexpr BrowseScreen kPrintScreen{ViewLayout, PrintLegend, 0, 6, PrintKey};
+constexpr BrowseScreen kPrintScreen{.layout = ViewLayout,
+                                    .legend = PrintLegend,
+                                    .fields_mode = 0,
+                                    .active_row = kViewActiveRow,
+                                    .on_key = PrintKey};
 
 // --- Test ---
 
@@ -230,7 +239,11 @@ BrowseStep TestKey(std::string_view key, float& shown_record_number) {
   return BrowseStep::kRepaint;
 }
 
-constexpr BrowseScreen kTestScreen{ViewLayout, TestLegend, 0, 6, TestKey};
+constexpr BrowseScreen kTestScreen{.layout = ViewLayout,
+                                   .legend = TestLegend,
+                                   .fields_mode = 0,
+                                   .active_row = kViewActiveRow,
+                                   .on_key = TestKey};
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "docs/shell_command.h"
-#include "shell/entry.h"
+#include "screens/title_screens.h"
 
 namespace cuebatch::testing {
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/record_file.h"
+#include "screens/key_legends.h"
 #include "screens/screen_check.h"
 #include "store/event_store.h"
 
