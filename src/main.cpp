@@ -1,17 +1,19 @@
 // Cuebatch: picks the real platform and hands over to Main.
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/command_processor.h"
 #include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/posix/posix_host.h"
 #include "platform/program.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
+  cuebatch::Machine machine;
+  // The host looks at the screen model as it starts.
+  cuebatch::SetMachine(&machine);
   std::unique_ptr<cuebatch::Host> host = cuebatch::MakePosixHost();
-  cuebatch::SetHost(host.get());
-  cuebatch::SetCommandArguments(std::vector<std::string>(argv + 1, argv + argc));
-  cuebatch::RememberStartDirectory();
+  cuebatch::StartProgram(*host, machine, std::vector<std::string>(argv + 1, argv + argc));
   cuebatch::Main();
 }

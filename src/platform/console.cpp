@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/machine.h"
 #include "platform/text.h"
 
 namespace cuebatch {
@@ -105,8 +106,7 @@ void ConsoleModel::PrintNumber(double value, bool line_end) {
 }
 
 ConsoleModel& Console() {
-  static ConsoleModel model;
-  return model;
+  return TheMachine().Get<ConsoleModel>();
 }
 
 void ClearScreen() {

@@ -3,18 +3,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/command_processor.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/printer.h"
 #include "platform/record_file.h"
 
 namespace cuebatch {
 namespace {
 
+struct CommandArguments {
+  std::vector<std::string> words;
+};
+
 std::vector<std::string>& Arguments() {
-  static std::vector<std::string> arguments;
-  return arguments;
+  return TheMachine().Get<CommandArguments>().words;
 }
 
 std::string TwoDigits(int value) {
@@ -75,6 +80,13 @@ std::string NowText() {
     }
   }
   return TwoDigits(hour) + ":" + TwoDigits(minute) + ":" + TwoDigits(second);
+}
+
+void StartProgram(Host& host, Machine& machine, std::vector<std::string> arguments) {
+  SetHost(&host);
+  SetMachine(&machine);
+  SetCommandArguments(std::move(arguments));
+  RememberStartDirectory();
 }
 
 void SetCommandArguments(std::vector<std::string> arguments) {

@@ -8,6 +8,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/host_files.h"
+#include "platform/machine.h"
 #include "platform/program.h"
 
 namespace cuebatch {
@@ -34,9 +35,12 @@ struct Channel {
   std::size_t window = kBufferBytes;
 };
 
+struct ChannelTable {
+  std::array<Channel, kChannelCount + 1> channels;
+};
+
 std::array<Channel, kChannelCount + 1>& Channels() {
-  static std::array<Channel, kChannelCount + 1> channels;
-  return channels;
+  return TheMachine().Get<ChannelTable>().channels;
 }
 
 constexpr std::string_view kPlace = "RECFILE";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/machine.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
 #include "store/compaction.h"
@@ -25,8 +26,7 @@ struct StoreState {
 };
 
 StoreState& State() {
-  static StoreState state;
-  return state;
+  return TheMachine().Get<StoreState>();
 }
 
 // The count is the length over 234, rounded half to even, so a trailing partial record counts
@@ -160,11 +160,6 @@ void ClearEvent() {
   event.Store(DateCreated, "");
   event.Store(Switches, "");
   event.Store(Comments, "");
-}
-
-void ResetStore() {
-  State() = StoreState{};
-  CloseStoreLock();
 }
 
 }  // namespace cuebatch

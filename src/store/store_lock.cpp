@@ -8,6 +8,7 @@
 #include "platform/dos_path.h"
 #include "platform/host.h"
 #include "platform/host_files.h"
+#include "platform/machine.h"
 #include "platform/program.h"
 
 namespace cuebatch {
@@ -25,6 +26,11 @@ struct HeldRange {
 };
 
 struct LockState {
+  LockState() = default;
+  LockState(const LockState&) = delete;
+  LockState& operator=(const LockState&) = delete;
+  ~LockState() { HostClose(file); }
+
   bool tried = false;
   HostFile file = kNoHostFile;
   bool writable = false;
@@ -32,8 +38,7 @@ struct LockState {
 };
 
 LockState& State() {
-  static LockState state;
-  return state;
+  return TheMachine().Get<LockState>();
 }
 
 std::int64_t OffsetOf(LockRange range) {
@@ -180,12 +185,6 @@ bool StoreLockHeld(LockRange range) {
 
 bool CanLockForWriting() {
   return OpenedState().writable;
-}
-
-void CloseStoreLock() {
-  LockState& state = State();
-  HostClose(state.file);
-  state = LockState{};
 }
 
 }  // namespace cuebatch

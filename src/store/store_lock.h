@@ -43,7 +43,5 @@ class StoreLock {
 bool StoreLockHeld(LockRange range);
 // Whether this process can lock at all (the lock file could be made and opened for writing).
 bool CanLockForWriting();
-// Closes the lock file (the end of the program, and tests).
-void CloseStoreLock();
 
 }  // namespace cuebatch

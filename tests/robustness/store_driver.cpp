@@ -13,6 +13,7 @@
 #include "platform/command_processor.h"
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/posix/posix_host.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
@@ -68,9 +69,10 @@ void ForEachNumbered(std::string_view arguments, bool append) {
 }
 
 [[noreturn]] void RunDriver(std::string_view command) {
+  static Machine machine;
+  SetMachine(&machine);
   static std::unique_ptr<Host> host = MakePosixHost();
-  SetHost(host.get());
-  RememberStartDirectory();
+  StartProgram(*host, machine, {});
   OpenStore(0);
   if (command == "count") {
     PrintLine("count" + FormatNumber(EventCount()));

@@ -67,6 +67,10 @@ class TestHost final : public Host {
   int idle_polls_ = 0;
 };
 
+// Installs a new machine (the last one's files closed): the program's state as at its start.
+// Every test begins with one; a table of cases may start each case afresh with it.
+void FreshMachine();
+
 // A scenario in a fresh scratch directory with an empty DATA directory, the working directory
 // set to it, the store, channels, screen and printer reset, and the test host installed.
 class Scenario : public ::testing::Test {
