@@ -47,6 +47,10 @@ class MiniTerminal {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b == 0x1B) return Escape(bytes, i + 1);
     if (b == 0x0F || b == 0x07) return i + 1;  // shift-in (part of some sgr0), bell
+    if (b == '\n') {
+      LineFeed();
+      return i + 1;
+    }
     if (b < 0x20 || b == 0x7F) {
       errors_.push_back("control byte " + std::to_string(b));
       return i + 1;
@@ -65,6 +69,17 @@ class MiniTerminal {
     }
     Put(cp);
     return i + length;
+  }
+
+  // The cursor a row down; at the bottom the rows move up.
+  void LineFeed() {
+    pending_wrap_ = false;
+    if (row_ + 1 < rows_) {
+      ++row_;
+      return;
+    }
+    grid_.erase(grid_.begin());
+    grid_.emplace_back(columns_);
   }
 
   void Put(char32_t cp) {
@@ -172,15 +187,17 @@ class MiniTerminal {
 
 // Checks that the terminal shows the model: every glyph, every background, and the foreground
 // (or, with fewer than 16 colours, the base colour and bold) of every cell that is not blank.
+// A terminal of fewer rows shows the model's rows from top + 1 on.
 ::testing::AssertionResult ShowsModel(const MiniTerminal& term, const ConsoleModel& model,
-                                      const TerminalCaps& caps) {
+                                      const TerminalCaps& caps, int rows = kScreenRows,
+                                      int top = 0) {
   if (!term.Errors().empty()) return ::testing::AssertionFailure() << term.Errors().front();
-  for (int r = 1; r <= kScreenRows; ++r) {
+  for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
       // A terminal that wraps at once when its last cell is written cannot show that cell.
-      const bool last_cell = r == kScreenRows && c == kScreenColumns;
+      const bool last_cell = r == rows && c == kScreenColumns;
       if (last_cell && caps.wraps_at_margin && !caps.delays_wrap) continue;
-      const Cell& cell = model.At(r, c);
+      const Cell& cell = model.At(r + top, c);
       const MiniTerminal::Glyph& shown = term.At(r, c);
       const char32_t want = Cp437ToUnicode(cell.ch);
       bool ok = shown.ch == want;
@@ -196,14 +213,14 @@ class MiniTerminal {
       }
       if (!ok) {
         return ::testing::AssertionFailure()
-               << "row " << r << " column " << c << ": model has byte " << int{cell.ch} << " fg "
-               << int{cell.fg} << " bg " << int{cell.bg} << "; terminal shows U+" << std::hex
-               << static_cast<unsigned>(shown.ch) << std::dec << " fg " << shown.fg << " bg "
-               << shown.bg << (shown.bold ? " bold" : "");
+               << "row " << r + top << " column " << c << ": model has byte " << int{cell.ch}
+               << " fg " << int{cell.fg} << " bg " << int{cell.bg} << "; terminal shows U+"
+               << std::hex << static_cast<unsigned>(shown.ch) << std::dec << " fg " << shown.fg
+               << " bg " << shown.bg << (shown.bold ? " bold" : "");
       }
     }
   }
-  if (term.CursorRow() != model.CursorRow() || term.CursorColumn() != model.CursorColumn()) {
+  if (term.CursorRow() + top != model.CursorRow() || term.CursorColumn() != model.CursorColumn()) {
     return ::testing::AssertionFailure()
            << "cursor at " << term.CursorRow() << "," << term.CursorColumn() << ", model at "
            << model.CursorRow() << "," << model.CursorColumn();
@@ -427,23 +444,139 @@ TEST(TerminalView, AChildsOutputStaysUntilTheProgramClearsTheScreen) {
   EXPECT_TRUE(ShowsModel(term, s.model, s.caps));
 }
 
+// The text of a terminal's row, from column 1 on, trailing blanks dropped.
+std::string TerminalRow(const MiniTerminal& term, int row, int columns) {
+  std::string text;
+  for (int c = 1; c <= columns; ++c) AppendUtf8(text, term.At(row, c).ch);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 TEST(TerminalView, ASmallWindowShowsAMessageAndTheScreenComesBackWhenItGrows) {
   Settled s("xterm-256color");
   s.model.Print("hello", true);
-  s.view.Resize(20, 70);
+  s.view.Resize(23, 80);
   const std::string message = s.view.Frame(s.model);
-  MiniTerminal small(20, 70);
+  MiniTerminal small(23, 80);
   small.Feed(message);
-  std::string first_row;
-  for (int c = 1; c <= 44; ++c) AppendUtf8(first_row, small.At(1, c).ch);
-  EXPECT_EQ(first_row, "Cuebatch needs a window of at least 80 x 25.");
+  EXPECT_EQ(TerminalRow(small, 1, 80), "Cuebatch needs a window of at least 80 x 24.");
+  EXPECT_EQ(TerminalRow(small, 2, 80), "This one is 80 x 23.");
+  EXPECT_EQ(TerminalRow(small, 3, 80), "Keys typed meanwhile are thrown away.");
   EXPECT_EQ(s.view.Frame(s.model), "");  // shown once, not on every poll
+  // Leaving puts the cursor below the message.
+  small.Feed(s.view.Leave());
+  EXPECT_EQ(small.CursorRow(), 4);
+  EXPECT_EQ(small.CursorColumn(), 1);
+  s.view.Resize(20, 79);
+  MiniTerminal narrow(20, 79);
+  narrow.Feed(s.view.Frame(s.model));
+  EXPECT_EQ(TerminalRow(narrow, 2, 79), "This one is 79 x 20.");
   s.view.Resize(30, 100);
   MiniTerminal large(30, 100);
   large.Feed(s.view.Frame(s.model));
   EXPECT_TRUE(large.Errors().empty());
   EXPECT_EQ(large.At(1, 1).ch, U'h');
   EXPECT_EQ(large.At(1, 5).ch, U'o');
+}
+
+// A window of 24 rows shows rows 1 to 24 of the model, or rows 2 to 25 while row 25 holds
+// anything or the cursor is there.
+TEST(TerminalView, AWindowOf24RowsShowsTheRowsThatMatter) {
+  struct Case {
+    const char* what;
+    int text_row;  // a text is written there (0: none)
+    int background;
+    int cursor_row;
+    int top;  // the model row shown on the terminal's first row, less one
+  };
+  const Case cases[] = {
+      {"a menu, the cursor in it", 14, 0, 14, 0},
+      {"the cursor on row 24", 3, 0, 24, 0},
+      {"a prompt on row 25, the cursor after it", 25, 0, 25, 1},
+      {"only the cursor on row 25", 0, 0, 25, 1},
+      {"a blank coloured bar on row 25", 25, 1, 10, 1},
+      {"something on row 25, the cursor on row 1", 25, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    for (const char* term_name : {"xterm-256color", "vt100", "ansi"}) {
+      const TerminalCaps caps = Caps(term_name);
+      ConsoleModel model;
+      TerminalView view(caps);
+      view.Resize(24, 80);
+      MiniTerminal term(24, 80);
+      model.Clear();
+      for (int row = 1; row <= kScreenRows; ++row) {
+        model.Locate(row, 1);
+        model.SetColor(row % 15 + 1, 0);
+        model.Print("row " + std::to_string(row), false);
+      }
+      model.Locate(1, 1);
+      term.Feed(view.Frame(model));
+      ASSERT_TRUE(ShowsModel(term, model, caps, 24, 0)) << c.what;
+      // The screen is cleared and drawn again: the bottom row blank unless the case writes it.
+      model.Clear();
+      model.Locate(2, 3);
+      model.Print("top line", false);
+      if (c.text_row != 0) {
+        model.Locate(c.text_row, 1);
+        model.SetColor(15, c.background);
+        model.Print(c.background != 0 ? "   " : "Press any key to return", false);
+      }
+      model.Locate(c.cursor_row, 5);
+      term.Feed(view.Frame(model));
+      EXPECT_TRUE(ShowsModel(term, model, caps, 24, c.top)) << c.what << ", " << term_name;
+      // And back: a screen that leaves row 25 alone shows from row 1 again.
+      model.SetColor(7, 0);
+      model.Clear();
+      model.Print("menu", true);
+      term.Feed(view.Frame(model));
+      EXPECT_TRUE(ShowsModel(term, model, caps, 24, 0)) << c.what << ", " << term_name;
+    }
+  }
+}
+
+// Leaving puts the cursor at the start of the line below the last row that shows anything.
+TEST(TerminalView, LeavingPutsTheCursorBelowThePicture) {
+  struct Case {
+    const char* what;
+    int window_rows;
+    int last_row;  // the lowest row written (0: none)
+    int cursor_row;
+    int want_row;  // where the cursor goes (0: where the terminal had it)
+  };
+  const Case cases[] = {
+      {"the help screen", 25, 13, 14, 14},
+      {"the menu, the cursor above its last rows", 25, 16, 13, 17},
+      {"the bottom row used", 25, 25, 3, 25},  // one line scrolled
+      {"a larger window", 40, 25, 25, 26},
+      {"a 24-row window showing rows 2 to 25", 24, 25, 25, 24},
+      {"a cleared screen", 25, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Settled s("xterm-256color");
+    s.view.Resize(c.window_rows, 80);
+    s.view.Frame(s.model);
+    MiniTerminal term(c.window_rows, 80);
+    s.model.Locate(2, 1);
+    if (c.last_row != 0) {
+      s.model.Print("first", false);
+      s.model.Locate(c.last_row, 70);
+      s.model.Print("last", false);
+    }
+    s.model.Locate(c.cursor_row, 40);
+    term.Feed(s.view.Frame(s.model));
+    term.Feed(s.view.Leave());
+    EXPECT_EQ(term.CursorRow(), c.want_row) << c.what;
+    EXPECT_EQ(term.CursorColumn(), 1) << c.what;
+    // The picture stays, its last row just above the cursor (scrolled up by a row when the
+    // bottom row was used).
+    if (c.last_row != 0) {
+      EXPECT_EQ(term.At(c.want_row - 1, 70).ch, U'l') << c.what;
+    }
+  }
+  // After a child program nothing of what the terminal shows is known: the cursor stays.
+  Settled s("xterm-256color");
+  s.view.ForgetCells(s.model);
+  EXPECT_EQ(s.view.Leave(), "\x1b(B\x1b[m\x1b[?12l\x1b[?25h");
 }
 
 TEST(TerminalView, ReleaseResetsColoursAndShowsTheCursor) {

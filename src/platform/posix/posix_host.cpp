@@ -52,6 +52,11 @@ class InputSource final : public ByteSource {
   // The input has ended and every byte of it has been taken.
   bool Exhausted() const { return ended_ && buffer_.empty(); }
   void Clear() { buffer_.clear(); }
+  // Takes and drops every byte that has come.
+  void Discard() {
+    while (Next(0)) {
+    }
+  }
 
  private:
   void Fill(int wait_ms) {
@@ -117,11 +122,21 @@ class PosixHost final : public Host {
   std::string PollKey() override {
     ActOnSignals();
     Present();
-    // While the window is too small the keys wait in the input, so only signals are watched.
-    const bool keys_wait = view_ && view_->TooSmall();
-    const bool readable = input_.Buffered() || Wait(kPollWaitMs, !keys_wait);
+    if (ShowsScreen() && view_->TooSmall()) {
+      // Keys typed while the window is too small are thrown away, as its message says: typed
+      // blind, they would act on a screen nobody sees. Keys from a pipe wait for the screen.
+      if (input_is_tty_) {
+        if (Wait(kPollWaitMs, true)) input_.Discard();
+        decoder_.Reset();
+      } else {
+        Wait(kPollWaitMs, false);
+      }
+      ActOnSignals();
+      return "";
+    }
+    const bool readable = input_.Buffered() || Wait(kPollWaitMs, true);
     ActOnSignals();
-    if (!readable || (view_ && view_->TooSmall())) return "";
+    if (!readable) return "";
     std::string key = decoder_.Read(input_);
     if (key.empty() && input_.Exhausted()) EndOfInput();
     return key;
@@ -175,8 +190,16 @@ class PosixHost final : public Host {
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
 
   [[noreturn]] void End(int exit_code) override {
-    Present();
-    ReleaseTerminal();
+    if (ShowsScreen() && view_->TooSmall()) {
+      // Too small for the screen: what the program printed last (the help, say) comes as
+      // plain lines below the message, or at the cursor.
+      Write(view_->Leave());
+      PresentPlain(Console().TakeTranscript());
+      view_->Forget(Console());
+    } else {
+      Present();
+    }
+    LeaveTerminal();
     std::exit(exit_code);
   }
 
@@ -214,23 +237,42 @@ class PosixHost final : public Host {
     return result;
   }
 
+  // The view draws the screen once the program has drawn one (cleared the screen). Before that,
+  // what it prints (a fatal error at the start) comes as lines at the cursor, below what the
+  // shell showed, as on DOS.
+  bool ShowsScreen() {
+    if (view_ && plain_ && Console().ClearCount() > 0) plain_ = false;
+    return view_ && !plain_;
+  }
+
   // Brings the screen up to date: the changed cells on a terminal, the printed text otherwise.
   void Present() {
-    if (!view_) {
-      const std::string text = Console().TakeTranscript();
-      std::string utf8;
-      for (char c : text) {
-        if (c == '\n') {
-          utf8 += c;
-        } else {
-          AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-        }
-      }
-      WriteTo(STDOUT_FILENO, utf8);
+    if (!ShowsScreen()) {
+      PresentPlain(Console().TakeTranscript());
+      if (view_) view_->Forget(Console());
       return;
     }
     Console().TakeTranscript();  // not needed on a terminal, and not to grow
     Write(view_->Frame(Console()));
+    // A fatal signal leaves the terminal as the program's end would.
+    std::string leave = view_->Leave();
+    if (leave != crash_leave_) {
+      crash_leave_ = std::move(leave);
+      SetCrashRestore(modes_.Fd(), modes_.Saved(), screen_fd_, crash_leave_);
+    }
+  }
+
+  // Printed text as lines, with no control sequence.
+  void PresentPlain(const std::string& text) {
+    std::string utf8;
+    for (char c : text) {
+      if (c == '\n') {
+        utf8 += c;
+      } else {
+        AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+      }
+    }
+    WriteTo(view_ ? screen_fd_ : STDOUT_FILENO, utf8);
   }
 
   void Write(std::string_view bytes) {
@@ -281,7 +323,7 @@ class PosixHost final : public Host {
 
   // Hands the terminal back to the shell, stops, and takes it again when continued.
   void Suspend() {
-    ReleaseTerminal();
+    LeaveTerminal();
     ::signal(SIGTSTP, SIG_DFL);
     ::raise(SIGTSTP);
     SetChildRunning(false);  // the program's own handlers again
@@ -292,15 +334,25 @@ class PosixHost final : public Host {
   void TakeTerminal() {
     if (input_is_tty_) modes_.Take(STDIN_FILENO);
     if (view_) {
-      SetCrashRestore(modes_.Fd(), modes_.Saved(), screen_fd_, view_->ResetSequence());
+      crash_leave_ = view_->Leave();
+      SetCrashRestore(modes_.Fd(), modes_.Saved(), screen_fd_, crash_leave_);
     } else {
       SetCrashRestore(modes_.Fd(), modes_.Saved(), -1, "");
     }
   }
 
+  // Hands the terminal to a child program, the cursor where the screen has it.
   void ReleaseTerminal() {
     if (view_) Write(view_->Release());
     modes_.Restore();
+  }
+
+  // Hands the terminal back to the shell, the cursor below the picture.
+  void LeaveTerminal() {
+    if (!ShowsScreen()) return ReleaseTerminal();
+    Write(view_->Leave());
+    modes_.Restore();
+    view_->RepaintAll();  // its colours are reset; should the program go on, it draws afresh
   }
 
   // A terminating signal: the files are closed so that the store stays whole, the screen is
@@ -309,7 +361,7 @@ class PosixHost final : public Host {
     DiscardPrinter();
     CloseAllFiles(/*report_errors=*/false);
     Present();
-    ReleaseTerminal();
+    LeaveTerminal();
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
     std::_Exit(128 + signal_number);
@@ -332,6 +384,10 @@ class PosixHost final : public Host {
   bool interactive_ = false;
   bool input_is_tty_ = false;
   bool ending_ = false;
+  // Until the program first draws a screen, its text goes out as plain lines.
+  bool plain_ = true;
+  // What a fatal signal writes on the terminal: the end of the program's picture.
+  std::string crash_leave_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/posix/terminal_view.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/text.h"
@@ -70,16 +71,35 @@ std::string TerminalView::Frame(ConsoleModel& model) {
     if (!message_shown_) TooSmallMessage(out);
     return out;
   }
+  if (const int top = WantedTop(model); top != top_) {
+    top_ = top;
+    // Each terminal row now shows another row of the model. What a child left is not known,
+    // so it stays; only what the program writes over it goes out.
+    if (!cells_forgotten_) dirty.fill(DirtyRange{1, kScreenColumns});
+  }
   if (repaint_) {
     Repaint(out);
     dirty.fill(DirtyRange{1, kScreenColumns});
   }
-  for (int row = 1; row <= kScreenRows; ++row) {
+  const int shown_rows = std::min(rows_, kScreenRows);
+  for (int row = top_ + 1; row <= top_ + shown_rows; ++row) {
     const DirtyRange& range = dirty[row - 1];
     if (!range.empty()) UpdateRow(out, model, row, range.first, range.last);
   }
   MoveTo(out, model, model.CursorRow(), model.CursorColumn());
   return out;
+}
+
+int TerminalView::WantedTop(const ConsoleModel& model) const {
+  if (rows_ >= kScreenRows) return 0;
+  const int cursor = model.CursorRow();
+  if (cursor == kScreenRows) return 1;
+  if (cursor == 1) return 0;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const Cell& cell = model.At(kScreenRows, column);
+    if (!IsBlank(cell.ch) || cell.bg != 0) return 1;
+  }
+  return 0;
 }
 
 void TerminalView::RepaintAll() {
@@ -88,8 +108,36 @@ void TerminalView::RepaintAll() {
   message_shown_ = false;
 }
 
-std::string TerminalView::ResetSequence() const {
-  return caps_.Get(Capability::kResetAttributes) + caps_.Get(Capability::kCursorVisible);
+std::string TerminalView::Leave() const {
+  std::string out = caps_.Get(Capability::kResetAttributes);
+  int last = 0;
+  bool known = false;
+  if (message_shown_) {
+    last = std::min(kMessageLines, rows_);
+    known = true;
+  } else if (!foreign_) {
+    const int shown_rows = std::min(rows_, kScreenRows);
+    for (int row = shown_rows; row >= 1 && last == 0; --row) {
+      for (const Shown& cell : shown_[row - 1]) {
+        if (!cell.known) continue;
+        known = true;
+        if (cell.ch != ' ' || (cell.bg != 0 && cell.bg != kDefault)) {
+          last = row;
+          break;
+        }
+      }
+    }
+  }
+  if (known) {
+    if (last < rows_) {
+      out += caps_.Format(Capability::kCursorAddress, last, 0);
+    } else {
+      // The bottom row is used: the line below it comes by scrolling.
+      out += caps_.Format(Capability::kCursorAddress, last - 1, 0) + "\n";
+    }
+  }
+  out += caps_.Get(Capability::kCursorVisible);
+  return out;
 }
 
 std::string TerminalView::Release() {
@@ -121,12 +169,13 @@ void TerminalView::Repaint(std::string& out) {
 void TerminalView::TooSmallMessage(std::string& out) {
   ResetPen(out);
   out += caps_.Get(Capability::kClearScreen);
-  const std::string lines[] = {
+  const std::string lines[kMessageLines] = {
       "Cuebatch needs a window of at least " + std::to_string(kScreenColumns) + " x " +
-          std::to_string(kScreenRows) + ".",
+          std::to_string(kScreenRows - 1) + ".",
       "This one is " + std::to_string(columns_) + " x " + std::to_string(rows_) + ".",
+      "Keys typed meanwhile are thrown away.",
   };
-  for (int i = 0; i < 2 && i < rows_; ++i) {
+  for (int i = 0; i < kMessageLines && i < rows_; ++i) {
     out += caps_.Format(Capability::kCursorAddress, i, 0);
     out += lines[i].substr(0, static_cast<std::size_t>(columns_ > 1 ? columns_ - 1 : 0));
   }
@@ -141,7 +190,7 @@ void TerminalView::UpdateRow(std::string& out, const ConsoleModel& model, int ro
                              int last) {
   for (int column = first; column <= last;) {
     const Cell& cell = model.At(row, column);
-    if (Matches(cell, shown_[row - 1][column - 1])) {
+    if (Matches(cell, ShownAt(row, column))) {
       ++column;
       continue;
     }
@@ -177,14 +226,13 @@ int TerminalView::EraseRun(std::string& out, const ConsoleModel& model, int row,
   MoveTo(out, model, row, column);
   SetPen(out, start.fg, start.bg, true);
   out += erase;
-  for (int i = 0; i < count; ++i) shown_[row - 1][column - 1 + i] = Shown{' ', start.fg, start.bg};
+  for (int i = 0; i < count; ++i) ShownAt(row, column + i) = Shown{' ', start.fg, start.bg};
   return count;
 }
 
 void TerminalView::WriteCell(std::string& out, int row, int column, const Cell& cell) {
-  shown_[row - 1][column - 1] =
-      Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
-  if (caps_.wraps_at_margin && !caps_.delays_wrap && row == rows_ && column == columns_) {
+  ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
+  if (caps_.wraps_at_margin && !caps_.delays_wrap && row - top_ == rows_ && column == columns_) {
     // Writing the last cell of such a terminal would scroll it; the cell is left as it is.
     cursor_row_ = 0;
     cursor_column_ = 0;
@@ -201,12 +249,13 @@ void TerminalView::WriteCell(std::string& out, int row, int column, const Cell& 
 }
 
 void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, int column) {
-  if (cursor_row_ == row && cursor_column_ == column) return;
-  std::string best = caps_.Format(Capability::kCursorAddress, row - 1, column - 1);
+  const int terminal_row = row - top_;
+  if (cursor_row_ == terminal_row && cursor_column_ == column) return;
+  std::string best = caps_.Format(Capability::kCursorAddress, terminal_row - 1, column - 1);
   const auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
-  if (cursor_row_ == row && cursor_column_ > 0) {
+  if (cursor_row_ == terminal_row && cursor_column_ > 0) {
     consider(caps_.Format(Capability::kColumnAddress, column - 1));
     const int gap = column - cursor_column_;
     if (gap > 0) {
@@ -218,9 +267,16 @@ void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, 
         bool same_pen = true;
         for (int c = cursor_column_; c < column && same_pen; ++c) {
           const Cell& cell = model.At(row, c);
+          // Only asked whether the colours would change: the pen the terminal has stays.
+          const auto fg = pen_fg_;
+          const auto bg = pen_bg_;
+          const bool bold = pen_bold_;
           std::string pen;
           SetPen(pen, cell.fg, cell.bg, IsBlank(cell.ch));
-          same_pen = pen.empty() && Matches(cell, shown_[row - 1][c - 1]);
+          pen_fg_ = fg;
+          pen_bg_ = bg;
+          pen_bold_ = bold;
+          same_pen = pen.empty() && Matches(cell, ShownAt(row, c));
           text += Glyph(cell.ch);
         }
         if (same_pen) consider(std::move(text));
@@ -228,7 +284,7 @@ void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, 
     }
   }
   out += best;
-  cursor_row_ = row;
+  cursor_row_ = terminal_row;
   cursor_column_ = column;
 }
 

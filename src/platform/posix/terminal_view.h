@@ -8,6 +8,11 @@
 // the frame ends with the cursor on the model's cursor. A blank shows no foreground, so blanks
 // are compared and written by their background alone.
 //
+// A window of exactly 24 rows shows 24 of the 25: rows 1 to 24, or rows 2 to 25 while row 25
+// holds anything or the cursor is there (unless the cursor is on row 1), so that what a screen
+// waits with on its bottom row (a prompt, a typed line that ran on, a child's output) is in
+// sight. The second grid is kept by terminal row, so that a shift is one more difference.
+//
 // The view writes nothing itself: it gives the bytes, and the host writes each frame at once.
 #pragma once
 
@@ -25,9 +30,9 @@ class TerminalView {
   explicit TerminalView(TerminalCaps caps);
 
   // The terminal's size in rows and columns. A change repaints everything on the next frame;
-  // below 80 x 25 the frame is a message instead of the screen.
+  // below 80 x 24 the frame is a message instead of the screen.
   void Resize(int rows, int columns);
-  bool TooSmall() const { return rows_ < kScreenRows || columns_ < kScreenColumns; }
+  bool TooSmall() const { return rows_ < kScreenRows - 1 || columns_ < kScreenColumns; }
 
   // Forgets what the terminal shows, because something else has written on it (the shell before
   // the program started, a child program). Until the model changes, frames leave the terminal
@@ -46,8 +51,14 @@ class TerminalView {
 
   // The bytes that hand the terminal back in its normal state: colours reset, cursor visible.
   std::string Release();
-  // The same bytes, without changing what the view believes (for a fatal signal's handler).
-  std::string ResetSequence() const;
+  // The same, and the cursor to the start of the line below the last row the program has shown
+  // anything on, so that the shell's prompt comes below the picture (the cursor stays where it
+  // is when nothing the program drew is known to be there, as after a child program). The
+  // view's belief is not changed, so these bytes serve a fatal signal's handler too.
+  std::string Leave() const;
+
+  // Whether the window is too small and its message is on it.
+  bool ShowsMessage() const { return message_shown_; }
 
   // The bytes of the console bell.
   const std::string& Bell() const { return caps_.Get(Capability::kBell); }
@@ -64,7 +75,12 @@ class TerminalView {
   static constexpr std::uint8_t kDefault = 0xFF;
 
   bool Matches(const Cell& cell, const Shown& shown) const;
+  // The model row shown on the terminal's first row, less one: 0, or 1 in a 24-row window
+  // while the bottom row matters.
+  int WantedTop(const ConsoleModel& model) const;
+  Shown& ShownAt(int model_row, int column) { return shown_[model_row - top_ - 1][column - 1]; }
   void Repaint(std::string& out);
+  static constexpr int kMessageLines = 3;
   void TooSmallMessage(std::string& out);
   void UpdateRow(std::string& out, const ConsoleModel& model, int row, int first, int last);
   // Erases a run of blanks from column (when that is shorter than writing it); returns the
@@ -80,7 +96,9 @@ class TerminalView {
   TerminalCaps caps_;
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
+  // By terminal row.
   std::array<std::array<Shown, kScreenColumns>, kScreenRows> shown_{};
+  int top_ = 0;
   bool foreign_ = true;  // something else wrote on the terminal
   bool repaint_ = true;  // the next frame repaints everything
   // The model's clear count when the cells were forgotten; a later clear repaints everything.
