@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -83,6 +84,11 @@ class MiniTerminal {
   }
 
   void Put(char32_t cp) {
+    if (line_drawing_) {
+      static constexpr std::u32string_view kFrom = U"jklmnqtuvwx";
+      static constexpr std::u32string_view kTo = U"┘┐┌└┼─├┤┴┬│";
+      if (const auto at = kFrom.find(cp); at != std::u32string_view::npos) cp = kTo[at];
+    }
     if (pending_wrap_) {
       pending_wrap_ = false;
       column_ = 0;
@@ -100,7 +106,12 @@ class MiniTerminal {
   }
 
   std::size_t Escape(const std::string& bytes, std::size_t i) {
-    if (i < bytes.size() && bytes[i] == '(') return i + 2;  // a character set: ASCII
+    if (i < bytes.size() && bytes[i] == '(') {
+      // The character set: the VT100's line drawing, or ASCII.
+      line_drawing_ = i + 1 < bytes.size() && bytes[i + 1] == '0';
+      return i + 2;
+    }
+    if (i < bytes.size() && (bytes[i] == '=' || bytes[i] == '>')) return i + 1;  // keypad mode
     if (i >= bytes.size() || bytes[i] != '[') {
       errors_.push_back("unknown escape");
       return i;
@@ -181,6 +192,7 @@ class MiniTerminal {
   std::vector<std::vector<Glyph>> grid_;
   int row_ = 0, column_ = 0;
   bool pending_wrap_ = false;
+  bool line_drawing_ = false;
   Glyph pen_;
   std::vector<std::string> errors_;
 };
@@ -576,12 +588,12 @@ TEST(TerminalView, LeavingPutsTheCursorBelowThePicture) {
   // After a child program nothing of what the terminal shows is known: the cursor stays.
   Settled s("xterm-256color");
   s.view.ForgetCells(s.model);
-  EXPECT_EQ(s.view.Leave(), "\x1b(B\x1b[m\x1b[?12l\x1b[?25h");
+  EXPECT_EQ(s.view.Leave(), "\x1b(B\x1b[m\x1b[?1l\x1b>\x1b[?12l\x1b[?25h");
 }
 
 TEST(TerminalView, ReleaseResetsColoursAndShowsTheCursor) {
   Settled s("xterm-256color");
-  EXPECT_EQ(s.view.Release(), "\x1b(B\x1b[m\x1b[?12l\x1b[?25h");
+  EXPECT_EQ(s.view.Release(), "\x1b(B\x1b[m\x1b[?1l\x1b>\x1b[?12l\x1b[?25h");
 }
 
 TEST(TerminalCaps, PaddingIsDroppedAndParametersFilledIn) {

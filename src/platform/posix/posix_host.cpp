@@ -108,6 +108,7 @@ class PosixHost final : public Host {
     if (screen >= 0 && term != nullptr && *term != '\0') caps = LoadTerminalCaps(term);
     if (caps && caps->CanDrawScreen()) {
       screen_fd_ = screen;
+      decoder_.SetTerminalKeys(caps->keys);
       view_.emplace(*caps);
       // What the shell left on the terminal stays until the program draws.
       view_->Forget(Console());
@@ -334,6 +335,7 @@ class PosixHost final : public Host {
   void TakeTerminal() {
     if (input_is_tty_) modes_.Take(STDIN_FILENO);
     if (view_) {
+      Write(view_->Take());
       crash_leave_ = view_->Leave();
       SetCrashRestore(modes_.Fd(), modes_.Saved(), screen_fd_, crash_leave_);
     } else {

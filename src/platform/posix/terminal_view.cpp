@@ -136,14 +136,14 @@ std::string TerminalView::Leave() const {
       out += caps_.Format(Capability::kCursorAddress, last - 1, 0) + "\n";
     }
   }
-  out += caps_.Get(Capability::kCursorVisible);
+  out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
   return out;
 }
 
 std::string TerminalView::Release() {
   std::string out;
   ResetPen(out);
-  out += caps_.Get(Capability::kCursorVisible);
+  out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
   return out;
 }
 

@@ -49,7 +49,11 @@ class TerminalView {
   // was stopped and continued).
   void RepaintAll();
 
-  // The bytes that hand the terminal back in its normal state: colours reset, cursor visible.
+  // The bytes that take the terminal: its keys send their application sequences (which the
+  // terminfo entry lists), as some terminals send their editing keys only so.
+  const std::string& Take() const { return caps_.Get(Capability::kKeypadOn); }
+  // The bytes that hand the terminal back in its normal state: colours reset, keypad back,
+  // cursor visible.
   std::string Release();
   // The same, and the cursor to the start of the line below the last row the program has shown
   // anything on, so that the shell's prompt comes below the picture (the cursor stays where it
