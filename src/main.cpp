@@ -9,9 +9,10 @@
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
-  std::unique_ptr<cuebatch::Host> host = cuebatch::MakePosixHost();
-  cuebatch::SetHost(host.get());
   cuebatch::SetCommandArguments(std::vector<std::string>(argv + 1, argv + argc));
+  std::unique_ptr<cuebatch::Host> host =
+      cuebatch::MakePosixHost(cuebatch::OpensScreens(cuebatch::CommandTail()));
+  cuebatch::SetHost(host.get());
   cuebatch::RememberStartDirectory();
   cuebatch::Main();
 }

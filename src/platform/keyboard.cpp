@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include "platform/console.h"
 #include "platform/host.h"
 #include "platform/printer.h"
 
@@ -8,7 +9,9 @@ namespace cuebatch {
 std::string ReadKey() {
   // A print job is complete when the program turns back to the keyboard.
   FlushPrinter();
-  return TheHost().PollKey();
+  std::string key = TheHost().PollKey();
+  if (!key.empty()) Console().KeyCame();
+  return key;
 }
 
 std::string WaitForKey() {

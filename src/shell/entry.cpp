@@ -53,6 +53,10 @@ void ShowExitScreen() {
   EndProgram();
 }
 
+bool OpensScreens(std::string_view tail) {
+  return tail == "-C" || tail == "-T";
+}
+
 void Main() {
   OpenStore(0);
   const std::string tail = CommandTail();

@@ -117,6 +117,25 @@ TEST_F(NoTerminal, TextOutsideAsciiIsUtf8AndTypedLinesAreKept) {
   EXPECT_NE(run.output.find("Caf\xc3\xa9"), std::string::npos);
 }
 
+// The entry form repaints its clock on every poll; the lines show it once a key.
+TEST_F(NoTerminal, TheClockOfTheEntryFormIsNotRepaintedInTheLines) {
+  const std::string command = "cd " + ShellQuote(dir_.string()) +
+                              " && (printf a; sleep 1; printf qq) | TERM=xterm-256color '" +
+                              CUEBATCH_BINARY + "' -C > out.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dir_ / "out.txt", std::ios::binary);
+  const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(output.find("Today's Date"), std::string::npos) << output;
+  int clocks = 0;
+  for (std::size_t at = output.find("Event #"); at != std::string::npos;
+       at = output.find("Event #", at + 1)) {
+    ++clocks;
+  }
+  // Once when the form is drawn, once after the Q that ends it.
+  EXPECT_LE(clocks, 2) << output;
+  EXPECT_LT(output.size(), 2000u) << output;
+}
+
 TEST_F(NoTerminal, AFatalErrorDoesNotWaitForAKey) {
   std::filesystem::remove(dir_ / "DATA");
   // Standard input stays open: a wait for a key would never end.

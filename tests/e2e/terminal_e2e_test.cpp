@@ -225,6 +225,64 @@ TEST_F(TerminalEndToEnd, AFatalErrorAtTheStartLeavesTheTerminalsContents) {
   EXPECT_TRUE(screen.TextAt(6, 1, "status:76")) << screen.Dump();
 }
 
+// A TERM without a terminfo entry: built-in ANSI sequences, and a line that says so.
+TEST_F(TerminalEndToEnd, AnUnknownTermIsDrawnWithAnsiSequences) {
+  pty_.StartShell(dir_, "\"$CUEBATCH\" -C 2> err.txt; echo \"status:$?\"",
+                  {"TERM=no-such-terminal"});
+  ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
+  const Screen menu = pty_.Capture();
+  EXPECT_TRUE(menu.TextAt(1, 27, "┌", 8, 0));
+  EXPECT_TRUE(menu.TextAt(5, 32, "A", 14));
+  pty_.SendText("q");
+  ASSERT_TRUE(pty_.WaitForText("status:0"));
+  EXPECT_EQ(ReadFile(dir_ / "err.txt"),
+            "cuebatch: TERM=no-such-terminal is not in the terminfo database; using built-in "
+            "ANSI (ECMA-48) sequences\n");
+}
+
+// A terminal that cannot place the cursor: the screens say so and end; the run and the help
+// stream as lines.
+TEST_F(TerminalEndToEnd, ADumbTerminalTakesLinesButNoScreens) {
+  struct Case {
+    const char* what;
+    const char* env;  // the TERM setting, or none
+    const char* args;
+    int status;
+    const char* shows;  // on the terminal
+  };
+  const Case cases[] = {
+      {"-C with TERM=dumb", "TERM=dumb", "-C", 1,
+       "cuebatch: the screens need a terminal that places the cursor; TERM=dumb cannot"},
+      {"-T with TERM unset", nullptr, "-T", 1,
+       "cuebatch: the screens need a terminal that places the cursor; TERM is not set"},
+      {"-H with TERM=dumb", "TERM=dumb", "-H", 0, "-C      To configure the event file."},
+      {"a run with TERM=dumb", "TERM=dumb", "", 0, "child says: HELLO WORLD"},
+  };
+  const std::filesystem::path comspec = pty_.ScratchDir() / "command.sh";
+  {
+    std::ofstream script(comspec);
+    script << "#!/bin/sh\nprintf 'child says: %s\\n' \"$2\"\n";
+  }
+  std::filesystem::permissions(comspec, std::filesystem::perms::owner_all);
+  {
+    std::ofstream store(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
+    store << testing::MakeRecord("First", "C:.", "hello", "world");
+  }
+  for (const Case& c : cases) {
+    PtyHarness pty;
+    const std::string set_term =
+        c.env == nullptr ? "unset TERM; " : std::string("export ") + c.env + "; ";
+    pty.StartShell(dir_, set_term + "echo BEFORE; \"$CUEBATCH\" " + c.args + "; echo \"status:$?\"",
+                   {"COMSPEC=" + comspec.string()});
+    ASSERT_TRUE(pty.WaitForText("status:")) << c.what;
+    const Screen screen = pty.Capture();
+    EXPECT_TRUE(screen.TextAt(1, 1, "BEFORE")) << c.what << screen.Dump();
+    EXPECT_TRUE(screen.Contains(c.shows)) << c.what << screen.Dump();
+    EXPECT_TRUE(screen.Contains("status:" + std::to_string(c.status))) << c.what << screen.Dump();
+    EXPECT_FALSE(screen.Contains("Please Enter Selection")) << c.what;
+  }
+}
+
 TEST_F(TerminalEndToEnd, KeysFromAPipeDriveTheScreensOnTheTerminal) {
   pty_.StartShell(dir_, "printf 'vqq' | \"$CUEBATCH\" -C; echo \"status:$?\"");
   ASSERT_TRUE(pty_.WaitForText("status:0"));

@@ -99,13 +99,29 @@ int OpenScreen() {
 
 class PosixHost final : public Host {
  public:
-  PosixHost() : input_(STDIN_FILENO) {
+  explicit PosixHost(bool opens_screens) : input_(STDIN_FILENO) {
     interactive_ = ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
     InstallSignalHandlers();
     const int screen = OpenScreen();
     const char* term = std::getenv("TERM");
+    const std::string term_name = term == nullptr ? "" : term;
     std::optional<TerminalCaps> caps;
-    if (screen >= 0 && term != nullptr && *term != '\0') caps = LoadTerminalCaps(term);
+    if (screen >= 0 && !term_name.empty()) {
+      caps = LoadTerminalCaps(term_name);
+      if (!caps) {
+        caps = AnsiTerminalCaps();
+        WriteTo(STDERR_FILENO, "cuebatch: TERM=" + term_name +
+                                   " is not in the terminfo database; using built-in ANSI "
+                                   "(ECMA-48) sequences\n");
+      }
+    }
+    if (screen >= 0 && opens_screens && !(caps && caps->CanDrawScreen())) {
+      WriteTo(STDERR_FILENO, "cuebatch: the screens need a terminal that places the cursor; " +
+                                 (term_name.empty() ? std::string("TERM is not set")
+                                                    : "TERM=" + term_name + " cannot") +
+                                 "\n");
+      std::exit(kNeedsScreenExit);
+    }
     if (caps && caps->CanDrawScreen()) {
       screen_fd_ = screen;
       decoder_.SetTerminalKeys(caps->keys);
@@ -394,8 +410,8 @@ class PosixHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> MakePosixHost() {
-  return std::make_unique<PosixHost>();
+std::unique_ptr<Host> MakePosixHost(bool opens_screens) {
+  return std::make_unique<PosixHost>(opens_screens);
 }
 
 }  // namespace cuebatch
