@@ -32,8 +32,9 @@ class MiniTerminal {
     bool bold = false;
   };
 
-  MiniTerminal(int rows = kScreenRows, int columns = kScreenColumns)
-      : rows_(rows), columns_(columns), grid_(rows, std::vector<Glyph>(columns)) {}
+  // utf8: the bytes of text are UTF-8; otherwise each is the Latin-1 character of its value.
+  MiniTerminal(int rows = kScreenRows, int columns = kScreenColumns, bool utf8 = true)
+      : rows_(rows), columns_(columns), utf8_(utf8), grid_(rows, std::vector<Glyph>(columns)) {}
 
   void Feed(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) i = Step(bytes, i);
@@ -58,7 +59,9 @@ class MiniTerminal {
     }
     char32_t cp = b;
     std::size_t length = 1;
-    if (b >= 0xF0) {
+    if (!utf8_) {
+      // Latin-1: the byte is the character.
+    } else if (b >= 0xF0) {
       cp = b & 7u, length = 4;
     } else if (b >= 0xE0) {
       cp = b & 15u, length = 3;
@@ -189,6 +192,7 @@ class MiniTerminal {
   }
 
   int rows_, columns_;
+  bool utf8_;
   std::vector<std::vector<Glyph>> grid_;
   int row_ = 0, column_ = 0;
   bool pending_wrap_ = false;
@@ -411,6 +415,40 @@ TEST(TerminalView, AFullRepaintOfTheSetupMenuIsSmall) {
     RecordProperty(std::string("menu_repaint_bytes_") + term_name, static_cast<int>(frame.size()));
   }
   Console().Reset();
+}
+
+// In a Latin-1 locale the letters go out in Latin-1 and the frames in the terminal's
+// line-drawing set, left again before anything else is written.
+TEST(TerminalView, ALatin1TerminalGetsLatin1LettersAndItsOwnLineDrawing) {
+  for (const char* term_name : {"xterm-256color", "vt100", "linux", "screen"}) {
+    const TerminalCaps caps = Caps(term_name);
+    ConsoleModel model;
+    TerminalView view(caps, MakeGlyphSet("ISO-8859-1", caps.line_drawing));
+    view.Forget(model);
+    Console().Reset();
+    DrawScreen(MenuLayout);
+    model = Console();
+    Console().Reset();
+    model.Locate(20, 3);
+    model.Print("Caf\x82 \x9c", false);  // é and £, both in Latin-1
+    const std::string frame = view.Frame(model);
+    EXPECT_NE(frame.find("Caf\xe9 \xa3"), std::string::npos) << term_name;
+    EXPECT_EQ(frame.find("\xe2"), std::string::npos) << term_name;  // no UTF-8
+    MiniTerminal term(kScreenRows, kScreenColumns, false);
+    if (caps.Get(Capability::kEnterAcs) == "\x0e") {
+      // Shift-out and shift-in: the MiniTerminal reads them as the VT100's ESC ( 0 and ESC ( B.
+      std::string translated;
+      for (char c : frame) {
+        translated += c == '\x0e'   ? std::string("\x1b(0")
+                      : c == '\x0f' ? std::string("\x1b(B")
+                                    : std::string(1, c);
+      }
+      term.Feed(translated);
+    } else {
+      term.Feed(frame);
+    }
+    EXPECT_TRUE(ShowsModel(term, model, caps)) << term_name;
+  }
 }
 
 TEST(TerminalView, WhatAnotherProgramLeftStaysUntilTheModelChanges) {

@@ -38,11 +38,13 @@ PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::filesyst
   std::vector<std::string> env_storage;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
-    if (entry.rfind("TERM=", 0) != 0 && entry.rfind("COMSPEC=", 0) != 0) {
+    if (entry.rfind("TERM=", 0) != 0 && entry.rfind("COMSPEC=", 0) != 0 &&
+        entry.rfind("LC_ALL=", 0) != 0) {
       env_storage.push_back(entry);
     }
   }
   env_storage.push_back("TERM=" + term);
+  env_storage.emplace_back("LC_ALL=C.UTF-8");  // the glyphs the tests look for are UTF-8
   env_storage.emplace_back("ASAN_OPTIONS=detect_leaks=0");
   std::vector<char*> envp;
   for (std::string& e : env_storage) envp.push_back(e.data());

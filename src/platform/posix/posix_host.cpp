@@ -19,6 +19,7 @@
 #include "platform/posix/child_start.h"
 #include "platform/posix/printer_device.h"
 #include "platform/posix/terminal_caps.h"
+#include "platform/posix/terminal_charset.h"
 #include "platform/posix/terminal_modes.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/posix/terminal_view.h"
@@ -99,7 +100,8 @@ int OpenScreen() {
 
 class PosixHost final : public Host {
  public:
-  explicit PosixHost(bool opens_screens) : input_(STDIN_FILENO) {
+  explicit PosixHost(bool opens_screens)
+      : input_(STDIN_FILENO), codeset_(LocaleCodeset()), lines_(MakeGlyphSet(codeset_, "")) {
     interactive_ = ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
     InstallSignalHandlers();
     const int screen = OpenScreen();
@@ -125,13 +127,15 @@ class PosixHost final : public Host {
     if (caps && caps->CanDrawScreen()) {
       screen_fd_ = screen;
       decoder_.SetTerminalKeys(caps->keys);
-      view_.emplace(*caps);
+      view_.emplace(*caps, MakeGlyphSet(codeset_, caps->line_drawing));
       // What the shell left on the terminal stays until the program draws.
       view_->Forget(Console());
       UpdateSize();
     } else if (screen >= 0) {
       ::close(screen);
     }
+    // Typed text comes in the locale's set too.
+    if (!lines_.utf8) decoder_.SetSingleByteSet(lines_.typed);
     input_is_tty_ = ::isatty(STDIN_FILENO) != 0;
     TakeTerminal();
   }
@@ -279,17 +283,17 @@ class PosixHost final : public Host {
     }
   }
 
-  // Printed text as lines, with no control sequence.
+  // Printed text as lines in the locale's set, with no control sequence.
   void PresentPlain(const std::string& text) {
-    std::string utf8;
+    std::string out;
     for (char c : text) {
       if (c == '\n') {
-        utf8 += c;
+        out += c;
       } else {
-        AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+        out += lines_.glyphs[static_cast<std::uint8_t>(c)];
       }
     }
-    WriteTo(view_ ? screen_fd_ : STDOUT_FILENO, utf8);
+    WriteTo(view_ ? screen_fd_ : STDOUT_FILENO, out);
   }
 
   void Write(std::string_view bytes) {
@@ -395,6 +399,9 @@ class PosixHost final : public Host {
   }
 
   InputSource input_;
+  std::string codeset_;
+  // The glyphs of printed lines: the locale's set, without the terminal's line drawing.
+  GlyphSet lines_;
   KeyDecoder decoder_;
   TerminalModes modes_;
   std::optional<TerminalView> view_;

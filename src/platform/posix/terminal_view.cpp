@@ -17,7 +17,11 @@ constexpr int kRewriteLimit = 4;
 
 }  // namespace
 
-TerminalView::TerminalView(TerminalCaps caps) : caps_(std::move(caps)) {}
+TerminalView::TerminalView(TerminalCaps caps)
+    : TerminalView(std::move(caps), MakeGlyphSet("UTF-8", "")) {}
+
+TerminalView::TerminalView(TerminalCaps caps, GlyphSet glyphs)
+    : caps_(std::move(caps)), glyphs_(std::move(glyphs)) {}
 
 void TerminalView::Resize(int rows, int columns) {
   if (rows == rows_ && columns == columns_) return;
@@ -86,6 +90,8 @@ std::string TerminalView::Frame(ConsoleModel& model) {
     const DirtyRange& range = dirty[row - 1];
     if (!range.empty()) UpdateRow(out, model, row, range.first, range.last);
   }
+  // The terminal is not left in its line-drawing set between frames.
+  LineDrawing(out, false);
   MoveTo(out, model, model.CursorRow(), model.CursorColumn());
   return out;
 }
@@ -238,6 +244,7 @@ void TerminalView::WriteCell(std::string& out, int row, int column, const Cell& 
     cursor_column_ = 0;
     return;
   }
+  LineDrawing(out, glyphs_.line_drawing.test(cell.ch));
   out += Glyph(cell.ch);
   if (column < columns_) {
     cursor_column_ = column + 1;
@@ -276,7 +283,8 @@ void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, 
           pen_fg_ = fg;
           pen_bg_ = bg;
           pen_bold_ = bold;
-          same_pen = pen.empty() && Matches(cell, ShownAt(row, c));
+          same_pen = pen.empty() && Matches(cell, ShownAt(row, c)) && !in_line_drawing_ &&
+                     !glyphs_.line_drawing.test(cell.ch);
           text += Glyph(cell.ch);
         }
         if (same_pen) consider(std::move(text));
@@ -314,20 +322,22 @@ void TerminalView::SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bo
 }
 
 void TerminalView::ResetPen(std::string& out) {
-  out += caps_.Get(Capability::kResetAttributes);
+  const std::string& reset = caps_.Get(Capability::kResetAttributes);
+  // Where the reset leaves the line-drawing set too (xterm's does), it is not left twice.
+  if (in_line_drawing_ && reset.find(caps_.Get(Capability::kExitAcs)) != std::string::npos) {
+    in_line_drawing_ = false;
+  }
+  LineDrawing(out, false);
+  out += reset;
   pen_fg_ = kDefault;
   pen_bg_ = kDefault;
   pen_bold_ = false;
 }
 
-std::string TerminalView::Glyph(std::uint8_t ch) {
-  static const std::array<std::string, 256> kGlyphs = [] {
-    std::array<std::string, 256> glyphs;
-    for (int b = 0; b < 256; ++b)
-      AppendUtf8(glyphs[b], Cp437ToUnicode(static_cast<std::uint8_t>(b)));
-    return glyphs;
-  }();
-  return kGlyphs[ch];
+void TerminalView::LineDrawing(std::string& out, bool on) {
+  if (on == in_line_drawing_) return;
+  out += caps_.Get(on ? Capability::kEnterAcs : Capability::kExitAcs);
+  in_line_drawing_ = on;
 }
 
 }  // namespace cuebatch

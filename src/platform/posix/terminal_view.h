@@ -22,12 +22,15 @@
 
 #include "platform/console.h"
 #include "platform/posix/terminal_caps.h"
+#include "platform/posix/terminal_charset.h"
 
 namespace cuebatch {
 
 class TerminalView {
  public:
+  // glyphs: what to send for each code page 437 byte (UTF-8 when not given).
   explicit TerminalView(TerminalCaps caps);
+  TerminalView(TerminalCaps caps, GlyphSet glyphs);
 
   // The terminal's size in rows and columns. A change repaints everything on the next frame;
   // below 80 x 24 the frame is a message instead of the screen.
@@ -95,9 +98,15 @@ class TerminalView {
   // Sets the colours for a cell; a blank needs only its background.
   void SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bool blank);
   void ResetPen(std::string& out);
-  static std::string Glyph(std::uint8_t ch);
+  // Into or out of the terminal's line-drawing set.
+  void LineDrawing(std::string& out, bool on);
+
+  // What to send for a byte (in the line-drawing set where glyphs_.line_drawing says so).
+  const std::string& Glyph(std::uint8_t ch) const { return glyphs_.glyphs[ch]; }
 
   TerminalCaps caps_;
+  GlyphSet glyphs_;
+  bool in_line_drawing_ = false;
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
   // By terminal row.
