@@ -30,7 +30,12 @@ class MiniTerminal {
     int fg = -1;  // ANSI colour, -1 the terminal's own
     int bg = -1;
     bool bold = false;
+    bool underline = false;
   };
+
+  // A terminal with automatic margins and no delayed wrap: writing the last column moves the
+  // cursor to the next row at once (and from the bottom row, scrolls).
+  void WrapAtOnce(bool at_once) { wraps_at_once_ = at_once; }
 
   // utf8: the bytes of text are UTF-8; otherwise each is the Latin-1 character of its value.
   MiniTerminal(int rows = kScreenRows, int columns = kScreenColumns, bool utf8 = true)
@@ -100,8 +105,14 @@ class MiniTerminal {
         row_ = rows_ - 1;
       }
     }
-    grid_[row_][column_] = Glyph{cp, pen_.fg, pen_.bg, pen_.bold};
-    if (column_ + 1 == columns_) {
+    grid_[row_][column_] = Glyph{cp, pen_.fg, pen_.bg, pen_.bold, pen_.underline};
+    if (column_ + 1 == columns_ && wraps_at_once_) {
+      column_ = 0;
+      if (++row_ >= rows_) {
+        errors_.push_back("scrolled");
+        row_ = rows_ - 1;
+      }
+    } else if (column_ + 1 == columns_) {
       pending_wrap_ = true;
     } else {
       ++column_;
@@ -155,6 +166,15 @@ class MiniTerminal {
           }
         }
         break;
+      case '@':
+        for (int c = columns_ - 1; c >= column_ + n; --c) grid_[row_][c] = grid_[row_][c - n];
+        for (int c = column_; c < std::min(columns_, column_ + n); ++c) {
+          grid_[row_][c] = Glyph{U' ', -1, pen_.bg};
+        }
+        break;
+      case 'D':
+        column_ = std::max(0, column_ - n);
+        break;
       case 'X':
         for (int c = column_; c < std::min(columns_, column_ + n); ++c) {
           grid_[row_][c] = Glyph{U' ', -1, pen_.bg};
@@ -179,6 +199,8 @@ class MiniTerminal {
         pen_ = Glyph{};
       } else if (p == 1) {
         pen_.bold = true;
+      } else if (p == 4) {
+        pen_.underline = true;
       } else if (p >= 30 && p <= 37) {
         pen_.fg = p - 30;
       } else if (p >= 90 && p <= 97) {
@@ -196,6 +218,7 @@ class MiniTerminal {
   std::vector<std::vector<Glyph>> grid_;
   int row_ = 0, column_ = 0;
   bool pending_wrap_ = false;
+  bool wraps_at_once_ = false;
   bool line_drawing_ = false;
   Glyph pen_;
   std::vector<std::string> errors_;
@@ -210,9 +233,13 @@ class MiniTerminal {
   if (!term.Errors().empty()) return ::testing::AssertionFailure() << term.Errors().front();
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
-      // A terminal that wraps at once when its last cell is written cannot show that cell.
+      // A terminal that wraps at once when its last cell is written shows that cell only when
+      // it can insert a cell.
       const bool last_cell = r == rows && c == kScreenColumns;
-      if (last_cell && caps.wraps_at_margin && !caps.delays_wrap) continue;
+      if (last_cell && caps.wraps_at_margin && !caps.delays_wrap &&
+          !caps.Has(Capability::kInsertChars)) {
+        continue;
+      }
       const Cell& cell = model.At(r + top, c);
       const MiniTerminal::Glyph& shown = term.At(r, c);
       const char32_t want = Cp437ToUnicode(cell.ch);
@@ -226,6 +253,10 @@ class MiniTerminal {
             ok = ok && shown.fg == AnsiColor(cell.fg & 7) && shown.bold == (cell.fg >= 8);
           }
         }
+      } else if (want != U' ') {
+        // Without colours: bright is bold, the key letters' yellow underlined too.
+        ok = ok && shown.bold == (cell.fg >= 8 && caps.Has(Capability::kBold)) &&
+             shown.underline == (cell.fg == 14 && caps.Has(Capability::kUnderline));
       }
       if (!ok) {
         return ::testing::AssertionFailure()
@@ -265,6 +296,7 @@ TEST_P(EveryTerminal, FramesBringTheTerminalToTheModel) {
   ConsoleModel model;
   TerminalView view(caps);
   MiniTerminal term;
+  term.WrapAtOnce(caps.wraps_at_margin && !caps.delays_wrap);
   std::mt19937 random(7);
   model.SetColor(7, 1);
   model.Clear();
@@ -364,6 +396,56 @@ TEST(TerminalView, BrightColoursAreBoldWithEightColours) {
   s.model.Print("b", false);
   // Light red is bold red; plain red then needs a reset first, which also resets the background.
   EXPECT_EQ(s.view.Frame(s.model), "\x1b[1m\x1b[31ma\x1b(B\x1b[m\x1b[31m\x1b[40mb");
+}
+
+// Without colours the bright colours are bold and the key letters underlined as well: the
+// menu's "<A>dd Events" shows its letter apart from the rest.
+TEST(TerminalView, MonochromeTerminalsShowBrightAsBoldAndKeyLettersUnderlined) {
+  for (const char* term_name : {"vt100", "vt220"}) {
+    Settled s(term_name);
+    s.model.SetColor(9, 0);
+    s.model.Print("<", false);
+    s.model.SetColor(14, 0);
+    s.model.Print("A", false);
+    s.model.SetColor(9, 0);
+    s.model.Print(">dd", false);
+    s.model.SetColor(4, 0);
+    s.model.Print(" x", false);
+    MiniTerminal term;
+    term.Feed(s.view.Frame(s.model));
+    ASSERT_TRUE(term.Errors().empty()) << term.Errors().front();
+    const struct {
+      int column;
+      bool bold, underline;
+    } want[] = {{1, true, false}, {2, true, true}, {3, true, false}, {7, false, false}};
+    for (const auto& w : want) {
+      EXPECT_EQ(term.At(1, w.column).bold, w.bold) << term_name << " column " << w.column;
+      EXPECT_EQ(term.At(1, w.column).underline, w.underline) << term_name << " column " << w.column;
+    }
+    EXPECT_FALSE(term.At(1, 6).underline) << "an underlined blank";
+  }
+}
+
+// A terminal that scrolls when its bottom-right cell is written gets that cell by an insert.
+TEST(TerminalView, TheBottomRightCellOfAnAutomaticMarginTerminal) {
+  const TerminalCaps caps = Caps("ansi");
+  ASSERT_TRUE(caps.wraps_at_margin && !caps.delays_wrap);
+  ConsoleModel model;
+  TerminalView view(caps);
+  MiniTerminal term;
+  term.WrapAtOnce(true);
+  model.Clear();
+  term.Feed(view.Frame(model));
+  model.Locate(25, 76);
+  model.SetColor(14, 1);
+  model.Print("ABCD", false);
+  model.SetColor(12, 0);
+  model.Print("E", false);
+  model.Locate(1, 1);
+  term.Feed(view.Frame(model));
+  EXPECT_TRUE(ShowsModel(term, model, caps));
+  EXPECT_EQ(term.At(25, 80).ch, U'E');
+  EXPECT_EQ(term.At(25, 79).ch, U'D');
 }
 
 TEST(TerminalView, RunsOfBlanksAreErasedWhereTheTerminalCan) {

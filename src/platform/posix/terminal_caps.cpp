@@ -13,8 +13,8 @@ namespace {
 
 // The terminfo name of each capability, in the order of the enum.
 constexpr std::array<const char*, static_cast<std::size_t>(Capability::kCount)> kNames{
-    "clear", "cup",   "hpa", "cuf",  "ech",  "sgr0",  "bold",  "setaf",
-    "setab", "cnorm", "bel", "smkx", "rmkx", "smacs", "rmacs",
+    "clear", "cup", "hpa",  "cuf",  "ech",   "sgr0",  "bold", "setaf", "setab",
+    "cnorm", "bel", "smkx", "rmkx", "smacs", "rmacs", "smul", "ich",
 };
 
 // The keys terminfo names, and their key texts. kLFT5 and the like are the extended names
@@ -96,7 +96,8 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
   // them; padding is dropped after formatting. Those without parameters are dropped here.
   for (Capability cap : {Capability::kClearScreen, Capability::kResetAttributes, Capability::kBold,
                          Capability::kCursorVisible, Capability::kBell, Capability::kKeypadOn,
-                         Capability::kKeypadOff, Capability::kEnterAcs, Capability::kExitAcs}) {
+                         Capability::kKeypadOff, Capability::kEnterAcs, Capability::kExitAcs,
+                         Capability::kUnderline}) {
     std::string& value = caps.strings[static_cast<std::size_t>(cap)];
     value = WithoutPadding(value.c_str());
   }
@@ -126,6 +127,8 @@ TerminalCaps AnsiTerminalCaps() {
   set(Capability::kBell, "\x07");
   set(Capability::kEnterAcs, "\x1b(0");
   set(Capability::kExitAcs, "\x1b(B");
+  set(Capability::kUnderline, "\x1b[4m");
+  set(Capability::kInsertChars, "\x1b[%p1%d@");
   caps.colors = 16;
   caps.wraps_at_margin = true;
   caps.delays_wrap = true;

@@ -28,6 +28,8 @@ enum class Capability : std::size_t {
   kKeypadOff,        // rmkx
   kEnterAcs,         // smacs: the line-drawing set
   kExitAcs,          // rmacs
+  kUnderline,        // smul
+  kInsertChars,      // ich: n blank cells inserted at the cursor, the rest of the row pushed on
   kCount,
 };
 

@@ -39,6 +39,7 @@ void TerminalView::Forget(ConsoleModel& model) {
   pen_fg_ = kUnknown;
   pen_bg_ = kUnknown;
   pen_bold_ = true;  // not known: the next colour change starts from a reset
+  pen_underline_ = true;
 }
 
 void TerminalView::ForgetCells(ConsoleModel& model) {
@@ -157,8 +158,14 @@ bool TerminalView::Matches(const Cell& cell, const Shown& shown) const {
   if (!shown.known) return false;
   const bool blank = IsBlank(cell.ch);
   if (blank ? shown.ch != ' ' : shown.ch != cell.ch) return false;
-  if (!caps_.HasColors()) return true;
+  if (!caps_.HasColors()) return blank || MonochromeLook(cell.fg) == MonochromeLook(shown.fg);
   return cell.bg == shown.bg && (blank || cell.fg == shown.fg);
+}
+
+int TerminalView::MonochromeLook(std::uint8_t fg) const {
+  if (fg == kDefault) return 0;
+  return (fg >= 8 && caps_.Has(Capability::kBold) ? 1 : 0) |
+         (fg == kKeyLetterColor && caps_.Has(Capability::kUnderline) ? 2 : 0);
 }
 
 void TerminalView::Repaint(std::string& out) {
@@ -206,7 +213,7 @@ void TerminalView::UpdateRow(std::string& out, const ConsoleModel& model, int ro
     }
     MoveTo(out, model, row, column);
     SetPen(out, cell.fg, cell.bg, IsBlank(cell.ch));
-    WriteCell(out, row, column, cell);
+    WriteCell(out, model, row, column, cell);
     ++column;
   }
 }
@@ -236,14 +243,13 @@ int TerminalView::EraseRun(std::string& out, const ConsoleModel& model, int row,
   return count;
 }
 
-void TerminalView::WriteCell(std::string& out, int row, int column, const Cell& cell) {
-  ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
+void TerminalView::WriteCell(std::string& out, const ConsoleModel& model, int row, int column,
+                             const Cell& cell) {
   if (caps_.wraps_at_margin && !caps_.delays_wrap && row - top_ == rows_ && column == columns_) {
-    // Writing the last cell of such a terminal would scroll it; the cell is left as it is.
-    cursor_row_ = 0;
-    cursor_column_ = 0;
+    WriteLastCell(out, model, row, column, cell);
     return;
   }
+  ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
   LineDrawing(out, glyphs_.line_drawing.test(cell.ch));
   out += Glyph(cell.ch);
   if (column < columns_) {
@@ -253,6 +259,34 @@ void TerminalView::WriteCell(std::string& out, int row, int column, const Cell& 
     cursor_row_ = 0;
     cursor_column_ = 0;
   }
+}
+
+void TerminalView::WriteLastCell(std::string& out, const ConsoleModel& model, int row, int column,
+                                 const Cell& cell) {
+  if (!caps_.Has(Capability::kInsertChars) || column < 2) {
+    // Writing it would scroll the terminal; without a way round, the cell is left as it is.
+    ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
+    cursor_row_ = 0;
+    cursor_column_ = 0;
+    return;
+  }
+  // The cell is written one column to the left, and pushed into place by inserting a cell
+  // before it, where the cell of that column is written again. The cursor never passes the
+  // last column, so nothing scrolls.
+  const Cell& before = model.At(row, column - 1);
+  MoveTo(out, model, row, column - 1);
+  LineDrawing(out, glyphs_.line_drawing.test(cell.ch));
+  out += Glyph(cell.ch);
+  cursor_column_ = column;
+  MoveTo(out, model, row, column - 1);
+  out += caps_.Format(Capability::kInsertChars, 1);
+  SetPen(out, before.fg, before.bg, IsBlank(before.ch));
+  LineDrawing(out, glyphs_.line_drawing.test(before.ch));
+  out += Glyph(before.ch);
+  cursor_column_ = column;
+  ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
+  ShownAt(row, column - 1) =
+      Shown{IsBlank(before.ch) ? std::uint8_t{' '} : before.ch, before.fg, before.bg};
 }
 
 void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, int column) {
@@ -278,11 +312,13 @@ void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, 
           const auto fg = pen_fg_;
           const auto bg = pen_bg_;
           const bool bold = pen_bold_;
+          const bool underline = pen_underline_;
           std::string pen;
           SetPen(pen, cell.fg, cell.bg, IsBlank(cell.ch));
           pen_fg_ = fg;
           pen_bg_ = bg;
           pen_bold_ = bold;
+          pen_underline_ = underline;
           same_pen = pen.empty() && Matches(cell, ShownAt(row, c)) && !in_line_drawing_ &&
                      !glyphs_.line_drawing.test(cell.ch);
           text += Glyph(cell.ch);
@@ -297,19 +333,31 @@ void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, 
 }
 
 void TerminalView::SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bool blank) {
-  if (!caps_.HasColors()) return;
-  // With fewer than 16 colours a bright foreground is the base colour in bold.
-  const bool few = caps_.colors < 16;
-  const auto want_fg = static_cast<std::uint8_t>(AnsiColor(few ? fg & 7 : fg));
+  const bool colours = caps_.HasColors();
+  // With fewer than 16 colours (or none) a bright foreground is the base colour in bold; with
+  // none, the key letters are underlined as well, so that they stand out.
+  const bool few = !colours || caps_.colors < 16;
   const bool want_bold = few && fg >= 8 && caps_.Has(Capability::kBold);
-  const auto want_bg = static_cast<std::uint8_t>(AnsiColor(bg & 7));
+  const bool want_underline =
+      !colours && fg == kKeyLetterColor && caps_.Has(Capability::kUnderline);
+  // An underlined blank would show its line.
+  if (blank && pen_underline_) ResetPen(out);
   if (!blank) {
-    // Bold ends only with a reset of every attribute.
-    if (pen_bold_ && !want_bold) ResetPen(out);
+    // Bold and underline end only with a reset of every attribute.
+    if ((pen_bold_ && !want_bold) || (pen_underline_ && !want_underline)) ResetPen(out);
     if (want_bold && !pen_bold_) {
       out += caps_.Get(Capability::kBold);
       pen_bold_ = true;
     }
+    if (want_underline && !pen_underline_) {
+      out += caps_.Get(Capability::kUnderline);
+      pen_underline_ = true;
+    }
+  }
+  if (!colours) return;
+  const auto want_fg = static_cast<std::uint8_t>(AnsiColor(few ? fg & 7 : fg));
+  const auto want_bg = static_cast<std::uint8_t>(AnsiColor(bg & 7));
+  if (!blank) {
     if (pen_fg_ != want_fg) {
       out += caps_.Format(Capability::kForeground, want_fg);
       pen_fg_ = want_fg;
@@ -332,6 +380,7 @@ void TerminalView::ResetPen(std::string& out) {
   pen_fg_ = kDefault;
   pen_bg_ = kDefault;
   pen_bold_ = false;
+  pen_underline_ = false;
 }
 
 void TerminalView::LineDrawing(std::string& out, bool on) {

@@ -93,7 +93,14 @@ class TerminalView {
   // Erases a run of blanks from column (when that is shorter than writing it); returns the
   // number of cells erased, 0 when it was not done.
   int EraseRun(std::string& out, const ConsoleModel& model, int row, int column, int last);
-  void WriteCell(std::string& out, int row, int column, const Cell& cell);
+  void WriteCell(std::string& out, const ConsoleModel& model, int row, int column,
+                 const Cell& cell);
+  // The bottom-right cell of a terminal that scrolls as soon as it is written there.
+  void WriteLastCell(std::string& out, const ConsoleModel& model, int row, int column,
+                     const Cell& cell);
+  // How a colour looks on a terminal without colours: bright ones bold, the key letters'
+  // yellow also underlined.
+  int MonochromeLook(std::uint8_t fg) const;
   void MoveTo(std::string& out, const ConsoleModel& model, int row, int column);
   // Sets the colours for a cell; a blank needs only its background.
   void SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bool blank);
@@ -125,7 +132,11 @@ class TerminalView {
   std::uint8_t pen_fg_ = kUnknown;
   std::uint8_t pen_bg_ = kUnknown;
   bool pen_bold_ = false;
+  bool pen_underline_ = false;
 };
+
+// The colour of the key letters in the legends and the menu.
+inline constexpr std::uint8_t kKeyLetterColor = 14;
 
 // The ANSI colour number (0-15) of a DOS colour: the red and blue bits change places.
 constexpr int AnsiColor(int dos_color) {
