@@ -13,8 +13,8 @@ namespace {
 
 // The terminfo name of each capability, in the order of the enum.
 constexpr std::array<const char*, static_cast<std::size_t>(Capability::kCount)> kNames{
-    "clear", "cup", "hpa",  "cuf",  "ech",   "sgr0",  "bold", "setaf", "setab",
-    "cnorm", "bel", "smkx", "rmkx", "smacs", "rmacs", "smul", "ich",
+    "clear", "cup", "hpa",  "cuf",  "ech",   "sgr0",  "bold",  "setaf", "setab",
+    "cnorm", "bel", "smkx", "rmkx", "smacs", "rmacs", "enacs", "smul",  "ich",
 };
 
 // The keys terminfo names, and their key texts. kLFT5 and the like are the extended names
@@ -97,7 +97,7 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
   for (Capability cap : {Capability::kClearScreen, Capability::kResetAttributes, Capability::kBold,
                          Capability::kCursorVisible, Capability::kBell, Capability::kKeypadOn,
                          Capability::kKeypadOff, Capability::kEnterAcs, Capability::kExitAcs,
-                         Capability::kUnderline}) {
+                         Capability::kEnableAcs, Capability::kUnderline}) {
     std::string& value = caps.strings[static_cast<std::size_t>(cap)];
     value = WithoutPadding(value.c_str());
   }

@@ -28,6 +28,7 @@ enum class Capability : std::size_t {
   kKeypadOff,        // rmkx
   kEnterAcs,         // smacs: the line-drawing set
   kExitAcs,          // rmacs
+  kEnableAcs,        // enacs: makes the line-drawing set the one smacs selects
   kUnderline,        // smul
   kInsertChars,      // ich: n blank cells inserted at the cursor, the rest of the row pushed on
   kCount,

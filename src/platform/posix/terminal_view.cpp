@@ -109,6 +109,13 @@ int TerminalView::WantedTop(const ConsoleModel& model) const {
   return 0;
 }
 
+std::string TerminalView::Take() const {
+  std::string out = caps_.Get(Capability::kKeypadOn);
+  // Terminals that switch to line drawing by shift-out need the set named first.
+  if (glyphs_.line_drawing.any()) out += caps_.Get(Capability::kEnableAcs);
+  return out;
+}
+
 void TerminalView::RepaintAll() {
   foreign_ = false;
   repaint_ = true;

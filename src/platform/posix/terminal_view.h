@@ -54,7 +54,7 @@ class TerminalView {
 
   // The bytes that take the terminal: its keys send their application sequences (which the
   // terminfo entry lists), as some terminals send their editing keys only so.
-  const std::string& Take() const { return caps_.Get(Capability::kKeypadOn); }
+  std::string Take() const;
   // The bytes that hand the terminal back in its normal state: colours reset, keypad back,
   // cursor visible.
   std::string Release();
