@@ -111,7 +111,8 @@ namespace cuebatch {
 TerminalCaps AnsiTerminalCaps() {
   TerminalCaps caps;
   const auto set = [&caps](Capability cap, const char* value) {
-    caps.strings[static_cast<std::size_t>(cap)] = value;
+    // (A new string moved in: assigning the characters trips a false -Wrestrict in GCC 12.)
+    caps.strings[static_cast<std::size_t>(cap)] = std::string(value);
   };
   set(Capability::kClearScreen, "\x1b[H\x1b[2J");
   set(Capability::kCursorAddress, "\x1b[%i%p1%d;%p2%dH");
@@ -130,6 +131,7 @@ TerminalCaps AnsiTerminalCaps() {
   set(Capability::kUnderline, "\x1b[4m");
   set(Capability::kInsertChars, "\x1b[%p1%d@");
   caps.colors = 16;
+  caps.erases_in_background = true;
   caps.wraps_at_margin = true;
   caps.delays_wrap = true;
   caps.line_drawing = "jjkkllmmnnqqttuuvvwwxx";
