@@ -32,6 +32,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// "what n", built by appending (GCC 12 warns wrongly of overlap in "text" + std::string).
+std::string Named(const char* what, int n) {
+  std::string out = what;
+  out += std::to_string(n);
+  return out;
+}
+
 }  // namespace
 
 VtScreen::VtScreen(int rows, int columns, bool utf8, std::string acsc, bool wraps_at_once)
@@ -82,7 +89,7 @@ void VtScreen::Feed(std::string_view bytes) {
         break;
     }
     if (b < 0x20 || b == 0x7F) {
-      Error("control byte " + std::to_string(b));
+      Error(Named("control byte ", b));
       ++i;
       continue;
     }
@@ -271,7 +278,7 @@ void VtScreen::Sgr(const std::vector<int>& params) {
       (p == 38 ? pen_.fg : pen_.bg) = params[k + 2];
       k += 2;
     } else {
-      Error("SGR " + std::to_string(p));
+      Error(Named("SGR ", p));
     }
   }
 }
@@ -284,7 +291,11 @@ std::string VtScreen::Text(int row, int column, int n) const {
 
 std::string VtScreen::Dump() const {
   std::string out;
-  for (int r = 1; r <= rows_; ++r) out += "|" + Text(r, 1, columns_) + "|\n";
+  for (int r = 1; r <= rows_; ++r) {
+    out += '|';
+    out += Text(r, 1, columns_);
+    out += "|\n";
+  }
   out += "cursor " + std::to_string(CursorRow()) + "," + std::to_string(CursorColumn()) + "\n";
   return out;
 }
