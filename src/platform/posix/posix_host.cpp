@@ -274,7 +274,9 @@ class PosixHost final : public Host {
       return;
     }
     Console().TakeTranscript();  // not needed on a terminal, and not to grow
-    Write(view_->Frame(Console()));
+    const std::string frame = view_->Frame(Console());
+    if (frame.empty()) return;
+    Write(frame);
     // A fatal signal leaves the terminal as the program's end would.
     std::string leave = view_->Leave();
     if (leave != crash_leave_) {
