@@ -13,6 +13,11 @@
 // waits with on its bottom row (a prompt, a typed line that ran on, a child's output) is in
 // sight. The second grid is kept by terminal row, so that a shift is one more difference.
 //
+// What each byte is sent as comes from a glyph set (the locale's character set); a glyph of the
+// terminal's line-drawing set goes between smacs and rmacs, and no frame ends inside that set.
+// Without colours the bright colours are bold and the key letters also underlined. A terminal
+// that scrolls when its bottom-right cell is written gets that cell by an insert.
+//
 // The view writes nothing itself: it gives the bytes, and the host writes each frame at once.
 #pragma once
 
