@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   cuebatch::Machine machine;
   cuebatch::SetMachine(&machine);
   std::unique_ptr<cuebatch::Host> host = cuebatch::MakePosixHost();
-  cuebatch::StartProgram(*host, machine, {});
+  cuebatch::StartProgram(*host, machine);
   cuebatch::OpenStore(0);
   // As the Delete screen does: the record is shown (read) before it is deleted.
   const auto d = static_cast<std::int16_t>(argc > 1 ? std::atoi(argv[1]) : 1);

@@ -13,7 +13,10 @@ int main(int argc, char** argv) {
   cuebatch::Machine machine;
   // The host looks at the screen model as it starts.
   cuebatch::SetMachine(&machine);
-  std::unique_ptr<cuebatch::Host> host = cuebatch::MakePosixHost();
-  cuebatch::StartProgram(*host, machine, std::vector<std::string>(argv + 1, argv + argc));
+  cuebatch::SetCommandArguments(std::vector<std::string>(argv + 1, argv + argc));
+  // Whether the setup screens run decides what the host needs of the terminal.
+  std::unique_ptr<cuebatch::Host> host =
+      cuebatch::MakePosixHost(cuebatch::OpensScreens(cuebatch::CommandTail()));
+  cuebatch::StartProgram(*host, machine);
   cuebatch::Main();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,8 +61,12 @@ class ConsoleModel {
   void NoteChildProgram() { ++child_programs_; }
   std::uint64_t ChildProgramCount() const { return child_programs_; }
 
-  // What was printed since the last take, with "\n" for each line end; clears are not in it.
+  // What was printed since the last take, with "\n" for each line end; clears are not in it,
+  // nor a print at a place already printed at since the last key came: a screen that repaints
+  // a clock or a status line while it waits would otherwise fill it.
   std::string TakeTranscript();
+  // A key came: what is printed from now on is new.
+  void KeyCame() { printed_at_.reset(); }
 
   // The operations of the console.
   void Clear();
@@ -85,6 +90,8 @@ class ConsoleModel {
   std::uint64_t clears_ = 0;
   std::uint64_t child_programs_ = 0;
   std::string transcript_;
+  // The places (row, column) prints began at since the last key or clear.
+  std::bitset<(kScreenRows + 1) * (kScreenColumns + 2)> printed_at_;
 };
 
 // The one screen of the program.

@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include "platform/console.h"
 #include "platform/host.h"
 #include "platform/printer.h"
 #include "platform/record_file.h"
@@ -11,7 +12,9 @@ std::string ReadKey() {
   FlushPrinter();
   // Whatever comes next is read after the wait: another process may have written meanwhile.
   ForgetReadAhead();
-  return TheHost().PollKey();
+  std::string key = TheHost().PollKey();
+  if (!key.empty()) Console().KeyCame();
+  return key;
 }
 
 std::string WaitForKey() {

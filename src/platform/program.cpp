@@ -82,10 +82,9 @@ std::string NowText() {
   return TwoDigits(hour) + ":" + TwoDigits(minute) + ":" + TwoDigits(second);
 }
 
-void StartProgram(Host& host, Machine& machine, std::vector<std::string> arguments) {
+void StartProgram(Host& host, Machine& machine) {
   SetHost(&host);
   SetMachine(&machine);
-  SetCommandArguments(std::move(arguments));
   RememberStartDirectory();
 }
 

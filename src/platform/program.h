@@ -34,10 +34,9 @@ std::string NowText();
 class Host;
 class Machine;
 
-// Installs the host and the machine the program runs on, takes its arguments (without the
-// program name) and remembers the directory it was started in: what comes before Main, on the
-// real host and in the drivers of the tests alike.
-void StartProgram(Host& host, Machine& machine, std::vector<std::string> arguments);
+// Installs the host and the machine the program runs on and remembers the directory it was
+// started in: what comes before Main, on the real host and in the drivers of the tests alike.
+void StartProgram(Host& host, Machine& machine);
 // The arguments the program was started with (without the program name).
 void SetCommandArguments(std::vector<std::string> arguments);
 // The arguments joined by single blanks, leading blanks removed, a-z made A-Z, trailing blanks

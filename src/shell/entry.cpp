@@ -11,6 +11,10 @@
 
 namespace cuebatch {
 
+bool OpensScreens(std::string_view tail) {
+  return tail == "-C" || tail == "-T";
+}
+
 void Main() {
   const std::string tail = CommandTail();
   // The two GNU-style options answer without the event file, so that they work in any directory

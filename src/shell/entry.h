@@ -1,10 +1,15 @@
 // The entry point: the command tail, the store, the one action the tail names.
 #pragma once
 
+#include <string_view>
+
 namespace cuebatch {
 
 // Reads the command tail, opens the store (except for --help and --version), does the one action
 // the tail names, and ends the program.
 [[noreturn]] void Main();
+// Whether the command tail opens the setup screens (-C, -T), which need a terminal that can
+// place the cursor; the run and the help can stream as lines.
+bool OpensScreens(std::string_view tail);
 
 }  // namespace cuebatch

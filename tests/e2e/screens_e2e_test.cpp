@@ -293,6 +293,27 @@ TEST_F(ScreensEndToEnd, TestingAnEventLeavesItsOutputUntilAKey) {
   EXPECT_FALSE(pty_.Capture().Contains("Path not found"));
 }
 
+// In a window of 24 rows the prompt on the bottom row is in sight, under the output that
+// scrolled up; the screen after it shows from its first row again.
+TEST_F(ScreensEndToEnd, In24RowsTheReturnPromptShowsBelowTheScrolledOutput) {
+  WriteScript("many", "i=1; while [ $i -le 30 ]; do echo \"line $i\"; i=$((i+1)); done\n");
+  WriteStore(MakeRecord("Lines", EventsPath(), "many", "", 1));
+  pty_.Start(dir_, {"-T"}, {kOwnProcessor}, 24, 80);
+  ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
+  pty_.SendText("t");
+  ASSERT_TRUE(WaitForTextAt(24, 1, "Press any key to return", 15)) << pty_.Capture().Dump();
+  const Screen output = pty_.Capture();
+  EXPECT_TRUE(output.TextAt(23, 1, "line 30")) << output.Dump();
+  EXPECT_EQ(output.cursor_row, 24);
+  EXPECT_EQ(output.cursor_column, 24);
+  pty_.SendText("x");
+  ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
+  EXPECT_TRUE(pty_.Capture().TextAt(7, 18, "LINES", 10));
+  EXPECT_FALSE(pty_.Capture().Contains("line 30"));
+  pty_.SendText("q");
+  QuitFromMenu();
+}
+
 // A SIGTERM that comes while a tested event's program runs waits for the program, then ends
 // Cuebatch with the terminal as it was and the store whole.
 TEST_F(ScreensEndToEnd, ASignalWhileATestedEventRunsTakesEffectWhenItEnds) {

@@ -75,7 +75,7 @@ void Reset(TestHost& host) {
   static std::unique_ptr<Machine> machine;
   if (machine) CloseAllFiles(false);
   machine = std::make_unique<Machine>();
-  StartProgram(host, *machine, {});
+  StartProgram(host, *machine);
 }
 
 // Runs body until it returns or ends the program; a wait for a key that cannot come is a hang.

@@ -72,7 +72,7 @@ void ForEachNumbered(std::string_view arguments, bool append) {
   static Machine machine;
   SetMachine(&machine);
   static std::unique_ptr<Host> host = MakePosixHost();
-  StartProgram(*host, machine, {});
+  StartProgram(*host, machine);
   OpenStore(0);
   if (command == "count") {
     PrintLine("count" + FormatNumber(EventCount()));
