@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "platform/posix/terminal_caps.h"
+#include "platform/posix/terminfo.h"
 
 namespace cuebatch {
 namespace {

@@ -19,11 +19,11 @@
 #include "platform/key_decoder.h"
 #include "platform/posix/child_start.h"
 #include "platform/posix/printer_device.h"
-#include "platform/posix/terminal_caps.h"
 #include "platform/posix/terminal_charset.h"
 #include "platform/posix/terminal_modes.h"
 #include "platform/posix/terminal_signals.h"
-#include "platform/posix/terminal_view.h"
+#include "platform/posix/terminfo.h"
+#include "platform/terminal/terminal_view.h"
 #include "platform/text.h"
 
 extern char** environ;

@@ -26,8 +26,8 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/posix/terminal_caps.h"
-#include "platform/posix/terminal_charset.h"
+#include "platform/terminal/glyph_set.h"
+#include "platform/terminal/terminal_caps.h"
 
 namespace cuebatch {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_view.h"
+#include "platform/terminal/terminal_view.h"
 
 #include <algorithm>
 #include <utility>
@@ -17,8 +17,7 @@ constexpr int kRewriteLimit = 4;
 
 }  // namespace
 
-TerminalView::TerminalView(TerminalCaps caps)
-    : TerminalView(std::move(caps), MakeGlyphSet("UTF-8", "")) {}
+TerminalView::TerminalView(TerminalCaps caps) : TerminalView(std::move(caps), Utf8GlyphSet()) {}
 
 TerminalView::TerminalView(TerminalCaps caps, GlyphSet glyphs)
     : caps_(std::move(caps)), glyphs_(std::move(glyphs)) {}

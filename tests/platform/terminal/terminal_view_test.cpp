@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_view.h"
+#include "platform/terminal/terminal_view.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/posix/terminal_charset.h"
+#include "platform/posix/terminfo.h"
 #include "platform/text.h"
 #include "screens/screen_layouts.h"
 
