@@ -50,6 +50,9 @@ class Host {
   // Runs a child program with the screen handed over to it, and waits for it.
   // argv[0] is the path of the program to start.
   virtual SpawnResult Spawn(const std::vector<std::string>& argv) = 0;
+  // True when Spawn tells a program that is not there (kNotFound) from one that ran: the real
+  // host learns it from the start itself, so a program found before need not be looked at first.
+  virtual bool ReportsMissingPrograms() const { return false; }
 
   // One print job, the bytes exactly as they go to the printer.
   virtual void PrintJob(std::string_view bytes) = 0;
