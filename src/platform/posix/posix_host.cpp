@@ -115,6 +115,7 @@ class PosixHost final : public Host {
   }
 
   std::string PollKey() override {
+    TakeKeys();
     ActOnSignals();
     Present();
     // While the window is too small the keys wait in the input, so only signals are watched.
@@ -128,6 +129,7 @@ class PosixHost final : public Host {
   }
 
   void DropTypeAhead() override {
+    TakeKeys();
     if (input_is_tty_) ::tcflush(STDIN_FILENO, TCIFLUSH);
     input_.Clear();
     decoder_.Reset();
@@ -161,8 +163,7 @@ class PosixHost final : public Host {
 
   SpawnResult Spawn(const std::vector<std::string>& argv) override {
     if (argv.empty()) return SpawnResult::kNotFound;
-    Present();
-    ReleaseTerminal();
+    PresentAndRelease();
     const SpawnResult result = RunChild(argv);
     TakeTerminal();
     // The child wrote on the terminal; what it shows now is not known, and it stays for the
@@ -174,9 +175,10 @@ class PosixHost final : public Host {
 
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
 
+  bool ReportsMissingPrograms() const override { return true; }
+
   [[noreturn]] void End(int exit_code) override {
-    Present();
-    ReleaseTerminal();
+    PresentAndRelease();
     std::exit(exit_code);
   }
 
@@ -190,15 +192,9 @@ class PosixHost final : public Host {
     // The child starts with the signals this program handles at their defaults and none
     // blocked, whatever the program does with them meanwhile; only one ignored from the start
     // stays ignored. The program's handlers go back to the default by themselves when the child
-    // starts its program; what this program ignores (SIGINT and SIGQUIT while a child runs,
-    // SIGPIPE always) has to be put back.
-    static const std::vector<int> defaults = [] {
-      std::vector<int> signals;
-      for (int s : {SIGINT, SIGQUIT, SIGPIPE}) {
-        if (!IgnoredAtStart(s)) signals.push_back(s);
-      }
-      return signals;
-    }();
+    // starts its program (they leave Ctrl+C and Ctrl+\ to the child by a flag while it runs);
+    // what this program ignores (SIGPIPE) has to be put back.
+    static const std::vector<int> defaults = {SIGPIPE};
     const int error = StartChild(args.data(), defaults, &pid);
     SpawnResult result = SpawnResult::kRan;
     if (error == ENOENT || error == ENOTDIR) {
@@ -282,15 +278,32 @@ class PosixHost final : public Host {
   // Hands the terminal back to the shell, stops, and takes it again when continued.
   void Suspend() {
     ReleaseTerminal();
-    ::signal(SIGTSTP, SIG_DFL);
-    ::raise(SIGTSTP);
-    SetChildRunning(false);  // the program's own handlers again
+    StopProgram();
     TakeTerminal();
     if (view_) view_->RepaintAll();
   }
 
+  // Brings the screen up to date and hands the terminal over, the bytes in one write.
+  void PresentAndRelease() {
+    if (!view_) {
+      Present();
+    } else {
+      Console().TakeTranscript();
+      Write(view_->Frame(Console()) + view_->Release());
+    }
+    modes_.Restore();
+  }
+
+  // The terminal's modes change only once the program reads keys: a run reads none, so the
+  // terminal keeps its normal modes for the whole run and nothing switches around each child.
+  void TakeKeys() {
+    if (keys_taken_) return;
+    keys_taken_ = true;
+    TakeTerminal();
+  }
+
   void TakeTerminal() {
-    if (input_is_tty_) modes_.Take(STDIN_FILENO);
+    if (input_is_tty_ && keys_taken_) modes_.Take(STDIN_FILENO);
     if (view_) {
       SetCrashRestore(modes_.Fd(), modes_.Saved(), screen_fd_, view_->ResetSequence());
     } else {
@@ -332,6 +345,7 @@ class PosixHost final : public Host {
   bool interactive_ = false;
   bool input_is_tty_ = false;
   bool ending_ = false;
+  bool keys_taken_ = false;
 };
 
 }  // namespace
