@@ -41,6 +41,8 @@ class TestHost final : public Host {
   bool interactive = true;
   // What a spawned child does (nothing by default); its result is returned to the caller.
   std::function<SpawnResult(const std::vector<std::string>&)> on_spawn;
+  // Whether Spawn's kNotFound can be trusted, as the real host's can (with on_spawn = RealSpawn).
+  bool reports_missing_programs = false;
 
   std::vector<std::string> command_lines;
   std::vector<std::vector<std::string>> spawned;
@@ -58,6 +60,7 @@ class TestHost final : public Host {
   ClockReading Now() override { return clock; }
   void CommandLine(std::string_view text) override { command_lines.emplace_back(text); }
   SpawnResult Spawn(const std::vector<std::string>& argv) override;
+  bool ReportsMissingPrograms() const override { return reports_missing_programs; }
   void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
   [[noreturn]] void End(int exit_code) override { throw ProgramEnded{exit_code}; }
 
