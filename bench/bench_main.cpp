@@ -93,23 +93,37 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Runs each of the requests once per repetition, interleaved so that drift of the machine falls on
-// all of them alike; returns the median time of each and records the largest peak memory.
+// all of them alike; returns the median time of each and records the largest peak memory. With
+// ratios, also the median over the rounds of each time divided by the second request's time in
+// the same round: on a busy machine that holds better than a ratio of medians. The first round is
+// a warm-up (caches filled, programs paged in) unless warm_up is false.
 std::vector<double> MedianTimes(const std::vector<RunRequest>& requests, int repeats,
                                 const std::function<void()>& before_each = nullptr,
-                                std::vector<long>* peaks = nullptr) {
+                                std::vector<long>* peaks = nullptr,
+                                std::vector<double>* ratios = nullptr, bool warm_up = true) {
   std::vector<std::vector<double>> times(requests.size());
+  std::vector<std::vector<double>> round_ratios(requests.size());
   if (peaks != nullptr) peaks->assign(requests.size(), 0);
-  for (int r = 0; r <= repeats; ++r) {
+  for (int r = warm_up ? 0 : 1; r <= repeats; ++r) {
+    std::vector<double> round;
     for (std::size_t i = 0; i < requests.size(); ++i) {
       if (before_each) before_each();
       const RunStats stats = Run(requests[i]);
-      if (r == 0) continue;  // a warm-up round: caches filled, programs paged in
+      round.push_back(stats.seconds);
+      if (r == 0) continue;
       times[i].push_back(stats.seconds);
       if (peaks != nullptr) (*peaks)[i] = std::max((*peaks)[i], stats.peak_kib);
     }
+    if (r == 0 || requests.size() < 2) continue;
+    for (std::size_t i = 0; i < requests.size(); ++i)
+      round_ratios[i].push_back(round[i] / round[1]);
   }
   std::vector<double> medians;
   for (auto& t : times) medians.push_back(Median(t));
+  if (ratios != nullptr) {
+    ratios->clear();
+    for (auto& q : round_ratios) ratios->push_back(Median(q));
+  }
   return medians;
 }
 
@@ -260,19 +274,20 @@ void LimitFigures(int events, int repeats) {
   const RunRequest spawn = Cmd({kTools + "/bench-spawn-loop", set.list, set.program}, set.work);
   Settle();
   std::vector<long> peaks;
+  std::vector<double> q;
   const auto t = MedianTimes({RunnerRequest(set), VforkLoop(set), spawn, dash}, Repeats(repeats),
-                             nullptr, &peaks);
+                             nullptr, &peaks, &q);
   PeakMemory().emplace_back("runner, " + std::to_string(events) + " events", peaks[0]);
   const double us = 1e6 / events;
   Row row{"runner: " + std::to_string(events) +
               " active events, each a change of directory and a trivial program",
-          Ms(t[0]) + " (" + Format("%.3f", t[0] / t[1]) + " x the vfork loop; " +
+          Ms(t[0]) + " (" + Format("%.3f", q[0]) + " x the vfork loop; " +
               Format("%+.1f", (t[0] - t[1]) * us) + " us an event)",
           "vfork + execve + wait loop (the limit) " + Ms(t[1]) + "; posix_spawn loop " + Ms(t[2]) +
-              " (" + Format("%.3f", t[2] / t[1]) + " x); dash script " + Ms(t[3]) + " (" +
-              Format("%.3f", t[3] / t[1]) + " x)",
+              " (" + Format("%.3f", q[2]) + " x); dash script " + Ms(t[3]) + " (" +
+              Format("%.3f", q[3]) + " x)",
           "at most 1.05 x the vfork loop, and faster than dash",
-          Verdict(t[0] <= 1.05 * t[1] && t[0] < t[3])};
+          Verdict(q[0] <= 1.05 && q[0] < q[3])};
   if (!invalid.empty()) row.result = invalid;
   Table().push_back(row);
 }
@@ -308,11 +323,13 @@ ScaleRow MeasureScale(const std::string& what, const EventSet& set, int repeats)
   row.loop_calls = PerEvent(SystemCalls(VforkLoop(set)), set.events);
   Settle();
   std::vector<long> peaks;
-  const auto t =
-      MedianTimes({RunnerRequest(set), VforkLoop(set)}, Repeats(repeats), nullptr, &peaks);
+  std::vector<double> q;
+  // The runs above filled the caches: no warm-up round.
+  const auto t = MedianTimes({RunnerRequest(set), VforkLoop(set)}, Repeats(repeats), nullptr,
+                             &peaks, &q, false);
   row.runner_us = t[0] * 1e6 / set.events;
   row.loop_us = t[1] * 1e6 / set.events;
-  row.ratio = t[0] / t[1];
+  row.ratio = q[0];
   row.peak_kib = peaks[0];
   row.goal = Format("at most %.2f x", kScaleGoal);
   row.result = invalid.empty() ? Verdict(row.ratio <= kScaleGoal) : invalid;
@@ -330,7 +347,7 @@ void ScaleByEvents(const std::string& noop) {
     const EventSet set =
         MakeEventSet(w + "/run", {EventDirectories(w, n), 1, "noop", w + "/bin/noop",
                                   w + "/bin:" + std::string(std::getenv("PATH"))});
-    const int repeats = n <= 10 ? 21 : n <= 100 ? 11 : n <= 1000 ? 5 : 2;
+    const int repeats = n <= 10 ? 21 : n <= 100 ? 11 : n <= 1000 ? 5 : 1;
     Scale().push_back(MeasureScale(std::to_string(n) + " events", set, repeats));
   }
   // A full store of which 1 % is active.
