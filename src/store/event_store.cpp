@@ -5,6 +5,7 @@
 
 #include "platform/program.h"
 #include "platform/record_file.h"
+#include "platform/text.h"
 #include "store/compaction.h"
 
 namespace cuebatch {
@@ -24,7 +25,7 @@ StoreState& State() {
 // when it holds more than 117 bytes.
 float CountRecords() {
   const double q = static_cast<double>(FileLength(kStoreChannel)) / kEventRecordLength;
-  return static_cast<float>(std::min<double>(std::nearbyint(q), kMaxEventCount));
+  return static_cast<float>(std::min<double>(RoundHalfEven(q), kMaxEventCount));
 }
 
 }  // namespace
