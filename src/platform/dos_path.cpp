@@ -37,6 +37,8 @@ struct Listing {
   timespec taken{};
   std::uint64_t last_used = 0;
   std::size_t count = 0;
+  // Look-ups answered by trying spellings while the listing was out of date.
+  std::size_t stale_hits = 0;
   // The names, each followed by a NUL.
   std::string names;
   // Open addressing on the hash of a name's capitals: each slot holds the offset of its name in
@@ -106,9 +108,23 @@ std::int64_t Nanoseconds(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+std::int64_t Tick(const timespec& changed) {
+  return changed.tv_nsec == 0 ? 1000000000 : 20000000;
+}
+
 bool TakenWellAfterTheChange(const Listing& listing) {
-  const std::int64_t tick = listing.changed.tv_nsec == 0 ? 1000000000 : 20000000;
-  return Nanoseconds(listing.taken) - Nanoseconds(listing.changed) > tick;
+  return Nanoseconds(listing.taken) - Nanoseconds(listing.changed) > Tick(listing.changed);
+}
+
+// Whether an out-of-date listing is worth reading again though a spelling was found without
+// it: the directory has been still for a tick (so that a reading now stays current), and the
+// look-ups answered by trying spellings have cost about what one reading costs, a few names a
+// call. A directory that changed once is then read once more; one that keeps changing is not.
+bool WorthReadingAgain(const Listing& listing, const struct stat& info) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  const bool still = Nanoseconds(now) - Nanoseconds(info.st_mtim) > Tick(info.st_mtim);
+  return still && 32 * listing.stale_hits >= listing.count + 32;
 }
 
 class KeptListings {
@@ -141,6 +157,7 @@ class KeptListings {
   // listing dropped) when the directory cannot be read.
   Listing* Read(Listing& listing, const std::string& dir, const struct stat& info) {
     names_ -= listing.count;
+    listing.stale_hits = 0;
     listing.names.clear();
     listing.changed = info.st_mtim;
     ::clock_gettime(CLOCK_REALTIME_COARSE, &listing.taken);
@@ -189,8 +206,9 @@ KeptListings& Kept() {
 
 // The listing of dir, read again when the kept one is out of date; null when dir is no directory
 // or cannot be read. With check_first, an out-of-date listing is not read again when one of the
-// two spellings exists: they win anyway, and a directory that changes all the time (a busy /tmp)
-// would otherwise be read whole at every look-up. Then found is set to that spelling.
+// two spellings exists (until that has cost about a reading): they win anyway, and a directory
+// that changes all the time (a busy /tmp) would otherwise be read whole at every look-up. Then
+// found is set to that spelling.
 const Listing* CurrentListing(const std::string& dir, const std::string* check_first,
                               const std::string** found) {
   struct stat info {};
@@ -202,9 +220,10 @@ const Listing* CurrentListing(const std::string& dir, const std::string* check_f
       kept->changed.tv_nsec == info.st_mtim.tv_nsec && TakenWellAfterTheChange(*kept)) {
     return kept;
   }
-  if (kept != nullptr && check_first != nullptr) {
+  if (kept != nullptr && check_first != nullptr && !WorthReadingAgain(*kept, info)) {
     for (int i = 0; i < 2; ++i) {
       if ((i == 0 || check_first[1] != check_first[0]) && Exists(dir + check_first[i])) {
+        ++kept->stale_hits;
         *found = &check_first[i];
         return nullptr;
       }
