@@ -203,9 +203,16 @@ void Settle() {
   ::usleep(50000);
 }
 
+// Where the checks write what they read back: a directory of its own, so that no directory a
+// timed run resolves changes.
+const std::string& LogDir() {
+  static WorkDir logs("logs");
+  return logs.path();
+}
+
 // Whether the runner comes out clean for this set: exit code 0 and nothing printed.
 std::string CheckRunner(const EventSet& set) {
-  const std::string out = set.work + "/../runner-output.txt";
+  const std::string out = LogDir() + "/runner-output.txt";
   const RunStats check = Run(RunnerRequest(set, out));
   const std::string output = ReadAll(out);
   std::filesystem::remove(out);
@@ -219,7 +226,7 @@ std::string CheckRunner(const EventSet& set) {
 long SystemCalls(RunRequest request) {
   static const bool have_strace = Exists("/usr/bin/strace");
   if (!have_strace) return -1;
-  const std::string log = request.directory + "/../strace-count.txt";
+  const std::string log = LogDir() + "/strace-count.txt";
   request.argv.insert(request.argv.begin(), {"/usr/bin/strace", "-c", "-o", log});
   Run(request);
   std::istringstream in(ReadAll(log));
@@ -238,7 +245,7 @@ long SystemCalls(RunRequest request) {
 // strace's count of one call in one run of the process, or -1.
 long CallsNamed(RunRequest request, const std::string& name) {
   if (!Exists("/usr/bin/strace")) return -1;
-  const std::string log = request.directory + "/../strace-count.txt";
+  const std::string log = LogDir() + "/strace-count.txt";
   request.argv.insert(request.argv.begin(), {"/usr/bin/strace", "-c", "-e", name, "-o", log});
   Run(request);
   std::istringstream in(ReadAll(log));
