@@ -449,9 +449,17 @@ void ScaleByChangedDirectory(const std::string& toucher) {
     double scan_seconds = 0;
     double reads_per_scan = 1;
     std::istringstream(ReadAll(scan_out)) >> scan_seconds >> reads_per_scan;
+    // The readings of a run of one such event (the store's directory, PATH, the parents: read
+    // once in any run) are taken away, so that what is left is the readings per change.
+    MakeDirectory(w + "/one");
+    const EventSet one =
+        MakeEventSet(w + "/one", {{w + "/busy"}, 1, "touchit", w + "/bin/touchit", w + "/bin"});
     const long getdents = CallsNamed(RunnerRequest(set), "getdents64");
+    const long getdents_one = CallsNamed(RunnerRequest(one), "getdents64");
     const double readings =
-        getdents < 0 ? -1 : static_cast<double>(getdents) / reads_per_scan / events;
+        getdents < 0 || getdents_one < 0
+            ? -1
+            : static_cast<double>(getdents - getdents_one) / reads_per_scan / (events - 1);
     const double extra = (row.runner_us - row.loop_us) * 1e-6;
     row.goal = "one reading per change, at most 2 x the kernel's scan";
     row.what += Format(" (%.2f readings an event; ", readings) +
