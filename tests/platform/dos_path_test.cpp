@@ -94,23 +94,30 @@ TEST_F(DosPathTest, EntriesMadeAfterALookUpAreFound) {
   EXPECT_EQ(FindEntryIgnoringCase("later", "NEW.TXT"), "");
 }
 
+// stem followed by the number.
+std::string Numbered(std::string_view stem, int number) {
+  std::string name(stem);
+  name += std::to_string(number);
+  return name;
+}
+
 // More directories than listings are kept for, and a directory larger than one read of it: every
 // name is still found, whatever its case and however often the directories take turns.
 TEST_F(DosPathTest, ManyAndLargeDirectoriesAreSearchedWhole) {
   constexpr int kDirectories = 100;
   for (int i = 0; i < kDirectories; ++i) {
-    const fs::path dir = dir_ / ("d" + std::to_string(i));
+    const fs::path dir = dir_ / Numbered("d", i);
     fs::create_directory(dir);
-    std::ofstream(dir / ("Entry" + std::to_string(i))) << "";
+    std::ofstream(dir / Numbered("Entry", i)) << "";
   }
   fs::create_directory(dir_ / "large");
-  for (int i = 0; i < 6000; ++i) std::ofstream(dir_ / "large" / ("Name" + std::to_string(i))) << "";
+  for (int i = 0; i < 6000; ++i) std::ofstream(dir_ / "large" / Numbered("Name", i)) << "";
   std::ofstream(dir_ / "large" / "nAME17") << "";
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < kDirectories; ++i) {
-      const std::string dir = "d" + std::to_string(i);
-      ASSERT_EQ(FindEntry(dir, "ENTRY" + std::to_string(i)), "Entry" + std::to_string(i)) << dir;
-      ASSERT_EQ(FindEntry(dir, "ENTRY" + std::to_string(i + 1)), "") << dir;
+      const std::string dir = Numbered("d", i);
+      ASSERT_EQ(FindEntry(dir, Numbered("ENTRY", i)), Numbered("Entry", i)) << dir;
+      ASSERT_EQ(FindEntry(dir, Numbered("ENTRY", i + 1)), "") << dir;
     }
   }
   const struct {
