@@ -1,17 +1,22 @@
 // Cuebatch: picks the real platform and hands over to Main.
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/command_processor.h"
 #include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/posix/posix_host.h"
 #include "platform/program.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
-  std::unique_ptr<cuebatch::Host> host = cuebatch::MakePosixHost();
-  cuebatch::SetHost(host.get());
+  cuebatch::Machine machine;
+  // The host looks at the screen model as it starts.
+  cuebatch::SetMachine(&machine);
   cuebatch::SetCommandArguments(std::vector<std::string>(argv + 1, argv + argc));
-  cuebatch::RememberStartDirectory();
+  // Whether the setup screens run decides what the host needs of the terminal.
+  std::unique_ptr<cuebatch::Host> host =
+      cuebatch::MakePosixHost(cuebatch::OpensScreens(cuebatch::CommandTail()));
+  cuebatch::StartProgram(*host, machine);
   cuebatch::Main();
 }

@@ -22,7 +22,9 @@
 #include "platform/dos_path.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/program.h"
+#include "platform/record_file.h"
 #include "platform/text.h"
 
 namespace cuebatch {
@@ -347,8 +349,7 @@ struct PathHash {
 };
 
 PathHash& Hash() {
-  static PathHash hash;
-  return hash;
+  return TheMachine().Get<PathHash>();
 }
 
 // A program found for a word, and whether it came from the hash without being looked at.
@@ -405,9 +406,17 @@ std::string ShellQuoted(std::string_view text) {
   return out;
 }
 
+// Starts a child program with the screen handed over to it; the screen model learns that a child
+// had it.
+SpawnResult SpawnChild(const std::vector<std::string>& argv) {
+  const SpawnResult result = TheHost().Spawn(argv);
+  if (result == SpawnResult::kRan) Console().NoteChildProgram();
+  return result;
+}
+
 void RunThroughShell(const std::string& program, std::string_view arguments) {
   const std::vector<std::string> argv = {kShell, "-c", ShellQuoted(program) + HostText(arguments)};
-  if (TheHost().Spawn(argv) != SpawnResult::kRan) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
+  if (SpawnChild(argv) != SpawnResult::kRan) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
 }
 
 void RunProgram(std::string_view line) {
@@ -430,7 +439,7 @@ void RunProgram(std::string_view line) {
     }
     std::vector<std::string> argv = {program.path};
     for (const std::string_view w : SplitWords(arguments)) argv.push_back(HostText(w));
-    const SpawnResult result = TheHost().Spawn(argv);
+    const SpawnResult result = SpawnChild(argv);
     if (result != SpawnResult::kRan && program.unchecked && !IsProgram(program.path)) {
       // The remembered place did not start: the program is looked for again along PATH.
       program = FindProgram(word, false);
@@ -465,6 +474,8 @@ void ReturnToStartDirectory() {
 void RunCommand(std::string_view text) {
   if (text.size() > kCommandLineLimit) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
   TheHost().CommandLine(text);
+  // A command may change any file (the event file too): records read after it come afresh.
+  ForgetReadAhead();
   // The line ends at its first carriage return; and since no host path or argument can hold a
   // NUL, at a NUL as well (a record read past the end of its file has them).
   const std::string_view line = text.substr(0, text.find_first_of(std::string_view("\r\0", 2)));
@@ -479,7 +490,7 @@ void RunCommand(std::string_view text) {
   }
   if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0') {
     const std::vector<std::string> argv = {comspec, "/C", HostText(line)};
-    if (TheHost().Spawn(argv) != SpawnResult::kRan) {
+    if (SpawnChild(argv) != SpawnResult::kRan) {
       Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
     }
     return;

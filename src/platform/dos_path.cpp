@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/posix/directory_names.h"
 #include "platform/text.h"
 
@@ -200,8 +201,7 @@ class KeptListings {
 };
 
 KeptListings& Kept() {
-  static KeptListings kept;
-  return kept;
+  return TheMachine().Get<KeptListings>();
 }
 
 // The listing of dir, read again when the kept one is out of date; null when dir is no directory

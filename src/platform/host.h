@@ -54,6 +54,9 @@ class Host {
   // host learns it from the start itself, so a program found before need not be looked at first.
   virtual bool ReportsMissingPrograms() const { return false; }
 
+  // Text for standard output as it stands, past the screen (the answer to --version).
+  virtual void StandardOutput(std::string_view text) = 0;
+
   // One print job, the bytes exactly as they go to the printer.
   virtual void PrintJob(std::string_view bytes) = 0;
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/line_input.h"
+#include "platform/machine.h"
 #include "platform/printer.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
@@ -69,13 +71,11 @@ std::filesystem::path StorePath() {
 // an empty printer, the store reset, host installed.
 void Reset(TestHost& host) {
   std::filesystem::current_path(Scratch());
-  CloseAllFiles(false);
-  DiscardPrinter();
-  ResetStore();
-  Console().Reset();
-  SetHost(&host);
-  RememberStartDirectory();
-  SetCommandArguments({});
+  // Each input runs on a machine of its own; the last one's files are closed first.
+  static std::unique_ptr<Machine> machine;
+  if (machine) CloseAllFiles(false);
+  machine = std::make_unique<Machine>();
+  StartProgram(host, *machine);
 }
 
 // Runs body until it returns or ends the program; a wait for a key that cannot come is a hang.

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "support/host_process.h"
 #include "platform/program.h"
+#include "support/host_process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "support/host_process.h"
 #include "platform/record_file.h"
 #include "platform/text.h"
+#include "support/host_process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {

@@ -8,6 +8,7 @@
 
 #include "platform/command_processor.h"
 #include "platform/console.h"
+#include "platform/machine.h"
 #include "platform/printer.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
@@ -39,6 +40,34 @@ SpawnResult TestHost::Spawn(const std::vector<std::string>& argv) {
   return on_spawn ? on_spawn(argv) : SpawnResult::kRan;
 }
 
+namespace {
+
+// Every test starts on a machine of its own, so that no state of the program (screen, channels,
+// listings, the program search, the store) leaks from one test into the next.
+class FreshMachinePerTest final : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override { FreshMachine(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { CloseAllFiles(false); }
+};
+
+std::unique_ptr<Machine>& CurrentMachine() {
+  static std::unique_ptr<Machine> machine;
+  return machine;
+}
+
+[[maybe_unused]] const bool kListening = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshMachinePerTest);
+  return true;
+}();
+
+}  // namespace
+
+void FreshMachine() {
+  if (CurrentMachine()) CloseAllFiles(false);
+  CurrentMachine() = std::make_unique<Machine>();
+  SetMachine(CurrentMachine().get());
+}
+
 void Scenario::SetUp() {
   previous_dir_ = std::filesystem::current_path();
   char pattern[] = "/tmp/cuebatch-test-XXXXXX";
@@ -48,13 +77,9 @@ void Scenario::SetUp() {
   std::filesystem::create_directory(dir_ / "DATA");
   std::filesystem::current_path(dir_);
   ::unsetenv("COMSPEC");
-  CloseAllFiles(false);
-  DiscardPrinter();
-  ResetStore();
-  Console().Reset();
+  FreshMachine();
   SetHost(&host_);
   RememberStartDirectory();
-  SetCommandArguments({});
 }
 
 void Scenario::TearDown() {
