@@ -22,6 +22,7 @@
 #include "fixtures.h"
 #include "measure.h"
 #include "platform/console.h"
+#include "platform/machine.h"
 #include "platform/posix/terminal_caps.h"
 #include "platform/posix/terminal_charset.h"
 #include "platform/posix/terminal_view.h"
@@ -763,6 +764,9 @@ void PrintTable() {
 int main(int argc, char** argv) {
   using namespace bench;
   ::unsetenv("COMSPEC");
+  // The repaint figures draw screens in this process, on a machine of its own.
+  cuebatch::Machine machine;
+  cuebatch::SetMachine(&machine);
   // "bench-run scale" prints the scale table alone; "bench-run limit" the runner's figures alone.
   const std::string only = argc > 1 ? argv[1] : "";
   WorkDir shared("master");
