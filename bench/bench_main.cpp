@@ -4,7 +4,8 @@
 //
 // Environment: BENCH_REPEAT scales the repetitions (default 1), BENCH_IDLE_SECONDS sets the idle
 // windows on the setup screens (default 10), BENCH_SESSIONS the number of terminal sessions
-// (default 3).
+// (default 3). An argument "limit" or "scale" measures only the runner's figures or only the
+// scale table.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "fixtures.h"
 #include "measure.h"
 #include "platform/console.h"
+#include "platform/machine.h"
 #include "platform/posix/terminal_charset.h"
 #include "platform/posix/terminfo.h"
 #include "platform/terminal/terminal_view.h"
@@ -98,72 +100,396 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Runs each of the requests once per repetition, interleaved so that drift of the machine falls on
-// all of them alike; returns the median time of each and records the largest peak memory.
+// all of them alike; returns the median time of each and records the largest peak memory. With
+// ratios, also the median over the rounds of each time divided by the second request's time in
+// the same round: on a busy machine that holds better than a ratio of medians. The first round is
+// a warm-up (caches filled, programs paged in) unless warm_up is false.
 std::vector<double> MedianTimes(const std::vector<RunRequest>& requests, int repeats,
                                 const std::function<void()>& before_each = nullptr,
-                                std::vector<long>* peaks = nullptr) {
+                                std::vector<long>* peaks = nullptr,
+                                std::vector<double>* ratios = nullptr, bool warm_up = true) {
   std::vector<std::vector<double>> times(requests.size());
+  std::vector<std::vector<double>> round_ratios(requests.size());
   if (peaks != nullptr) peaks->assign(requests.size(), 0);
-  for (int r = 0; r <= repeats; ++r) {
+  for (int r = warm_up ? 0 : 1; r <= repeats; ++r) {
+    std::vector<double> round;
     for (std::size_t i = 0; i < requests.size(); ++i) {
       if (before_each) before_each();
       const RunStats stats = Run(requests[i]);
-      if (r == 0) continue;  // a warm-up round: caches filled, programs paged in
+      round.push_back(stats.seconds);
+      if (r == 0) continue;
       times[i].push_back(stats.seconds);
       if (peaks != nullptr) (*peaks)[i] = std::max((*peaks)[i], stats.peak_kib);
     }
+    if (r == 0 || requests.size() < 2) continue;
+    for (std::size_t i = 0; i < requests.size(); ++i)
+      round_ratios[i].push_back(round[i] / round[1]);
   }
   std::vector<double> medians;
   for (auto& t : times) medians.push_back(Median(t));
+  if (ratios != nullptr) {
+    ratios->clear();
+    for (auto& q : round_ratios) ratios->push_back(Median(q));
+  }
   return medians;
 }
 
-void RunnerFigure() {
-  WorkDir work("runner");
-  const std::string w = work.path();
-  MakeDirectory(w + "/DATA");
-  MakeDirectory(w + "/bin");
-  CopyFile(kTools + "/bench-noop", w + "/bin/noop");
-  std::filesystem::permissions(w + "/bin/noop", std::filesystem::perms::owner_all);
+// --- The runner against the limit -----------------------------------------------------------
+
+// A set of events and the same work for the baselines: the store of the runner, the list of
+// directories of the C loops, and the script of dash.
+struct EventSet {
+  std::string work;     // where the runner starts; it holds DATA
+  std::string list;     // the directories of the active events, one a line
+  std::string script;   // the same as a shell script
+  std::string program;  // the program's host path, for the C loops
+  std::string path;     // PATH for the runner and dash
+  int events = 0;       // active events
+};
+
+struct EventSpec {
+  std::vector<std::string> dirs;  // one a record
+  int active_every = 1;           // every n-th record is active
+  std::string word = "noop";      // the program as the record names it
+  std::string program;            // where it is
+  std::string path;
+};
+
+EventSet MakeEventSet(const std::string& work, const EventSpec& spec) {
+  EventSet set{work, work + "/dirs.txt", work + "/events.sh", spec.program, spec.path, 0};
+  MakeDirectory(work + "/DATA");
   std::string store;
   std::string list;
   std::string script;
-  for (int i = 1; i <= 200; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "d%03d", i);
-    const std::string dir = w + "/events/" + name;
-    MakeDirectory(dir);
-    store += Record(std::string("event ") + name, "C:" + dir, "noop", 1);
-    list += dir + "\n";
-    script += "cd " + dir + "\nnoop\n";
+  store.reserve(spec.dirs.size() * kRecordLength);
+  for (std::size_t i = 0; i < spec.dirs.size(); ++i) {
+    const bool active = (i + 1) % static_cast<std::size_t>(spec.active_every) == 0;
+    store += Record("event " + std::to_string(i + 1), "C:" + spec.dirs[i], spec.word,
+                    active ? 1.0f : 0.0f);
+    if (!active) continue;
+    ++set.events;
+    list += spec.dirs[i] + "\n";
+    script += "cd " + spec.dirs[i] + "\n" + spec.word + "\n";
   }
-  WriteFile(w + "/DATA/VUDO.DAT", store);
-  WriteFile(w + "/dirs.txt", list);
-  WriteFile(w + "/events.sh", script);
-  const std::string path = w + "/bin:" + std::getenv("PATH");
+  WriteFile(work + "/DATA/VUDO.DAT", store);
+  WriteFile(set.list, list);
+  WriteFile(set.script, script);
+  return set;
+}
 
-  RunRequest cue = Cmd({kCuebatch}, w, w + "/runner-output.txt");
-  cue.env = {{"PATH", path}};
-  const RunStats check = Run(cue);
-  const std::string output = ReadAll(w + "/runner-output.txt");
-  const RunRequest loop = Cmd({kTools + "/bench-spawn-loop", w + "/dirs.txt", w + "/bin/noop"}, w);
-  RunRequest sh = Cmd({"/bin/sh", w + "/events.sh"}, w);
-  sh.env = {{"PATH", path}};
-  cue.stdout_path = "/dev/null";
-  std::vector<long> peaks;
-  const auto t = MedianTimes({cue, loop, sh}, Repeats(11), nullptr, &peaks);
-  PeakMemory().emplace_back("runner, 200 events", peaks[0]);
-  Row row{"runner: 200 active events, each a change of directory and a trivial program",
-          Ms(t[0]) + " (" + Format("%.2f", t[0] / t[1]) + " x the C loop)",
-          "C loop of posix_spawn + wait " + Ms(t[1]) + "; /bin/sh script " + Ms(t[2]),
-          "at most 1.1 x the C loop, and faster than the sh script",
-          Verdict(t[0] <= 1.1 * t[1] && t[0] < t[2])};
-  if (check.exit_code != 0 || !output.empty()) {
-    row.result = "INVALID (the run did not come out clean: exit " +
-                 std::to_string(check.exit_code) + ", output \"" +
-                 output.substr(0, output.find('\n')).substr(0, 60) + "\")";
+// Directories root/e/00001 ... made afresh.
+std::vector<std::string> EventDirectories(const std::string& root, int count) {
+  std::vector<std::string> dirs;
+  for (int i = 1; i <= count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%05d", i);
+    dirs.push_back(root + "/e/" + name);
+    MakeDirectory(dirs.back());
   }
+  return dirs;
+}
+
+void InstallProgram(const std::string& from, const std::string& to) {
+  CopyFile(from, to);
+  std::filesystem::permissions(to, std::filesystem::perms::owner_all);
+}
+
+RunRequest RunnerRequest(const EventSet& set, const std::string& out = "/dev/null") {
+  RunRequest request = Cmd({kCuebatch}, set.work, out);
+  request.env = {{"PATH", set.path}};
+  return request;
+}
+
+RunRequest VforkLoop(const EventSet& set) {
+  return Cmd({kTools + "/bench-vfork-loop", set.list, set.program}, set.work);
+}
+
+// The work done, the files made, the directories changed: nothing may change in a directory the
+// runner is about to resolve, or it would find its listing out of date for a tick.
+void Settle() {
+  ::usleep(50000);
+}
+
+// Where the checks write what they read back: a directory of its own, so that no directory a
+// timed run resolves changes.
+const std::string& LogDir() {
+  static WorkDir logs("logs");
+  return logs.path();
+}
+
+// Whether the runner comes out clean for this set: exit code 0 and nothing printed.
+std::string CheckRunner(const EventSet& set) {
+  const std::string out = LogDir() + "/runner-output.txt";
+  const RunStats check = Run(RunnerRequest(set, out));
+  const std::string output = ReadAll(out);
+  std::filesystem::remove(out);
+  if (check.exit_code == 0 && output.empty()) return "";
+  return "INVALID (exit " + std::to_string(check.exit_code) + ", output \"" +
+         output.substr(0, output.find('\n')).substr(0, 60) + "\")";
+}
+
+// The system calls the process itself makes in one run (its children not counted), or -1 when
+// strace cannot tell.
+long SystemCalls(RunRequest request) {
+  static const bool have_strace = Exists("/usr/bin/strace");
+  if (!have_strace) return -1;
+  const std::string log = LogDir() + "/strace-count.txt";
+  request.argv.insert(request.argv.begin(), {"/usr/bin/strace", "-c", "-o", log});
+  Run(request);
+  std::istringstream in(ReadAll(log));
+  std::filesystem::remove(log);
+  std::string line;
+  long calls = -1;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    if (words.size() >= 5 && words.back() == "total") calls = std::atol(words[3].c_str());
+  }
+  return calls;
+}
+
+// strace's count of one call in one run of the process, or -1.
+long CallsNamed(RunRequest request, const std::string& name) {
+  if (!Exists("/usr/bin/strace")) return -1;
+  const std::string log = LogDir() + "/strace-count.txt";
+  request.argv.insert(request.argv.begin(), {"/usr/bin/strace", "-c", "-e", name, "-o", log});
+  Run(request);
+  std::istringstream in(ReadAll(log));
+  std::filesystem::remove(log);
+  std::string line;
+  long calls = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    if (words.size() >= 5 && words.back() == name) calls = std::atol(words[3].c_str());
+  }
+  return calls;
+}
+
+std::string PerEvent(long calls, int events) {
+  if (calls < 0 || events == 0) return "n/a";
+  return Format("%.1f", static_cast<double>(calls) / events);
+}
+
+void LimitFigures(int events, int repeats) {
+  WorkDir work("limit");
+  const std::string w = work.path();
+  MakeDirectory(w + "/bin");
+  InstallProgram(kTools + "/bench-noop", w + "/bin/noop");
+  MakeDirectory(w + "/run");
+  const EventSet set =
+      MakeEventSet(w + "/run", {EventDirectories(w, events), 1, "noop", w + "/bin/noop",
+                                w + "/bin:" + std::string(std::getenv("PATH"))});
+  const std::string invalid = CheckRunner(set);
+  RunRequest dash = Cmd({"/bin/dash", set.script}, set.work);
+  dash.env = {{"PATH", set.path}};
+  const RunRequest spawn = Cmd({kTools + "/bench-spawn-loop", set.list, set.program}, set.work);
+  Settle();
+  std::vector<long> peaks;
+  std::vector<double> q;
+  const auto t = MedianTimes({RunnerRequest(set), VforkLoop(set), spawn, dash}, Repeats(repeats),
+                             nullptr, &peaks, &q);
+  PeakMemory().emplace_back("runner, " + std::to_string(events) + " events", peaks[0]);
+  const double us = 1e6 / events;
+  Row row{"runner: " + std::to_string(events) +
+              " active events, each a change of directory and a trivial program",
+          Ms(t[0]) + " (" + Format("%.3f", q[0]) + " x the vfork loop; " +
+              Format("%+.1f", (t[0] - t[1]) * us) + " us an event)",
+          "vfork + execve + wait loop (the limit) " + Ms(t[1]) + "; posix_spawn loop " + Ms(t[2]) +
+              " (" + Format("%.3f", q[2]) + " x); dash script " + Ms(t[3]) + " (" +
+              Format("%.3f", q[3]) + " x)",
+          "at most 1.05 x the vfork loop, and faster than dash",
+          Verdict(q[0] <= 1.05 && q[0] < q[3])};
+  if (!invalid.empty()) row.result = invalid;
   Table().push_back(row);
+}
+
+// --- The scale table ------------------------------------------------------------------------
+
+struct ScaleRow {
+  std::string what;
+  int events = 0;
+  double runner_us = 0;  // a run's time divided by its events
+  double loop_us = 0;
+  double ratio = 0;
+  std::string calls;       // system calls of the runner per event
+  std::string loop_calls;  // and of the vfork loop
+  long peak_kib = 0;
+  std::string goal;
+  std::string result;
+};
+
+std::vector<ScaleRow>& Scale() {
+  static std::vector<ScaleRow> rows;
+  return rows;
+}
+
+constexpr double kScaleGoal = 1.15;
+
+ScaleRow MeasureScale(const std::string& what, const EventSet& set, int repeats) {
+  ScaleRow row;
+  row.what = what;
+  row.events = set.events;
+  const std::string invalid = CheckRunner(set);
+  row.calls = PerEvent(SystemCalls(RunnerRequest(set)), set.events);
+  row.loop_calls = PerEvent(SystemCalls(VforkLoop(set)), set.events);
+  Settle();
+  std::vector<long> peaks;
+  std::vector<double> q;
+  // The runs above filled the caches: no warm-up round.
+  const auto t = MedianTimes({RunnerRequest(set), VforkLoop(set)}, Repeats(repeats), nullptr,
+                             &peaks, &q, false);
+  row.runner_us = t[0] * 1e6 / set.events;
+  row.loop_us = t[1] * 1e6 / set.events;
+  row.ratio = q[0];
+  row.peak_kib = peaks[0];
+  row.goal = Format("at most %.2f x", kScaleGoal);
+  row.result = invalid.empty() ? Verdict(row.ratio <= kScaleGoal) : invalid;
+  return row;
+}
+
+// Events, each in a directory of its own, all active but where every is set.
+void ScaleByEvents(const std::string& noop) {
+  for (const int n : {1, 10, 100, 1000, 10000}) {
+    WorkDir work("events");
+    const std::string w = work.path();
+    MakeDirectory(w + "/bin");
+    InstallProgram(noop, w + "/bin/noop");
+    MakeDirectory(w + "/run");
+    const EventSet set =
+        MakeEventSet(w + "/run", {EventDirectories(w, n), 1, "noop", w + "/bin/noop",
+                                  w + "/bin:" + std::string(std::getenv("PATH"))});
+    const int repeats = n <= 10 ? 21 : n <= 100 ? 11 : n <= 1000 ? 5 : 1;
+    Scale().push_back(MeasureScale(std::to_string(n) + " events", set, repeats));
+  }
+  // A full store of which 1 % is active.
+  WorkDir work("sparse");
+  const std::string w = work.path();
+  MakeDirectory(w + "/bin");
+  InstallProgram(noop, w + "/bin/noop");
+  MakeDirectory(w + "/run");
+  std::vector<std::string> dirs(kMaxRecords, w + "/e/idle");
+  MakeDirectory(w + "/e/idle");
+  for (int i = 100; i <= kMaxRecords; i += 100) {
+    dirs[static_cast<std::size_t>(i - 1)] = w + "/e/" + std::to_string(i);
+    MakeDirectory(dirs[static_cast<std::size_t>(i - 1)]);
+  }
+  const EventSet set = MakeEventSet(
+      w + "/run", {dirs, 100, "noop", w + "/bin/noop", w + "/bin:" + std::getenv("PATH")});
+  Scale().push_back(MeasureScale("32767 records, 1 % active", set, 7));
+}
+
+// PATH of 1, 10 and 50 entries, the program in the last.
+void ScaleByPath(const std::string& noop) {
+  for (const int entries : {1, 10, 50}) {
+    WorkDir work("path");
+    const std::string w = work.path();
+    std::string path;
+    for (int i = 1; i < entries; ++i) {
+      MakeDirectory(w + "/p" + std::to_string(i));
+      path += w + "/p" + std::to_string(i) + ":";
+    }
+    MakeDirectory(w + "/bin");
+    InstallProgram(noop, w + "/bin/noop");
+    path += w + "/bin";
+    MakeDirectory(w + "/run");
+    const EventSet set =
+        MakeEventSet(w + "/run", {EventDirectories(w, 200), 1, "noop", w + "/bin/noop", path});
+    Scale().push_back(MeasureScale("PATH of " + std::to_string(entries) + " entries", set, 7));
+  }
+}
+
+// A directory of count files, a-name-00001 ... made once.
+void FillDirectory(const std::string& dir, int count) {
+  MakeDirectory(dir);
+  for (int i = 1; i <= count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/a-name-%06d", i);
+    WriteFile(dir + name, "");
+  }
+}
+
+// The program in a directory of 10, 1000 and 100 000 files, spelt as the runner spells it
+// (NOOP) and in another case (Noop, found only without regard to case).
+void ScaleByProgramDirectory(const std::string& noop) {
+  for (const int files : {10, 1000, 100000}) {
+    WorkDir work("progdir");
+    const std::string w = work.path();
+    FillDirectory(w + "/bin", files - 1);
+    MakeDirectory(w + "/run");
+    const std::vector<std::string> dirs = EventDirectories(w, 1000);
+    for (const char* spelling : {"NOOP", "Noop"}) {
+      InstallProgram(noop, w + "/bin/" + spelling);
+      const EventSet set =
+          MakeEventSet(w + "/run", {dirs, 1, "noop", w + "/bin/" + spelling, w + "/bin"});
+      Scale().push_back(MeasureScale(
+          "program in a directory of " + std::to_string(files) + " files, named " + spelling, set,
+          3));
+      std::filesystem::remove(w + "/bin/" + spelling);
+    }
+  }
+}
+
+// Every event runs in one directory of 1000 or 100 000 files and changes it (makes and removes a
+// file there), so that its listing is out of date at every look-up.
+void ScaleByChangedDirectory(const std::string& toucher) {
+  for (const int files : {1000, 100000}) {
+    WorkDir work("busy");
+    const std::string w = work.path();
+    MakeDirectory(w + "/bin");
+    InstallProgram(toucher, w + "/bin/touchit");
+    FillDirectory(w + "/busy", files);
+    MakeDirectory(w + "/run");
+    const int events = files <= 1000 ? 100 : 20;
+    const EventSet set = MakeEventSet(
+        w + "/run", {std::vector<std::string>(static_cast<std::size_t>(events), w + "/busy"), 1,
+                     "touchit", w + "/bin/touchit", w + "/bin"});
+    ScaleRow row = MeasureScale(std::to_string(events) + " events in a directory of " +
+                                    std::to_string(files) + " files that each changes",
+                                set, files <= 1000 ? 5 : 3);
+    // The program is searched for without regard to case in the changed directory: one
+    // reading of it per change is the most there may be, at the kernel scan's speed within 2 x.
+    const std::string scan_out = w + "/scan.txt";
+    Run(Cmd({kTools + "/bench-scan-dir", w + "/busy", "20"}, w, scan_out));
+    double scan_seconds = 0;
+    double reads_per_scan = 1;
+    std::istringstream(ReadAll(scan_out)) >> scan_seconds >> reads_per_scan;
+    // The readings of a run of one such event (the store's directory, PATH, the parents: read
+    // once in any run) are taken away, so that what is left is the readings per change.
+    MakeDirectory(w + "/one");
+    const EventSet one =
+        MakeEventSet(w + "/one", {{w + "/busy"}, 1, "touchit", w + "/bin/touchit", w + "/bin"});
+    const long getdents = CallsNamed(RunnerRequest(set), "getdents64");
+    const long getdents_one = CallsNamed(RunnerRequest(one), "getdents64");
+    const double readings =
+        getdents < 0 || getdents_one < 0
+            ? -1
+            : static_cast<double>(getdents - getdents_one) / reads_per_scan / (events - 1);
+    const double extra = (row.runner_us - row.loop_us) * 1e-6;
+    row.goal = "one reading per change, at most 2 x the kernel's scan";
+    row.what += Format(" (%.2f readings an event; ", readings) +
+                Format("%.2f ms over the loop against a scan of ", extra * 1000) +
+                Format("%.2f ms)", scan_seconds * 1000);
+    if (row.result == "PASS" || row.result == "FAIL") {
+      row.result = Verdict(readings >= 0 && readings <= 1.05 && extra <= 2 * scan_seconds);
+    }
+    Scale().push_back(row);
+  }
+}
+
+void PrintScaleTable() {
+  std::printf(
+      "\n| scale | events | runner, an event | vfork loop, an event | ratio | system calls "
+      "an event (runner / loop) | peak memory | goal | result |\n");
+  std::printf("| --- | ---: | ---: | ---: | ---: | --- | ---: | --- | --- |\n");
+  for (const ScaleRow& r : Scale()) {
+    std::printf("| %s | %d | %.1f us | %.1f us | %.3f | %s / %s | %.1f MiB | %s | %s |\n",
+                r.what.c_str(), r.events, r.runner_us, r.loop_us, r.ratio, r.calls.c_str(),
+                r.loop_calls.c_str(), static_cast<double>(r.peak_kib) / 1024, r.goal.c_str(),
+                r.result.c_str());
+  }
 }
 
 std::string InactiveStore(int records) {
@@ -243,8 +569,8 @@ void HelpFigure() {
   PeakMemory().emplace_back("-H", peaks[0]);
   const double overhead = t[0] - t[1];
   Table().push_back({"-H with output to a file", Ms(t[0]) + " (" + Ms(overhead) + " over true)",
-                     "/bin/true: " + Ms(t[1]), "startup overhead under 2 ms",
-                     Verdict(overhead < 0.002)});
+                     "/bin/true: " + Ms(t[1]), "start-up within 0.3 ms of /bin/true",
+                     Verdict(overhead <= 0.0003)});
 }
 
 struct SessionFigures {
@@ -435,18 +761,36 @@ void PrintTable() {
 }  // namespace
 }  // namespace bench
 
-int main() {
+int main(int argc, char** argv) {
   using namespace bench;
   ::unsetenv("COMSPEC");
+  // The repaint figures draw screens in this process, on a machine of its own.
+  cuebatch::Machine machine;
+  cuebatch::SetMachine(&machine);
+  // "bench-run scale" prints the scale table alone; "bench-run limit" the runner's figures alone.
+  const std::string only = argc > 1 ? argv[1] : "";
   WorkDir shared("master");
   const std::string master = shared.path() + "/store.dat";
-  WriteFile(master, InactiveStore(kMaxRecords));
-  RunnerFigure();
-  CompactionFigure(master);
-  InactiveRunFigure(master);
-  HelpFigure();
-  TerminalFigures();
-  MenuRepaintFigures();
+  if (only.empty() || only == "limit") {
+    LimitFigures(200, 11);
+    LimitFigures(1000, 5);
+  }
+  if (only.empty()) {
+    WriteFile(master, InactiveStore(kMaxRecords));
+    CompactionFigure(master);
+    InactiveRunFigure(master);
+    HelpFigure();
+    TerminalFigures();
+    MenuRepaintFigures();
+  }
+  if (only.empty() || only == "scale") {
+    const std::string noop = kTools + "/bench-noop";
+    ScaleByEvents(noop);
+    ScaleByPath(noop);
+    ScaleByProgramDirectory(noop);
+    ScaleByChangedDirectory(kTools + "/bench-touch-once");
+  }
   PrintTable();
+  if (!Scale().empty()) PrintScaleTable();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
-#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,9 +11,15 @@
 namespace bench {
 
 WorkDir::WorkDir(const std::string& tag) {
-  std::string pattern =
-      std::filesystem::temp_directory_path() / ("cuebatch-bench-" + tag + "-XXXXXX");
-  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  // Lower case only: the runner upper-cases event paths, and a name in lower case is found at
+  // once, where mkdtemp's mixed-case names would be searched without regard to case.
+  static int serial = 0;
+  for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
+    const std::string path = std::filesystem::temp_directory_path() /
+                             ("cuebatch-bench-" + tag + "-" + std::to_string(::getpid()) + "-" +
+                              std::to_string(++serial));
+    if (::mkdir(path.c_str(), 0700) == 0) path_ = path;
+  }
 }
 
 WorkDir::~WorkDir() {

@@ -53,10 +53,30 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// The result files go to a directory of their own, made once: a result file made in /tmp right
+// before a run would change /tmp, which the runner then finds out of date when it resolves a
+// path under /tmp.
+class ResultDir {
+ public:
+  ResultDir() {
+    std::string pattern = "/tmp/cuebatch-bench-results-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ResultDir() {
+    if (!path_.empty()) ::rmdir(path_.c_str());
+  }
+  ResultDir(const ResultDir&) = delete;
+  ResultDir& operator=(const ResultDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 RunStats Run(const RunRequest& request) {
+  static ResultDir results;
   static int serial = 0;
-  const std::string result =
-      "/tmp/cuebatch-bench-result-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+  const std::string result = results.path() + "/" + std::to_string(++serial);
   std::vector<std::string> args = {BENCH_TOOL_DIR "/bench-exec-timed", result};
   args.insert(args.end(), request.argv.begin(), request.argv.end());
   std::vector<std::string> env = Environment(request);

@@ -1,5 +1,5 @@
-/* The runner's limit: for each line of a list of directories, change to it, start the program
- * with posix_spawn and wait for it. Usage: bench-spawn-loop LIST PROGRAM */
+/* A baseline beside the limit: for each line of a list of directories, change to it, start the
+ * program with posix_spawn and wait for it. Usage: bench-spawn-loop LIST PROGRAM */
 #include <errno.h>
 #include <spawn.h>
 #include <stdio.h>

@@ -22,6 +22,7 @@
 #include "platform/dos_path.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
 #include "platform/text.h"
@@ -342,35 +343,54 @@ std::string SearchPathFor(const std::string& name) {
 // looked for again only when it is no longer there or PATH has changed: a run starts the same
 // few programs many times, and searching a long PATH without regard to case costs dozens of
 // look-ups each time.
-std::string FindInPath(const std::string& name) {
-  static std::string hashed_path;
-  static std::unordered_map<std::string, std::string> found;
-  const char* path = std::getenv("PATH");
-  const std::string current_path = path == nullptr ? std::string() : std::string(path);
-  if (current_path != hashed_path) {
-    found.clear();
-    hashed_path = current_path;
-  }
-  const auto hashed = found.find(name);
-  if (hashed != found.end() && IsProgram(hashed->second)) return hashed->second;
-  std::string program = SearchPathFor(name);
-  if (program.empty()) {
-    found.erase(name);
-  } else {
-    found[name] = program;
-  }
-  return program;
+struct PathHash {
+  std::string path;
+  std::unordered_map<std::string, std::string> found;
+};
+
+PathHash& Hash() {
+  return TheMachine().Get<PathHash>();
 }
 
-std::string FindProgram(std::string_view word) {
+// A program found for a word, and whether it came from the hash without being looked at.
+struct FoundProgram {
+  std::string path;
+  bool unchecked = false;
+};
+
+FoundProgram FindInPath(const std::string& name, bool trust_hash) {
+  PathHash& hash = Hash();
+  const char* path = std::getenv("PATH");
+  const std::string current_path = path == nullptr ? std::string() : std::string(path);
+  if (current_path != hash.path) {
+    hash.found.clear();
+    hash.path = current_path;
+  }
+  const auto hashed = hash.found.find(name);
+  if (hashed != hash.found.end()) {
+    // A host that reports a program gone when it starts it needs no look first, as a shell
+    // trusts its hash until the start fails.
+    if (trust_hash) return {hashed->second, true};
+    if (IsProgram(hashed->second)) return {hashed->second, false};
+  }
+  std::string program = SearchPathFor(name);
+  if (program.empty()) {
+    hash.found.erase(name);
+  } else {
+    hash.found[name] = program;
+  }
+  return {program, false};
+}
+
+FoundProgram FindProgram(std::string_view word, bool trust_hash) {
   if (word.find_first_of("\\/:") != std::string_view::npos) {
     const std::string path = ResolveDosPath(word);
-    return IsProgram(path) ? Absolute(path) : std::string();
+    return {IsProgram(path) ? Absolute(path) : std::string(), false};
   }
   const std::string name = HostText(word);
   const std::string here = FindEntry("", name);
-  if (!here.empty() && IsProgram(here)) return Absolute(here);
-  return FindInPath(name);
+  if (!here.empty() && IsProgram(here)) return {Absolute(here), false};
+  return FindInPath(name, trust_hash);
 }
 
 std::string ShellQuoted(std::string_view text) {
@@ -404,28 +424,39 @@ void RunProgram(std::string_view line) {
   line = SkipSeparators(line);
   if (line.empty()) return;
   const auto word_end = std::min(line.find_first_of(kSeparators), line.size());
+  const std::string_view word = line.substr(0, word_end);
   const std::string_view arguments = line.substr(word_end);
-  const std::string program = FindProgram(line.substr(0, word_end));
-  if (program.empty()) {
-    PrintLine("Bad command or file name");
-    return;
-  }
-  if (arguments.find_first_of(kShellCharacters) != std::string_view::npos) {
-    RunThroughShell(program, arguments);
-    return;
-  }
-  std::vector<std::string> argv = {program};
-  for (const std::string_view word : SplitWords(arguments)) argv.push_back(HostText(word));
-  switch (SpawnChild(argv)) {
-    case SpawnResult::kRan:
-      return;
-    case SpawnResult::kNotFound:
+  const bool needs_shell = arguments.find_first_of(kShellCharacters) != std::string_view::npos;
+  // The shell's own start of the program cannot be seen: a remembered place is looked at first.
+  FoundProgram program = FindProgram(word, !needs_shell && TheHost().ReportsMissingPrograms());
+  for (;;) {
+    if (program.path.empty()) {
       PrintLine("Bad command or file name");
       return;
-    case SpawnResult::kNotStartable:
-      // A script without a "#!" line, say: the shell runs such a file itself.
-      RunThroughShell(program, arguments);
+    }
+    if (needs_shell) {
+      RunThroughShell(program.path, arguments);
       return;
+    }
+    std::vector<std::string> argv = {program.path};
+    for (const std::string_view w : SplitWords(arguments)) argv.push_back(HostText(w));
+    const SpawnResult result = SpawnChild(argv);
+    if (result != SpawnResult::kRan && program.unchecked && !IsProgram(program.path)) {
+      // The remembered place did not start: the program is looked for again along PATH.
+      program = FindProgram(word, false);
+      continue;
+    }
+    switch (result) {
+      case SpawnResult::kRan:
+        return;
+      case SpawnResult::kNotFound:
+        PrintLine("Bad command or file name");
+        return;
+      case SpawnResult::kNotStartable:
+        // A script without a "#!" line, say: the shell runs such a file itself.
+        RunThroughShell(program.path, arguments);
+        return;
+    }
   }
 }
 

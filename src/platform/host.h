@@ -63,6 +63,9 @@ class Host {
   // Runs a child program with the screen handed over to it, and waits for it.
   // argv[0] is the path of the program to start.
   virtual SpawnResult Spawn(const std::vector<std::string>& argv) = 0;
+  // True when Spawn tells a program that is not there (kNotFound) from one that ran: the real
+  // host learns it from the start itself, so a program found before need not be looked at first.
+  virtual bool ReportsMissingPrograms() const { return false; }
 
   // Text for standard output as it stands, past the screen (the answer to --version).
   virtual void StandardOutput(std::string_view text) = 0;

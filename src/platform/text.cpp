@@ -50,8 +50,7 @@ constexpr std::array<char32_t, 256> kCp437 = {
 template <typename Int>
 Int RoundToInt(double value) {
   if (std::isnan(value)) return 0;
-  // nearbyint rounds in the default mode: to nearest, ties to even.
-  const double rounded = std::nearbyint(value);
+  const double rounded = RoundHalfEven(value);
   if (rounded <= static_cast<double>(std::numeric_limits<Int>::min())) {
     return std::numeric_limits<Int>::min();
   }
@@ -62,6 +61,15 @@ Int RoundToInt(double value) {
 }
 
 }  // namespace
+
+double RoundHalfEven(double value) {
+  // Past 2^52 every double is whole; below it, adding and taking away 2^52 leaves the value
+  // rounded by the processor's own rule, to nearest with ties to even.
+  constexpr double kTwoTo52 = 4503599627370496.0;
+  if (!(value > -kTwoTo52 && value < kTwoTo52)) return value;  // whole, infinite or NaN
+  const double rounded = value >= 0 ? (value + kTwoTo52) - kTwoTo52 : (value - kTwoTo52) + kTwoTo52;
+  return std::copysign(rounded, value);
+}
 
 std::string_view TrimLeft(std::string_view text) {
   const auto first = text.find_first_not_of(' ');

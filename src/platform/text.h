@@ -23,6 +23,10 @@ std::string LowerCase(std::string_view text);
 // Stores text into a fixed-width field: cut to the width, or filled out with blanks.
 void StoreFixed(std::span<char> field, std::string_view text);
 
+// The nearest whole number, an exact half to the even one (as nearbyint in the default rounding
+// mode, without the maths library, which the program would otherwise load for this alone).
+double RoundHalfEven(double value);
+
 // Conversions to integers round to the nearest, an exact half to the even neighbour.
 // Values beyond the type's range are clamped.
 std::int16_t ToInt16(double value);

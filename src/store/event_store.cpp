@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
+#include "platform/text.h"
 #include "store/compaction.h"
 #include "store/store_lock.h"
 
@@ -33,7 +34,7 @@ StoreState& State() {
 // when it holds more than 117 bytes.
 float CountOf(std::int64_t length) {
   const double q = static_cast<double>(length) / kEventRecordLength;
-  return static_cast<float>(std::min<double>(std::nearbyint(q), kMaxEventCount));
+  return static_cast<float>(std::min<double>(RoundHalfEven(q), kMaxEventCount));
 }
 
 void OpenAndCount() {

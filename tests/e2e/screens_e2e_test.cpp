@@ -441,5 +441,29 @@ TEST_F(ScreensEndToEnd, DeletingThroughACommandProcessorShowsItsOutputThenRepain
   EXPECT_EQ(Store(), second);
 }
 
+// Ctrl+C and Ctrl+\ typed while a run's event program runs are that program's alone: it ends,
+// Cuebatch goes on with the next event, and the terminal keeps its normal modes throughout.
+class KeysDuringARun : public ScreensEndToEnd, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeysDuringARun, EndTheEventsProgramAndTheRunGoesOn) {
+  WriteScript("sleeper", "stty -g > during.txt\necho started > started.txt\nexec sleep 30\n");
+  WriteScript("after", "echo ran > after.txt\n");
+  WriteStore(MakeRecord("Sleeper", EventsPath(), "sleeper", "", 1) +
+             MakeRecord("After", EventsPath(), "after", "", 1));
+  pty_.StartShell(dir_,
+                  "trap : INT QUIT; stty -g > before.txt; COMSPEC= \"$CUEBATCH\"; "
+                  "echo \"status:$?\" > status.txt; "
+                  "stty -g > after.txt");
+  ASSERT_TRUE(WaitForFile(events_ / "started.txt")) << pty_.Capture().Dump();
+  pty_.SendKeys({GetParam()});
+  ASSERT_TRUE(WaitForFile(dir_ / "after.txt")) << pty_.Capture().Dump();
+  EXPECT_EQ(ReadFile(dir_ / "status.txt"), "status:0\n");
+  EXPECT_EQ(ReadFile(events_ / "after.txt"), "ran\n");
+  EXPECT_EQ(ReadFile(events_ / "during.txt"), ReadFile(dir_ / "before.txt"));
+  EXPECT_EQ(ReadFile(dir_ / "after.txt"), ReadFile(dir_ / "before.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeysDuringARun, ::testing::Values("C-c", "C-\\"));
+
 }  // namespace
 }  // namespace cuebatch::e2e

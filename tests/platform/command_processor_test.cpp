@@ -392,6 +392,36 @@ TEST_F(CommandProcessorTest, AProgramFoundAlongThePathIsLookedForAgainWhenItIsGo
   EXPECT_EQ(Messages(), Lines{"Bad command or file name"});
 }
 
+// A host that reports a missing program starts a remembered one without looking first; when
+// the start fails, the search goes on along PATH as before.
+TEST_F(CommandProcessorTest, ARememberedProgramThatFailsToStartIsLookedForAgain) {
+  host_.on_spawn = RealSpawn;
+  host_.reports_missing_programs = true;
+  const fs::path first = dir_ / "bin1";
+  const fs::path second = dir_ / "bin2";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  WriteProgram(first / "tool", "#!/bin/sh\necho first >> ran.txt\n");
+  WriteProgram(second / "tool", "#!/bin/sh\necho second >> ran.txt\n");
+  ::setenv("PATH", (first.string() + ":" + second.string()).c_str(), 1);
+  Command("TOOL");
+  fs::remove(first / "tool");
+  Command("TOOL");  // tried where it was, then found further along
+  Command("TOOL");
+  fs::permissions(second / "tool", fs::perms::owner_read | fs::perms::owner_write);
+  Command("TOOL");  // no longer a program anywhere
+  const std::vector<std::vector<std::string>> spawned = {{(first / "tool").string()},
+                                                         {(first / "tool").string()},
+                                                         {(second / "tool").string()},
+                                                         {(second / "tool").string()},
+                                                         {(second / "tool").string()}};
+  EXPECT_EQ(host_.spawned, spawned);
+  std::string ran;
+  std::getline(std::ifstream(dir_ / "ran.txt"), ran, '\0');
+  EXPECT_EQ(ran, "first\nsecond\nsecond\n");
+  EXPECT_EQ(Messages(), Lines{"Bad command or file name"});
+}
+
 TEST_F(CommandProcessorTest, AMissingProgramIsReportedAndTheRunGoesOn) {
   ::setenv("PATH", (dir_ / "empty").string().c_str(), 1);
   Touch(dir_ / "DATAFILE");

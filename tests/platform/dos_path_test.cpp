@@ -94,5 +94,69 @@ TEST_F(DosPathTest, EntriesMadeAfterALookUpAreFound) {
   EXPECT_EQ(FindEntryIgnoringCase("later", "NEW.TXT"), "");
 }
 
+// stem followed by the number.
+std::string Numbered(std::string_view stem, int number) {
+  std::string name(stem);
+  name += std::to_string(number);
+  return name;
+}
+
+// More directories than listings are kept for, and a directory larger than one read of it: every
+// name is still found, whatever its case and however often the directories take turns.
+TEST_F(DosPathTest, ManyAndLargeDirectoriesAreSearchedWhole) {
+  constexpr int kDirectories = 100;
+  for (int i = 0; i < kDirectories; ++i) {
+    const fs::path dir = dir_ / Numbered("d", i);
+    fs::create_directory(dir);
+    std::ofstream(dir / Numbered("Entry", i)) << "";
+  }
+  fs::create_directory(dir_ / "large");
+  for (int i = 0; i < 6000; ++i) std::ofstream(dir_ / "large" / Numbered("Name", i)) << "";
+  std::ofstream(dir_ / "large" / "nAME17") << "";
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kDirectories; ++i) {
+      const std::string dir = Numbered("d", i);
+      ASSERT_EQ(FindEntry(dir, Numbered("ENTRY", i)), Numbered("Entry", i)) << dir;
+      ASSERT_EQ(FindEntry(dir, Numbered("ENTRY", i + 1)), "") << dir;
+    }
+  }
+  const struct {
+    const char* name;
+    const char* found;
+  } cases[] = {
+      {"NAME0", "Name0"},   {"name5999", "Name5999"}, {"NAME3000", "Name3000"},
+      {"Name17", "Name17"}, {"NAME17", "Name17"},     {"name17", "Name17"},
+      {"nAME17", "nAME17"}, {"NAME6000", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindEntry("large", c.name), c.found) << c.name;
+  }
+  EXPECT_EQ(FindEntryIgnoringCase("large", "NAME17"), "Name17");
+}
+
+// A directory that changes at every look-up: the spellings that exist are found at once, the
+// others by reading it again, and removed names are gone.
+TEST_F(DosPathTest, NamesInADirectoryThatKeepsChangingAreFound) {
+  fs::create_directory(dir_ / "busy");
+  std::ofstream(dir_ / "busy" / "Old") << "";
+  EXPECT_EQ(FindEntry("busy", "OLD"), "Old");
+  const struct {
+    const char* make;    // made just before the look-up
+    const char* remove;  // removed just before it
+    const char* name;
+    const char* found;
+  } cases[] = {
+      {"EXACT", "", "EXACT", "EXACT"}, {"lower", "", "LOWER", "lower"},
+      {"Mixed", "", "MIXED", "Mixed"}, {"mixed", "", "MIXED", "mixed"},
+      {"", "Old", "OLD", ""},          {"", "Mixed", "MIXED", "mixed"},
+      {"", "mixed", "Mixed", ""},      {"oLD", "", "Old", "oLD"},
+  };
+  for (const auto& c : cases) {
+    if (*c.make != '\0') std::ofstream(dir_ / "busy" / c.make) << "";
+    if (*c.remove != '\0') fs::remove(dir_ / "busy" / c.remove);
+    EXPECT_EQ(FindEntry("busy", c.name), c.found) << c.make << c.remove << " " << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace cuebatch::testing

@@ -47,6 +47,34 @@ TEST(TextTest, FixedFieldsAreCutOrBlankFilled) {
   }
 }
 
+TEST(TextTest, RoundingGoesToTheNearestAndHalvesToEven) {
+  const struct {
+    double value;
+    double rounded;
+  } cases[] = {
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {-0.5, -0.0},
+      {-1.5, -2},
+      {-2.5, -2},
+      {2.4999, 2},
+      {2.5001, 3},
+      {117.0 / 234, 0},
+      {351.0 / 234, 2},
+      {32767.5, 32768},
+      {-3.7, -4},
+      {4503599627370497.0, 4503599627370497.0},
+      {1e300, 1e300},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
+    EXPECT_EQ(std::signbit(RoundHalfEven(c.value)), std::signbit(c.rounded)) << c.value;
+  }
+  EXPECT_TRUE(std::isnan(RoundHalfEven(std::nan(""))));
+  EXPECT_EQ(RoundHalfEven(INFINITY), INFINITY);
+}
+
 TEST(TextTest, ConversionsRoundHalfToEven) {
   const struct {
     double value;

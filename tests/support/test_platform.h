@@ -41,6 +41,8 @@ class TestHost final : public Host {
   bool interactive = true;
   // What a spawned child does (nothing by default); its result is returned to the caller.
   std::function<SpawnResult(const std::vector<std::string>&)> on_spawn;
+  // Whether Spawn's kNotFound can be trusted, as the real host's can (with on_spawn = RealSpawn).
+  bool reports_missing_programs = false;
 
   // The end the host reports having seen (the input ended, a signal): set by a test, from
   // on_poll or on_spawn, say. Once it is seen, polls give no key, as on the real host.
@@ -65,6 +67,7 @@ class TestHost final : public Host {
   ClockReading Now() override { return clock; }
   void CommandLine(std::string_view text) override { command_lines.emplace_back(text); }
   SpawnResult Spawn(const std::vector<std::string>& argv) override;
+  bool ReportsMissingPrograms() const override { return reports_missing_programs; }
   void StandardOutput(std::string_view text) override { standard_output += text; }
   void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
   HostEnd PendingEnd() const override { return end_seen; }

@@ -155,6 +155,7 @@ class PosixHost final : public Host {
   }
 
   std::string PollKey() override {
+    TakeKeys();
     ActOnSignals();
     if (EndSeen()) return "";
     Present();
@@ -182,6 +183,7 @@ class PosixHost final : public Host {
   HostEnd PendingEnd() const override { return end_seen_; }
 
   void DropTypeAhead() override {
+    TakeKeys();
     if (input_is_tty_) ::tcflush(STDIN_FILENO, TCIFLUSH);
     input_.Clear();
     decoder_.Reset();
@@ -234,6 +236,8 @@ class PosixHost final : public Host {
 
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
 
+  bool ReportsMissingPrograms() const override { return true; }
+
   [[noreturn]] void End(int exit_code) override {
     if (ShowsScreen() && view_->TooSmall()) {
       // Too small for the screen: what the program printed last (the help, say) comes as
@@ -268,15 +272,9 @@ class PosixHost final : public Host {
     // The child starts with the signals this program handles at their defaults and none
     // blocked, whatever the program does with them meanwhile; only one ignored from the start
     // stays ignored. The program's handlers go back to the default by themselves when the child
-    // starts its program; what this program ignores (SIGINT and SIGQUIT while a child runs,
-    // SIGPIPE always) has to be put back.
-    static const std::vector<int> defaults = [] {
-      std::vector<int> signals;
-      for (int s : {SIGINT, SIGQUIT, SIGPIPE}) {
-        if (!IgnoredAtStart(s)) signals.push_back(s);
-      }
-      return signals;
-    }();
+    // starts its program (they leave Ctrl+C and Ctrl+\ to the child by a flag while it runs);
+    // what this program ignores (SIGPIPE) has to be put back.
+    static const std::vector<int> defaults = {SIGPIPE};
     const int error = StartChild(args.data(), defaults, &pid);
     SpawnResult result = SpawnResult::kRan;
     if (error == ENOENT || error == ENOTDIR) {
@@ -295,8 +293,11 @@ class PosixHost final : public Host {
   // The console's cursor goes where the child left the terminal's, so that what the program
   // prints next comes below what the child wrote, as on DOS, where a child moved the one cursor
   // there was. A terminal that does not answer in time leaves the cursor where it was.
+  // A run reads no key, and clears the screen before anything is printed after a child.
   void FollowChildCursor() {
-    if (!view_ || !input_is_tty_ || cursor_request_.empty() || view_->TooSmall()) return;
+    if (!keys_taken_ || !view_ || !input_is_tty_ || cursor_request_.empty() || view_->TooSmall()) {
+      return;
+    }
     Write(cursor_request_);
     if (const auto position = input_.TakeReport(kCursorReportWaitMs)) {
       Console().Locate(position->row, position->column);
@@ -399,15 +400,22 @@ class PosixHost final : public Host {
   // Hands the terminal back to the shell, stops, and takes it again when continued.
   void Suspend() {
     LeaveTerminal();
-    ::signal(SIGTSTP, SIG_DFL);
-    ::raise(SIGTSTP);
-    SetChildRunning(false);  // the program's own handlers again
+    StopProgram();
     TakeTerminal();
     if (view_) view_->RepaintAll();
   }
 
-  void TakeTerminal() {
+  // The terminal's modes change only once the program reads keys: a run reads none, so the
+  // terminal keeps its normal modes for the whole run and nothing switches around each child.
+  void TakeKeys() {
+    if (keys_taken_) return;
+    keys_taken_ = true;
     if (input_is_tty_) modes_.Take(STDIN_FILENO);
+    SetCrashRestore(modes_.Fd(), modes_.Saved(), view_ ? screen_fd_ : -1, crash_leave_);
+  }
+
+  void TakeTerminal() {
+    if (input_is_tty_ && keys_taken_) modes_.Take(STDIN_FILENO);
     if (view_) {
       Write(view_->Take());
       crash_leave_ = view_->Leave();
@@ -448,6 +456,7 @@ class PosixHost final : public Host {
   bool plain_ = true;
   // What a fatal signal writes on the terminal: the end of the program's picture.
   std::string crash_leave_;
+  bool keys_taken_ = false;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,11 @@ volatile sig_atomic_t pending_resize = 0;
 volatile sig_atomic_t pending_suspend = 0;
 volatile sig_atomic_t pending_resume = 0;
 volatile sig_atomic_t pending_any = 0;
+// Set while a child program runs; the handlers read it, so that handing the keyboard's signals
+// to the child and back costs no call.
+volatile sig_atomic_t child_running = 0;
+// The program's own process: until its execve a child started by vfork runs these handlers too.
+pid_t program_pid = 0;
 
 // What the fatal-signal handler restores.
 volatile sig_atomic_t crash_restore_set = 0;
@@ -33,8 +39,49 @@ sigset_t ignored_at_start;
 bool ignored_known = false;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+// The kernel's own sigaction record, for a handler that may run in a child started by vfork,
+// where nothing of the C library's or a sanitizer's bookkeeping may change.
+struct KernelSigaction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  unsigned long mask;
+};
+
+// Lets the signal take its default action on this process, now.
+void TakeDefaultAction(int signal_number) {
+  KernelSigaction action{SIG_DFL, 0, nullptr, 0};
+  ::syscall(SYS_rt_sigaction, signal_number, &action, nullptr, sizeof(unsigned long));
+  const unsigned long unblock = 1ul << (signal_number - 1);
+  ::syscall(SYS_kill, ::syscall(SYS_getpid), signal_number);
+  ::syscall(SYS_rt_sigprocmask, SIG_UNBLOCK, &unblock, nullptr, sizeof unblock);
+}
+
+void Handle(int signal_number, void (*handler)(int), int flags);
+void OnSignal(int signal_number);
+
+// A signal that belongs to the child while it runs: Ctrl+C and Ctrl+\ are ignored by the
+// program, which waits; Ctrl+Z stops the program as it stops the child. Either does to a child
+// that has not yet started its program what its default does.
+void OnSignalWhileChildRuns(int signal_number) {
+  const bool in_child = ::syscall(SYS_getpid) != program_pid;
+  if (signal_number == SIGTSTP) {
+    TakeDefaultAction(SIGTSTP);
+    // Stopped until continued; the child's program gets the default anyway.
+    if (!in_child) Handle(SIGTSTP, OnSignal, SA_RESTART);
+  } else if (in_child) {
+    TakeDefaultAction(signal_number);
+  }
+}
+
 void OnSignal(int signal_number) {
   const int saved_errno = errno;
+  if (child_running != 0 &&
+      (signal_number == SIGINT || signal_number == SIGQUIT || signal_number == SIGTSTP)) {
+    OnSignalWhileChildRuns(signal_number);
+    errno = saved_errno;
+    return;
+  }
   switch (signal_number) {
     case SIGWINCH:
       pending_resize = 1;
@@ -76,6 +123,7 @@ void Handle(int signal_number, void (*handler)(int), int flags) {
 }  // namespace
 
 void InstallSignalHandlers() {
+  program_pid = ::getpid();
   if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     wake_pipe[0] = wake_pipe[1] = -1;
   }
@@ -136,10 +184,13 @@ bool IgnoredAtStart(int signal_number) {
 }
 
 void SetChildRunning(bool running) {
-  for (int s : {SIGINT, SIGQUIT}) {
-    if (!IgnoredAtStart(s)) Handle(s, running ? SIG_IGN : OnSignal, 0);
-  }
-  Handle(SIGTSTP, running ? SIG_DFL : OnSignal, running ? 0 : SA_RESTART);
+  child_running = running ? 1 : 0;
+}
+
+void StopProgram() {
+  ::signal(SIGTSTP, SIG_DFL);
+  ::raise(SIGTSTP);
+  Handle(SIGTSTP, OnSignal, SA_RESTART);
 }
 
 }  // namespace cuebatch

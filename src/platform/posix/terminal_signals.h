@@ -39,4 +39,7 @@ bool IgnoredAtStart(int signal_number);
 // them and waits), and Ctrl+Z stops the program together with its child.
 void SetChildRunning(bool running);
 
+// Stops the program as SIGTSTP's default action would, until it is continued.
+void StopProgram();
+
 }  // namespace cuebatch
