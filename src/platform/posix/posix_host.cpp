@@ -24,6 +24,7 @@
 #include "platform/posix/terminal_view.h"
 #include "platform/printer.h"
 #include "platform/program.h"
+#include "platform/real_host.h"
 #include "platform/record_file.h"
 #include "platform/text.h"
 
@@ -338,6 +339,10 @@ class PosixHost final : public Host {
 
 std::unique_ptr<Host> MakePosixHost() {
   return std::make_unique<PosixHost>();
+}
+
+std::unique_ptr<Host> MakeRealHost() {
+  return MakePosixHost();
 }
 
 }  // namespace cuebatch
