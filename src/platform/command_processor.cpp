@@ -446,7 +446,10 @@ void RunCommand(std::string_view text) {
     ChangeDirectory(arguments);
     return;
   }
-  if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0') {
+  const char* set = std::getenv("COMSPEC");
+  const std::string comspec =
+      set != nullptr && *set != '\0' ? std::string(set) : TheHost().DefaultCommandProcessor();
+  if (!comspec.empty()) {
     const std::vector<std::string> argv = {comspec, "/C", HostText(line)};
     if (TheHost().Spawn(argv) != SpawnResult::kRan) {
       Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
