@@ -1,8 +1,5 @@
 #include "fuzz/fuzz_targets.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +25,7 @@
 #include "shell/entry.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
+#include "support/scratch.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::fuzz {
@@ -42,23 +40,35 @@ using testing::TestHost;
   std::abort();
 }
 
-// One scratch directory holding DATA for the whole process; every input starts from it.
-const std::filesystem::path& Scratch() {
-  static const std::filesystem::path dir = [] {
-    char pattern[] = "/tmp/cuebatch-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) Broken("no scratch directory");
-    std::filesystem::create_directory(std::filesystem::path(pattern) / "DATA");
+// One scratch directory holding DATA for the whole process; every input starts from it. It is
+// removed when the process ends, by the destructor of the object that holds its name, so that
+// the removal cannot outlive the name.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() : dir_(testing::MakeScratchDirectory("cuebatch-fuzz")) {
+    if (dir_.empty()) Broken("no scratch directory");
+    std::filesystem::create_directory(dir_ / "DATA");
     // Every command line that is not a change of directory goes to this command processor,
     // which the test platform only records: a fuzzed event can never delete or rename a file.
-    ::setenv("COMSPEC", "/nonexistent/COMMAND.COM", 1);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::current_path("/", ignored);
-      std::filesystem::remove_all(Scratch(), ignored);
-    });
-    return std::filesystem::path(pattern);
-  }();
-  return dir;
+    testing::SetEnvironment("COMSPEC", "/nonexistent/COMMAND.COM");
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(dir_.parent_path(), ignored);
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+const std::filesystem::path& Scratch() {
+  static const ScratchDirectory dir;
+  return dir.path();
 }
 
 std::filesystem::path StorePath() {

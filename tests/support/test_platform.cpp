@@ -1,7 +1,5 @@
 #include "support/test_platform.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +12,7 @@
 #include "shell/entry.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
+#include "support/scratch.h"
 
 namespace cuebatch::testing {
 
@@ -41,13 +40,11 @@ SpawnResult TestHost::Spawn(const std::vector<std::string>& argv) {
 
 void Scenario::SetUp() {
   previous_dir_ = std::filesystem::current_path();
-  char pattern[] = "/tmp/cuebatch-test-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  dir_ = made;
+  dir_ = MakeScratchDirectory("cuebatch-test");
+  ASSERT_FALSE(dir_.empty());
   std::filesystem::create_directory(dir_ / "DATA");
   std::filesystem::current_path(dir_);
-  ::unsetenv("COMSPEC");
+  UnsetEnvironment("COMSPEC");
   CloseAllFiles(false);
   DiscardPrinter();
   ResetStore();
