@@ -23,6 +23,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/record_file.h"
 #include "platform/text.h"
 
 namespace cuebatch {
@@ -434,6 +435,8 @@ void ReturnToStartDirectory() {
 void RunCommand(std::string_view text) {
   if (text.size() > kCommandLineLimit) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
   TheHost().CommandLine(text);
+  // A command may change any file (the event file too): records read after it come afresh.
+  ForgetReadAhead();
   // The line ends at its first carriage return; and since no host path or argument can hold a
   // NUL, at a NUL as well (a record read past the end of its file has them).
   const std::string_view line = text.substr(0, text.find_first_of(std::string_view("\r\0", 2)));

@@ -5,6 +5,7 @@
 
 #include "platform/host.h"
 #include "platform/printer.h"
+#include "platform/record_file.h"
 
 namespace cuebatch {
 namespace {
@@ -63,6 +64,8 @@ std::string NamedKeyText(NamedKey key, KeyModifiers modifiers) {
 std::string ReadKey() {
   // A print job is complete when the program turns back to the keyboard.
   FlushPrinter();
+  // Whatever comes next is read after the wait: another process may have written meanwhile.
+  ForgetReadAhead();
   return TheHost().PollKey();
 }
 

@@ -96,9 +96,13 @@ std::string CommandTail() {
 }
 
 [[noreturn]] void EndProgram() {
+  EndProgramWithCode(0);
+}
+
+[[noreturn]] void EndProgramWithCode(int exit_code) {
   FlushPrinter();
   CloseAllFiles();
-  TheHost().End(0);
+  TheHost().End(exit_code);
   std::abort();  // a host's End never returns
 }
 

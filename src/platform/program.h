@@ -40,6 +40,8 @@ std::string CommandTail();
 // Closes every file and ends the program with exit code 0.
 [[noreturn]] void EndProgram();
 
+// Closes every file and ends the program with the given exit code.
+[[noreturn]] void EndProgramWithCode(int exit_code);
 // Stops the program: a line end, "<message> in module <place>", a line end; then, when a person
 // can answer, a line end, "Hit any key to return to system", a short pause, typed-ahead keys
 // dropped, a wait for one key, a line end. Files are closed and the exit code is the error's

@@ -1,17 +1,13 @@
 #include "platform/record_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/host_files.h"
 #include "platform/program.h"
 
 namespace cuebatch {
@@ -21,7 +17,8 @@ namespace {
 constexpr std::size_t kBufferBytes = 64 * 1024;
 
 struct Channel {
-  int fd = -1;
+  HostFile file = kNoHostFile;
+  std::string path;
   int record_length = 0;
   std::int64_t disk_length = 0;  // what the file holds on the disk
   // Read-ahead: bytes [read_start, read_start + read.size()) as the disk holds them.
@@ -30,6 +27,9 @@ struct Channel {
   // Write-behind: one run of records not yet written, at write_start.
   std::int64_t write_start = 0;
   std::vector<std::uint8_t> write;
+  // How much the next read-ahead takes: one record after the window was forgotten, doubling
+  // while the reads go on in order, so that a scan is fast and a single read stays small.
+  std::size_t window = kBufferBytes;
 };
 
 std::array<Channel, kChannelCount + 1>& Channels() {
@@ -40,7 +40,7 @@ std::array<Channel, kChannelCount + 1>& Channels() {
 constexpr std::string_view kPlace = "RECFILE";
 
 Channel& OpenChannel(int channel) {
-  if (channel < 1 || channel > kChannelCount || Channels()[channel].fd < 0) {
+  if (channel < 1 || channel > kChannelCount || Channels()[channel].file == kNoHostFile) {
     // A channel that is not open is a fault of the caller: BASIC's "Bad file number" is not among
     // the errors this program can meet, so it is reported as an illegal call.
     Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
@@ -48,9 +48,9 @@ Channel& OpenChannel(int channel) {
   return Channels()[channel];
 }
 
-[[noreturn]] void WriteFailure(int error) {
-  Fatal(error == ENOSPC || error == EDQUOT || error == EFBIG ? RuntimeError::kDiskFull
-        : error == EBADF || error == EACCES || error == EPERM || error == EROFS
+[[noreturn]] void WriteFailure(FileError error) {
+  Fatal(error == FileError::kNoRoom ? RuntimeError::kDiskFull
+        : error == FileError::kReadOnly || error == FileError::kNoAccess
             ? RuntimeError::kPermissionDenied
             : RuntimeError::kDeviceIoError,
         kPlace);
@@ -58,28 +58,21 @@ Channel& OpenChannel(int channel) {
 
 // Writes the pending run. On failure the file is cut back to the last whole record written, so
 // that a full disk never leaves a partial record behind.
-bool FlushWrites(Channel& ch, int* error) {
+bool FlushWrites(Channel& ch, FileError* error) {
+  if (ch.write.empty()) return true;
   std::size_t done = 0;
-  while (done < ch.write.size()) {
-    const ssize_t n =
-        ::pwrite(ch.fd, ch.write.data() + done, ch.write.size() - done,
-                 static_cast<off_t>(ch.write_start + static_cast<std::int64_t>(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = n < 0 ? errno : ENOSPC;
-      const auto whole =
-          static_cast<std::int64_t>(done / static_cast<std::size_t>(ch.record_length) *
-                                    static_cast<std::size_t>(ch.record_length));
-      const std::int64_t keep = std::max(ch.disk_length, ch.write_start + whole);
-      if (ch.write_start + static_cast<std::int64_t>(done) > keep) {
-        [[maybe_unused]] const int ignored = ::ftruncate(ch.fd, static_cast<off_t>(keep));
-      }
-      ch.disk_length = keep;
-      ch.write.clear();
-      ch.read.clear();
-      return false;
+  *error = HostWriteAt(ch.file, ch.write_start, ch.write, &done);
+  if (*error != FileError::kNone) {
+    const auto whole = static_cast<std::int64_t>(done / static_cast<std::size_t>(ch.record_length) *
+                                                 static_cast<std::size_t>(ch.record_length));
+    const std::int64_t keep = std::max(ch.disk_length, ch.write_start + whole);
+    if (ch.write_start + static_cast<std::int64_t>(done) > keep) {
+      [[maybe_unused]] const FileError ignored = HostResize(ch.file, keep);
     }
-    done += static_cast<std::size_t>(n);
+    ch.disk_length = keep;
+    ch.write.clear();
+    ch.read.clear();
+    return false;
   }
   ch.disk_length =
       std::max(ch.disk_length, ch.write_start + static_cast<std::int64_t>(ch.write.size()));
@@ -88,7 +81,7 @@ bool FlushWrites(Channel& ch, int* error) {
 }
 
 void Flush(Channel& ch) {
-  int error = 0;
+  FileError error = FileError::kNone;
   if (!FlushWrites(ch, &error)) WriteFailure(error);
 }
 
@@ -97,80 +90,94 @@ std::int64_t Offset(const Channel& ch, std::int32_t n) {
   return static_cast<std::int64_t>(n - 1) * ch.record_length;
 }
 
-RuntimeError OpenFailure(int error) {
+RuntimeError OpenFailure(FileError error) {
   switch (error) {
-    case ENOENT:
-    case ENOTDIR:
+    case FileError::kNotFound:
       return RuntimeError::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
+    case FileError::kNoAccess:
+    case FileError::kReadOnly:
       return RuntimeError::kPermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
+    case FileError::kNoRoom:
       return RuntimeError::kDiskFull;
     default:
       return RuntimeError::kPathFileAccessError;
   }
 }
 
+void CloseChannel(Channel& ch) {
+  HostClose(ch.file);
+  ch = Channel{};
+}
+
 }  // namespace
 
-void OpenRecordFile(int channel, std::string_view dos_name, int record_length) {
+namespace {
+
+FileError TryOpenRecordFile(int channel, std::string_view dos_name, int record_length,
+                            OpenHow how) {
   if (channel < 1 || channel > kChannelCount || record_length <= 0) {
     Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
   }
   Channel& ch = Channels()[channel];
-  if (ch.fd >= 0) Fatal(RuntimeError::kFileAlreadyOpen, kPlace);
-  const std::string path = ResolveDosPath(dos_name);
-  int fd = -1;
-  int error = 0;
-  for (const int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
-    fd = ::open(path.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) break;
-    error = errno;
-    if (error != EACCES && error != EPERM && error != EROFS && error != ETXTBSY) break;
+  if (ch.file != kNoHostFile) Fatal(RuntimeError::kFileAlreadyOpen, kPlace);
+  std::string path = ResolveDosPath(dos_name);
+  HostOpened opened;
+  if (how == OpenHow::kNewFile) {
+    // Whatever stands under the name (a link, another owner's file) is taken away, never
+    // written through; then the name is made afresh for this program alone.
+    if (HostPathInfo(path, false).identity.exists) {
+      [[maybe_unused]] const FileError ignored = HostRemove(path);
+      path = ResolveDosPath(dos_name);
+    }
+    opened = HostCreateNewFile(path);
+  } else {
+    opened = HostOpenFile(path, how == OpenHow::kFollowLinks);
   }
-  if (fd < 0) Fatal(OpenFailure(error), kPlace);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    // A directory or a device cannot hold records.
-    ::close(fd);
-    Fatal(RuntimeError::kPathFileAccessError, kPlace);
-  }
+  if (opened.file == kNoHostFile) return opened.error;
   ch = Channel{};
-  ch.fd = fd;
+  ch.file = opened.file;
+  ch.path = HostAbsolutePath(path);
   ch.record_length = record_length;
-  ch.disk_length = info.st_size;
+  const HostFileInfo info = HostInfo(opened.file);
+  if (!info.identity.exists) {
+    CloseChannel(ch);
+    return FileError::kOther;
+  }
+  ch.disk_length = info.size;
+  return FileError::kNone;
+}
+
+}  // namespace
+
+void OpenRecordFile(int channel, std::string_view dos_name, int record_length, OpenHow how) {
+  const FileError error = TryOpenRecordFile(channel, dos_name, record_length, how);
+  if (error != FileError::kNone) Fatal(OpenFailure(error), kPlace);
 }
 
 void CloseFile(int channel) {
   if (channel < 1 || channel > kChannelCount) return;
   Channel& ch = Channels()[channel];
-  if (ch.fd < 0) return;
-  int error = 0;
+  if (ch.file == kNoHostFile) return;
+  FileError error = FileError::kNone;
   const bool written = FlushWrites(ch, &error);
-  ::close(ch.fd);
-  ch = Channel{};
+  CloseChannel(ch);
   if (!written) WriteFailure(error);
 }
 
 void CloseAllFiles(bool report_errors) {
-  int first_error = 0;
+  FileError first_error = FileError::kNone;
   for (int channel = 1; channel <= kChannelCount; ++channel) {
     Channel& ch = Channels()[channel];
-    if (ch.fd < 0) continue;
-    int error = 0;
-    if (!FlushWrites(ch, &error) && first_error == 0) first_error = error;
-    ::close(ch.fd);
-    ch = Channel{};
+    if (ch.file == kNoHostFile) continue;
+    FileError error = FileError::kNone;
+    if (!FlushWrites(ch, &error) && first_error == FileError::kNone) first_error = error;
+    CloseChannel(ch);
   }
-  if (report_errors && first_error != 0) WriteFailure(first_error);
+  if (report_errors && first_error != FileError::kNone) WriteFailure(first_error);
 }
 
 bool IsOpen(int channel) {
-  return channel >= 1 && channel <= kChannelCount && Channels()[channel].fd >= 0;
+  return channel >= 1 && channel <= kChannelCount && Channels()[channel].file != kNoHostFile;
 }
 
 std::int64_t FileLength(int channel) {
@@ -189,20 +196,19 @@ void GetRecord(int channel, std::int32_t n, std::span<std::uint8_t> buffer) {
   const bool cached = offset >= ch.read_start &&
                       offset + length <= ch.read_start + static_cast<std::int64_t>(ch.read.size());
   if (!cached) {
-    ch.read.assign(std::max<std::size_t>(kBufferBytes, buffer.size()), 0);
+    const bool in_order =
+        !ch.read.empty() && offset == ch.read_start + static_cast<std::int64_t>(ch.read.size());
+    if (in_order) ch.window = std::min(kBufferBytes, std::max(ch.window, buffer.size()) * 2);
+    ch.read.assign(std::max<std::size_t>(ch.window, buffer.size()), 0);
     std::size_t got = 0;
-    while (got < ch.read.size()) {
-      const ssize_t r = ::pread(ch.fd, ch.read.data() + got, ch.read.size() - got,
-                                static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        ch.read.clear();
-        Fatal(errno == EBADF ? RuntimeError::kPermissionDenied : RuntimeError::kDeviceIoError,
-              kPlace);
-      }
-      if (r == 0) break;  // the rest of the window lies past the end: it stays zero
-      got += static_cast<std::size_t>(r);
+    const FileError error = HostReadAt(ch.file, offset, ch.read, &got);
+    if (error != FileError::kNone) {
+      ch.read.clear();
+      Fatal(error == FileError::kReadOnly ? RuntimeError::kPermissionDenied
+                                          : RuntimeError::kDeviceIoError,
+            kPlace);
     }
+    // What lies past the end of the file stays zero.
     ch.read_start = offset;
   }
   std::memcpy(buffer.data(), ch.read.data() + (offset - ch.read_start), buffer.size());
@@ -226,15 +232,85 @@ void PutRecord(int channel, std::int32_t n, std::span<const std::uint8_t> record
 void SyncFile(int channel) {
   Channel& ch = OpenChannel(channel);
   Flush(ch);
-  if (::fsync(ch.fd) != 0 && errno != EINVAL && errno != EROFS) WriteFailure(errno);
+  const FileError error = HostSync(ch.file);
+  if (error != FileError::kNone) WriteFailure(error);
 }
 
 void TruncateFile(int channel) {
   Channel& ch = OpenChannel(channel);
   ch.write.clear();
   ch.read.clear();
-  if (::ftruncate(ch.fd, 0) != 0) WriteFailure(errno);
+  const FileError error = HostResize(ch.file, 0);
+  if (error != FileError::kNone) WriteFailure(error);
   ch.disk_length = 0;
+}
+
+void ForgetReadAhead() {
+  for (Channel& ch : Channels()) {
+    ch.read.clear();
+    ch.read_start = 0;
+    ch.window = 0;  // the next read takes one record
+  }
+}
+
+std::int64_t FreshFileLength(int channel) {
+  Channel& ch = OpenChannel(channel);
+  Flush(ch);
+  const HostFileInfo info = HostInfo(ch.file);
+  // A length that cannot be told must not be taken for 0: an append would overwrite record 1.
+  if (!info.identity.exists) Fatal(RuntimeError::kDeviceIoError, kPlace);
+  ch.disk_length = info.size;
+  return ch.disk_length;
+}
+
+bool RecordIsBuffered(int channel, std::int32_t n) {
+  const Channel& ch = OpenChannel(channel);
+  if (n <= 0) return false;
+  const std::int64_t offset = Offset(ch, n);
+  return offset >= ch.read_start &&
+         offset + ch.record_length <= ch.read_start + static_cast<std::int64_t>(ch.read.size());
+}
+
+FileIdentity ChannelIdentity(int channel) {
+  const FileIdentity identity = HostInfo(OpenChannel(channel).file).identity;
+  if (!identity.exists) Fatal(RuntimeError::kDeviceIoError, kPlace);
+  return identity;
+}
+
+const std::string& ChannelPath(int channel) {
+  return OpenChannel(channel).path;
+}
+
+void CopyRecords(int from, std::int32_t first, std::int32_t count, int to, std::int32_t at) {
+  if (count <= 0) return;
+  Channel& in = OpenChannel(from);
+  Channel& out = OpenChannel(to);
+  Flush(in);
+  Flush(out);
+  const std::int64_t source = Offset(in, first);
+  const std::int64_t target = Offset(out, at);
+  const std::int64_t bytes = static_cast<std::int64_t>(count) * in.record_length;
+  // Only what the source really holds is copied by the file system; the rest (a partial last
+  // record) is filled in record by record, as reading past the end gives zeros.
+  const std::int64_t present = std::clamp<std::int64_t>(in.disk_length - source, 0, bytes);
+  const std::int64_t whole = present / in.record_length * in.record_length;
+  std::int64_t copied = 0;
+  if (whole > 0) {
+    const FileError error = HostCopyRange(in.file, source, out.file, target, whole);
+    if (error == FileError::kNone) {
+      copied = whole;
+    } else if (error != FileError::kUnsupported) {
+      WriteFailure(error);
+    }
+  }
+  out.disk_length = std::max(out.disk_length, target + copied);
+  out.read.clear();
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(in.record_length));
+  const auto done = static_cast<std::int32_t>(copied / in.record_length);
+  for (std::int32_t i = done; i < count; ++i) {
+    GetRecord(from, first + i, record);
+    PutRecord(to, at + i, record);
+  }
 }
 
 }  // namespace cuebatch

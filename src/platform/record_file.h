@@ -6,15 +6,25 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "platform/host_files.h"
 
 namespace cuebatch {
 
 inline constexpr int kChannelCount = 2;
 
+enum class OpenHow {
+  kFollowLinks,  // the name may be a link to the file
+  kNoLinks,      // a link under the name is refused, so nothing is written through one
+  kNewFile,      // whatever stands under the name goes, and a new empty file is made there
+};
+
 // Opens dos_name on channel 1 or 2 for reading and writing, creating a missing file empty. An
 // open that is refused read-write is tried write-only, then read-only.
-void OpenRecordFile(int channel, std::string_view dos_name, int record_length);
+void OpenRecordFile(int channel, std::string_view dos_name, int record_length,
+                    OpenHow how = OpenHow::kFollowLinks);
 // Closes a channel; one not open is passed over.
 void CloseFile(int channel);
 // Closes every channel. With report_errors false, a failure to write out buffered records is
@@ -31,5 +41,19 @@ void PutRecord(int channel, std::int32_t n, std::span<const std::uint8_t> record
 void SyncFile(int channel);
 // Empties the file open on a channel (length 0).
 void TruncateFile(int channel);
+
+// Drops every read-ahead window, so that the next read of each channel comes from the file as
+// it is now (another process may have written it meanwhile).
+void ForgetReadAhead();
+// Whether record n would come from the read-ahead window, without reading the file.
+bool RecordIsBuffered(int channel, std::int32_t n);
+// The length the file has on the disk now, whatever was known of it before.
+std::int64_t FreshFileLength(int channel);
+// Which file the channel has open, and the absolute host path it was opened by.
+FileIdentity ChannelIdentity(int channel);
+const std::string& ChannelPath(int channel);
+// Records first ... first + count - 1 of one channel as records at ... of another, copied by the
+// file system where it can, byte for byte.
+void CopyRecords(int from, std::int32_t first, std::int32_t count, int to, std::int32_t at);
 
 }  // namespace cuebatch

@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/text.h"
 #include "store/event_store.h"
+#include "store/store_lock.h"
 
 namespace cuebatch {
 
@@ -27,7 +28,9 @@ void RunEvent(const EventRecord& event) {
 
 void RunActiveEvents() {
   // The count is read afresh at each test; nothing changes it during the run. The directory
-  // each event changes to is never undone.
+  // each event changes to is never undone. A deletion, which would renumber the records under
+  // the run, waits until the run is over; adds and edits do not.
+  const StoreLock run(LockRange::kRun, LockKind::kShared, "a deletion of an event to finish");
   for (float n = 1; n <= EventCount(); ++n) {
     ReadEvent(ToInt16(n));
     // A NaN is not equal to 0, so it counts as active; -0 equals 0.

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "screens/key_legends.h"
 #include "screens/screen_layouts.h"
+#include "screens/store_notice.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
 
@@ -44,6 +45,7 @@ void DisplayStep(const BrowseScreen& screen, float shown_record_number) {
   ShowEventFields(screen.fields_mode);
   ShowActiveFlag(screen.active_row);
   if (screen.after_display != nullptr) screen.after_display();
+  ShowPendingNotice();
 }
 
 // Reads keys until one is handled, and returns what the loop does next.
@@ -79,6 +81,10 @@ void RunBrowseLoop(const BrowseScreen& screen) {
       DrawLegend(screen.legend);
     } else if (step == BrowseStep::kShowAgain) {
       ClearEventFields(screen.active_row);
+    }
+    // Another process may have deleted records since this one was shown.
+    if (shown_record_number > EventCount() && EventCount() >= 1) {
+      shown_record_number = EventCount();
     }
     DisplayStep(screen, shown_record_number);
     step = ReadUntilHandled(screen, shown_record_number);

@@ -18,6 +18,7 @@
 #include "screens/key_legends.h"
 #include "screens/screen_layouts.h"
 #include "screens/setup_menu.h"
+#include "screens/store_notice.h"
 #include "store/compaction.h"
 #include "store/event_store.h"
 
@@ -116,7 +117,7 @@ void SwitchActive(float shown_record_number) {
   std::int16_t n = ToInt16(shown_record_number);
   std::int16_t active = CurrentEvent().Active() == 0 ? 0 : 1;
   CurrentEvent().SetActive(Toggle(active));
-  WriteEvent(n);
+  if (!RewriteShownEvent(n)) PostNotice(kChangedElsewhereNotice);
   OpenStore(1);
 }
 

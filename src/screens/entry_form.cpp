@@ -76,7 +76,9 @@ void FinishEntry(float filled_fields, float new_record_number) {
   // Record numbers end at the count's limit; a number beyond it could land on a record that a
   // longer file keeps there, so a full store takes no new event.
   if (new_record_number > kMaxEventCount) return;
-  WriteEvent(ToInt32(new_record_number));
+  // Appended after the last record the file holds at this moment, which another session may
+  // have added to since the form showed its number.
+  if (!AppendEvent()) return;
   CloseFile(kStoreChannel);
 }
 

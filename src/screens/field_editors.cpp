@@ -8,6 +8,7 @@
 #include "platform/line_input.h"
 #include "platform/program.h"
 #include "platform/text.h"
+#include "screens/store_notice.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
 
@@ -40,7 +41,9 @@ void EditField(const FieldEditor& editor, std::int16_t n) {
     event.Store(DateCreated, TodayText());
     event.Store(TimeCreated, NowText());
   }
-  WriteEvent(n);
+  // Written only while the record is still the one on the screen; either way the screen then
+  // shows the record as the file holds it.
+  if (!RewriteShownEvent(n)) PostNotice(kChangedElsewhereNotice);
   OpenStore(1);
 }
 

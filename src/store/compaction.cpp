@@ -1,19 +1,30 @@
-// The scratch file is the only copy of the events from the moment "DEL VUDO.DAT" has run until
-// "REN VUDO.TXT VUDO.DAT" has: so it is forced to the disk before the commands run, a rename that
-// did not happen is done by the program, and the deletion and renaming only run once the working
-// directory is known to be DATA.
+// A deletion holds the run lock and the store lock exclusively from the first record copied to
+// the reopening of the new store, so no other process ever finds the store missing or half
+// swapped. The scratch file is the only copy of the events from the moment "DEL VUDO.DAT" has
+// run until "REN VUDO.TXT VUDO.DAT" has: so it is made afresh (never written through whatever
+// stood under its name), forced to the disk before the commands run, and a rename that did not
+// happen is done by the program, without ever replacing a store.
 #include "store/compaction.h"
+
+#include <string>
 
 #include "platform/command_processor.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "platform/dos_path.h"
+#include "platform/program.h"
 #include "platform/record_file.h"
 #include "platform/text.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
+#include "store/store_lock.h"
 
 namespace cuebatch {
 namespace {
+
+constexpr std::string_view kPlace = "COMPACT";
+constexpr std::string_view kRunBusy = "a run of the events to end";
+constexpr std::string_view kWriterBusy = "another Cuebatch to finish writing the event file";
 
 // How many records the copy goes through. EventCount stops at 32767; the records a longer file
 // holds behind them are copied as well, counted by the same rule, so that a deletion never drops
@@ -23,25 +34,90 @@ std::int32_t RecordsToCopy(float count) {
   return ToInt32(static_cast<double>(FileLength(kStoreChannel)) / kEventRecordLength);
 }
 
-}  // namespace
-
-void CompactStore(std::int16_t d) {
-  const float count = EventCount();
-  if (d < 1 || static_cast<float>(d) > count) return;
-  const std::int32_t last = RecordsToCopy(count);
-  OpenRecordFile(kScratchChannel, kScratchName, kEventRecordLength);
-  // A scratch file left by an interrupted compaction must not lend its records to the new store.
-  TruncateFile(kScratchChannel);
-  for (std::int32_t i = 1; i <= last; ++i) {
-    if (i == d) continue;
-    GetRecord(kStoreChannel, i, CurrentEvent().bytes);
-    PutRecord(kScratchChannel, i < d ? i : i - 1, CurrentEvent().bytes);
-  }
-  SwapStoreFiles();
-  OpenStore(0);
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void SwapStoreFiles() {
+// The two files of one swap, by the host paths they were opened under.
+struct SwapFiles {
+  std::string store_path;
+  std::string scratch_path;
+  FileIdentity old_store;
+  FileIdentity scratch;
+};
+
+// Puts the scratch file under the store's name where that name is free: never over a store,
+// never a link or anything but a regular file.
+bool RenameScratchIntoPlace(const std::string& scratch, const std::string& store) {
+  if (!HostPathInfo(scratch, false).regular) return false;
+  if (HostRename(scratch, store, /*replace=*/false) != FileError::kNone) return false;
+  HostSyncDirectory(DirectoryOf(store));
+  return true;
+}
+
+// What the commands made of the two files.
+Deletion SwapOutcome(const SwapFiles& files) {
+  const HostFileInfo now = HostPathInfo(files.store_path, false);
+  if (now.identity == files.scratch) return {true, ""};
+  if (!now.identity.exists) {
+    if (HostPathInfo(files.scratch_path, false).identity == files.scratch &&
+        RenameScratchIntoPlace(files.scratch_path, files.store_path)) {
+      return {true, "The event file was restored from DATA\\VUDO.TXT"};
+    }
+    // The events are in the scratch file alone, and it cannot take the store's place: nothing
+    // may create an empty store beside it. The next start puts it in place.
+    Fatal(RuntimeError::kPathFileAccessError, kPlace);
+  }
+  if (now.identity == files.old_store) {
+    return {false, "The event was not deleted: DATA\\VUDO.DAT could not be replaced"};
+  }
+  return {false, "The event was not deleted: the command processor left another DATA\\VUDO.DAT"};
+}
+
+// The records around d copied into the freshly made scratch file, which is then on the disk.
+void CopyAllBut(std::int16_t d, std::int32_t last) {
+  CopyRecords(kStoreChannel, 1, d - 1, kScratchChannel, 1);
+  CopyRecords(kStoreChannel, d + 1, last - d, kScratchChannel, d);
+  // The copy goes through CurrentEvent: it ends holding the last record copied.
+  if (last > 1) GetRecord(kScratchChannel, last - 1, CurrentEvent().bytes);
+  SyncFile(kScratchChannel);
+}
+
+}  // namespace
+
+namespace {
+
+Deletion Compact(std::int16_t d) {
+  if (d < 1 || static_cast<float>(d) > EventCount()) return {false, ""};
+  const StoreLock run(LockRange::kRun, LockKind::kExclusive, kRunBusy, /*can_give_up=*/true);
+  if (!run.held()) return {false, "The event was not deleted: a run of the events goes on"};
+  const StoreLock store(LockRange::kStore, LockKind::kExclusive, kWriterBusy, true);
+  if (!store.held()) return {false, "The event was not deleted: the event file stayed busy"};
+  RecountStore();
+  if (static_cast<float>(d) > EventCount() || !ShownEventIsCurrent(d)) {
+    return {false, "The event was not deleted: another session changed it since it was shown"};
+  }
+  const std::int32_t last = RecordsToCopy(EventCount());
+  OpenRecordFile(kScratchChannel, kScratchName, kEventRecordLength, OpenHow::kNewFile);
+  CopyAllBut(d, last);
+  const SwapFiles files{ChannelPath(kStoreChannel), ChannelPath(kScratchChannel),
+                        ChannelIdentity(kStoreChannel), ChannelIdentity(kScratchChannel)};
+  const Deletion result = SwapStoreFiles() ? SwapOutcome(files) : Deletion{};
+  OpenStore(0);
+  return result;
+}
+
+}  // namespace
+
+Deletion CompactStore(std::int16_t d) {
+  Deletion result = Compact(d);
+  if (!result.note.empty()) PrintLine(result.note);
+  return result;
+}
+
+bool SwapStoreFiles() {
   CloseFile(kStoreChannel);
   if (IsOpen(kScratchChannel)) SyncFile(kScratchChannel);
   CloseFile(kScratchChannel);
@@ -52,8 +128,8 @@ void SwapStoreFiles() {
   if (!(IdentifyEntry(".") == data)) {
     // DEL and REN would act on whatever directory this is.
     caller.Restore();
-    PrintLine("DATA could not be entered: the event file was left as it was");
-    return;
+    PrintLine("The event was not deleted: DATA could not be entered");
+    return false;
   }
   RunCommand("DEL VUDO.DAT");
   RunCommand("REN VUDO.TXT VUDO.DAT");
@@ -61,14 +137,20 @@ void SwapStoreFiles() {
   // "CD.." from a DATA that is a link leads to the parent of its target.
   caller.Restore();
   SyncDirectory(kDataDirectory);
-  if (RecoverInterruptedSwap()) PrintLine("The event file was restored from DATA\\VUDO.TXT");
+  return true;
 }
 
 bool RecoverInterruptedSwap() {
-  if (IsOpen(kScratchChannel) || EntryExists(kStoreName) || !IsRegularFile(kScratchName)) {
-    return false;
-  }
-  return RenameDurably(kScratchName, kStoreName);
+  if (IsOpen(kScratchChannel)) return false;
+  // The very name the store will be opened by: a twin in another case counts as the store.
+  const std::string store = ResolveDosPath(kStoreName);
+  if (HostPathInfo(store, false).identity.exists) return false;
+  return RenameScratchIntoPlace(ResolveDosPath(kScratchName), store);
+}
+
+bool ScratchFileStranded() {
+  return !HostPathInfo(ResolveDosPath(kStoreName), false).identity.exists &&
+         HostPathInfo(ResolveDosPath(kScratchName), false).regular;
 }
 
 }  // namespace cuebatch

@@ -3,19 +3,32 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace cuebatch {
 
 inline constexpr const char* kDataDirectory = "DATA";
 
-// Deletes record d (1 ... EventCount); any other number changes nothing. On return the store is
-// open again on channel 1 and EventCount counts the new file.
-void CompactStore(std::int16_t d);
-// Closes channels 1 and 2 and puts the scratch file in the place of the store.
-void SwapStoreFiles();
+// What became of a deletion, and the one line the screen says of it ("" for nothing).
+struct Deletion {
+  bool deleted = false;
+  std::string note;
+};
+
+// Deletes record d (1 ... EventCount), provided the file still holds at d the record last read
+// as d; any other number changes nothing. Waits for a run of the events to end (Esc gives up).
+// The screen is told, in one line, of a deletion that did not happen and of a repair the program
+// made. On return the store is open again on channel 1 and EventCount counts the file.
+Deletion CompactStore(std::int16_t d);
+// Closes channels 1 and 2 and has the command processor put the scratch file in the place of
+// the store. False, and said on the screen, when DATA could not be entered (nothing was deleted
+// or renamed then).
+bool SwapStoreFiles();
 
 // A swap cut short after the store was deleted leaves only the scratch file: it is put in the
-// store's place. True when that was done.
+// store's place, never over a store. True when that was done.
 bool RecoverInterruptedSwap();
+// The store is missing and its events lie in the scratch file alone.
+bool ScratchFileStranded();
 
 }  // namespace cuebatch

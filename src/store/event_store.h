@@ -19,17 +19,29 @@ inline constexpr float kMaxEventCount = 32767;
 EventRecord& CurrentEvent();
 // The number of records, a whole number held as a single.
 float EventCount();
-// Set by compaction and by OpenStore; nothing else changes the count.
+// Set by compaction and by OpenStore (and the store's own recounts under its lock).
 void SetEventCount(float count);
 
 // Mode 0: open the store (a missing file is created empty) and count it; mode 1: close it, then
 // the same; any other mode: nothing.
 void OpenStore(std::int16_t mode);
-// Record n into CurrentEvent; bytes past the end of the file read as zero.
+// Record n into CurrentEvent, as fresh as the file; bytes past the end of the file read as zero.
+// What was read is remembered as the record shown, which a later rewrite checks against.
 void ReadEvent(std::int16_t n);
-// CurrentEvent as record n, lengthening the file when n lies at or beyond its end. A number
-// outside 1 ... 32767 is the fatal "Bad record number".
+// CurrentEvent as record n, lengthening the file when n lies at or beyond its end, on the disk
+// before it returns. A number outside 1 ... 32767 is the fatal "Bad record number".
 void WriteEvent(std::int32_t n);
+// CurrentEvent after the last record the file really holds now (another process may have
+// added some since the count was taken), on the disk before it returns. False when the store
+// is full (32767 records) and nothing was written.
+bool AppendEvent();
+// CurrentEvent as record n, but only while record n is still what the last read of it gave:
+// false, with nothing written, when another process changed or moved it since.
+bool RewriteShownEvent(std::int32_t n);
+// Whether record n of the file is still the record last read as n (call under the store lock).
+bool ShownEventIsCurrent(std::int32_t n);
+// The count taken again from the file as it is now, following a store another process replaced.
+void RecountStore();
 // Every text field blank, Active 0.
 void ClearEvent();
 

@@ -2,6 +2,7 @@
 // printer and the programs the events start.
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -205,13 +206,14 @@ TEST_F(ScreensEndToEnd, DeletingTheMiddleEventKeepsTheOthersByteForByte) {
   pty_.SendText("q");
   QuitFromMenu();
   EXPECT_EQ(Store(), first + last);
-  // The copy took the store's place: nothing is left beside it.
+  // The copy took the store's place: nothing is left beside it but the lock file.
   EXPECT_FALSE(std::filesystem::exists(dir_ / "DATA" / "VUDO.TXT"));
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_ / "DATA")) {
     names.push_back(entry.path().filename().string());
   }
-  EXPECT_EQ(names, std::vector<std::string>{"VUDO.DAT"});
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"VUDO.DAT", "VUDO.LCK"}));
 }
 
 TEST_F(ScreensEndToEnd, PrintAllWritesTheListingToThePrinterFile) {

@@ -23,6 +23,47 @@
 namespace cuebatch::testing {
 namespace {
 
+// What the entry form does on Q with a complete event.
+void AppendNamed(std::string_view name) {
+  ClearEvent();
+  CurrentEvent().Store(EventName, name);
+  CurrentEvent().Store(EventPath, "C:.");
+  CurrentEvent().Store(EventFile, "true");
+  CurrentEvent().SetActive(1);
+  if (!AppendEvent()) Fatal(RuntimeError::kDiskFull, "DRIVER");
+  CloseFile(kStoreChannel);
+}
+
+// What the Delete screen does for the event of that name: shows it, then deletes what it shows.
+bool DeleteNamed(std::string_view name) {
+  OpenStore(1);
+  for (float n = 1; n <= EventCount(); ++n) {
+    ReadEvent(ToInt16(n));
+    if (Trim(CurrentEvent().Text(EventName)) != name) continue;
+    return CompactStore(ToInt16(n)).deleted;
+  }
+  return false;
+}
+
+// "append-many P K" and "delete-many P K": the events P1 ... PK one after another, each as a
+// setup session would (the store reopened before each).
+void ForEachNumbered(std::string_view arguments, bool append) {
+  const auto blank = arguments.find(' ');
+  const std::string prefix(arguments.substr(0, blank));
+  const int count = std::atoi(std::string(arguments.substr(blank + 1)).c_str());
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = prefix + std::to_string(i);
+    if (append) {
+      OpenStore(1);
+      AppendNamed(name);
+    } else {
+      // Another process may hold the store a while: the deletion is tried until it is done.
+      while (!DeleteNamed(name)) {
+      }
+    }
+  }
+}
+
 [[noreturn]] void RunDriver(std::string_view command) {
   static std::unique_ptr<Host> host = MakePosixHost();
   SetHost(host.get());
@@ -31,19 +72,18 @@ namespace {
   if (command == "count") {
     PrintLine("count" + FormatNumber(EventCount()));
   } else if (command == "append") {
-    // What the entry form does on Q with a complete event.
-    ClearEvent();
-    CurrentEvent().Store(EventName, "appended");
-    CurrentEvent().Store(EventPath, "C:.");
-    CurrentEvent().Store(EventFile, "true");
-    CurrentEvent().SetActive(1);
-    WriteEvent(ToInt32(EventCount()) + 1);
-    CloseFile(kStoreChannel);
+    AppendNamed("appended");
+  } else if (command.starts_with("append-many ")) {
+    ForEachNumbered(command.substr(12), true);
+  } else if (command.starts_with("delete-many ")) {
+    ForEachNumbered(command.substr(12), false);
   } else if (command.starts_with("compact ")) {
     // Two look-ups of names that do not exist mark where the compaction starts and ends in a
     // trace of the system calls.
     ::access("cuebatch-compaction-starts", F_OK);
-    CompactStore(static_cast<std::int16_t>(std::atoi(std::string(command.substr(8)).c_str())));
+    const auto d = static_cast<std::int16_t>(std::atoi(std::string(command.substr(8)).c_str()));
+    ReadEvent(d);
+    CompactStore(d);
     ::access("cuebatch-compaction-ends", F_OK);
   } else {
     PrintLine("unknown driver command");

@@ -134,8 +134,16 @@ class CompactionTest : public Scenario {
     host_.command_lines.clear();
     host_.spawned.clear();
   }
+  // As the Delete screen does: record d was read (and shown) before it is deleted.
   int Compact(std::int16_t d) {
-    return Run([d] { CompactStore(d); });
+    return Run([d] {
+      if (d >= 1 && static_cast<float>(d) <= EventCount()) {
+        const EventRecord held = CurrentEvent();
+        ReadEvent(d);
+        CurrentEvent() = held;
+      }
+      CompactStore(d);
+    });
   }
 };
 
@@ -238,8 +246,8 @@ TEST_P(CompactionThroughProcessorTest, MissingDataDirectoryStopsTheSwapBeforeDel
   EXPECT_EQ(RecordNumbers(FileBytes(dir_ / "VUDO.TXT")), std::vector<int>{2});
   bool reported = false;
   for (int row = 1; row <= 25; ++row) {
-    reported = reported ||
-               Row(row).starts_with("DATA could not be entered: the event file was left as it was");
+    reported =
+        reported || Row(row).starts_with("The event was not deleted: DATA could not be entered");
   }
   EXPECT_TRUE(reported);
 }

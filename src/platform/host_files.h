@@ -1,0 +1,109 @@
+// The host's file system, as the portable file layer above it needs it: files read and written
+// at an offset, resized and forced to the disk; which entry a name leads to; renaming without
+// replacing; byte-range locks; the working directory held as a handle. Paths here are host paths
+// (what ResolveDosPath gives); DOS rules stay above this seam. Each host has its own
+// implementation; every failure comes back as a portable kind, never as an error number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace cuebatch {
+
+enum class FileError {
+  kNone,
+  kNotFound,     // the name or a directory on its way does not exist
+  kNoAccess,     // refused by the entry's rights
+  kReadOnly,     // the file system or the entry cannot be written at all
+  kNoRoom,       // the disk or the quota is full, or the file would grow too large
+  kExists,       // the name is taken
+  kNotRegular,   // a directory, a device, a link where none may be
+  kBusy,         // a lock held by another process
+  kUnsupported,  // the file system cannot do this (the caller has another way)
+  kOther,
+};
+
+// A handle of an open file; kNoHostFile when none is open.
+using HostFile = std::intptr_t;
+inline constexpr HostFile kNoHostFile = -1;
+
+// Which entry of the file system a name or a handle leads to; two that lead to the same entry
+// give the same identity. Nothing found gives an identity that matches nothing.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool exists = false;
+
+  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+  }
+};
+
+struct HostFileInfo {
+  FileIdentity identity;
+  std::int64_t size = 0;
+  bool regular = false;
+  bool link = false;              // only when asked not to follow links
+  std::uint32_t permissions = 0;  // rwx bits for owner, group and others
+};
+
+enum class HostAccess { kReadWrite, kWriteOnly, kReadOnly };
+
+struct HostOpened {
+  HostFile file = kNoHostFile;
+  FileError error = FileError::kNone;
+  HostAccess access = HostAccess::kReadWrite;
+};
+
+// Opens a regular file, creating it empty when missing. Refused read-write, it is tried
+// write-only, then read-only. With follow_link false a link in the last place of the path is
+// refused (kNotRegular), so nothing is ever written through one.
+HostOpened HostOpenFile(const std::string& path, bool follow_link);
+// Makes a new regular file under path and opens it read-write; kExists when anything at all
+// (a link too) stands there.
+HostOpened HostCreateNewFile(const std::string& path);
+// Opens (making it when missing, with the given rights) a file that serves only to be locked;
+// never through a link. Read-write where allowed, else read-only (shared locks only).
+HostOpened HostOpenLockFile(const std::string& path, std::uint32_t permissions);
+void HostClose(HostFile file);
+
+// Reads up to buffer.size() bytes at offset; *got tells how many came (fewer at the end).
+FileError HostReadAt(HostFile file, std::int64_t offset, std::span<std::uint8_t> buffer,
+                     std::size_t* got);
+// Writes all of bytes at offset; *written tells how many made it when it failed.
+FileError HostWriteAt(HostFile file, std::int64_t offset, std::span<const std::uint8_t> bytes,
+                      std::size_t* written);
+FileError HostResize(HostFile file, std::int64_t length);
+// Forces the file's data to the disk. A file system that has no way to is no failure.
+FileError HostSync(HostFile file);
+HostFileInfo HostInfo(HostFile file);
+// Copies length bytes from one file to another inside the file system where it can;
+// kUnsupported when it cannot at all (nothing was copied then), and the caller copies itself.
+FileError HostCopyRange(HostFile from, std::int64_t from_offset, HostFile to,
+                        std::int64_t to_offset, std::int64_t length);
+
+// Byte-range locks that belong to the open file, not to the process: held until unlocked or
+// closed, never inherited by a child program. The call does not wait: kBusy when another open
+// file holds a lock in the way.
+FileError HostLock(HostFile file, std::int64_t offset, std::int64_t length, bool exclusive);
+void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length);
+
+// The entry at path; with follow_link false a link is described itself.
+HostFileInfo HostPathInfo(const std::string& path, bool follow_link);
+// Renames from to to. With replace false a name already taken is never replaced (kExists).
+FileError HostRename(const std::string& from, const std::string& to, bool replace);
+FileError HostRemove(const std::string& path);
+// Forces a directory's entries (names made, removed or renamed) to the disk.
+void HostSyncDirectory(const std::string& path);
+
+// The path made absolute against the working directory, so that it keeps naming the same entry
+// after a change of directory ("" when the working directory cannot be told).
+std::string HostAbsolutePath(const std::string& path);
+
+// The working directory, held open so that the program can come back to it.
+HostFile HostOpenWorkingDirectory();
+bool HostChangeDirectoryTo(HostFile directory);
+
+}  // namespace cuebatch

@@ -1,0 +1,264 @@
+// The host-file seam on POSIX: plain system calls, error numbers turned into FileError kinds.
+// Locks are open-file-description locks (F_OFD_SETLK): they belong to the open file, work across
+// processes of any user, and a descriptor opened with O_CLOEXEC takes none into a child.
+#include "platform/host_files.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace cuebatch {
+namespace {
+
+FileError ErrorKind(int error) {
+  switch (error) {
+    case 0:
+      return FileError::kNone;
+    case ENOENT:
+    case ENOTDIR:
+      return FileError::kNotFound;
+    case EACCES:
+    case EPERM:
+    case ETXTBSY:
+      return FileError::kNoAccess;
+    case EROFS:
+    case EBADF:
+      return FileError::kReadOnly;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileError::kNoRoom;
+    case EEXIST:
+    case ENOTEMPTY:
+      return FileError::kExists;
+    case ELOOP:
+    case EISDIR:
+      return FileError::kNotRegular;
+    case EAGAIN:
+      return FileError::kBusy;
+    case EXDEV:
+    case ENOSYS:
+    case EOPNOTSUPP:
+    case EINVAL:
+      return FileError::kUnsupported;
+    default:
+      return FileError::kOther;
+  }
+}
+
+int Fd(HostFile file) {
+  return static_cast<int>(file);
+}
+
+HostFileInfo InfoOf(const struct stat& st) {
+  HostFileInfo info;
+  info.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   true};
+  info.size = st.st_size;
+  info.regular = S_ISREG(st.st_mode);
+  info.link = S_ISLNK(st.st_mode);
+  info.permissions = static_cast<std::uint32_t>(st.st_mode & 0777);
+  return info;
+}
+
+bool RefusedForRights(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
+}
+
+// A directory or a device cannot hold records, and a FIFO would block the open.
+HostOpened KeepIfRegular(int fd, HostAccess access) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {kNoHostFile, FileError::kNotRegular, access};
+  }
+  return {fd, FileError::kNone, access};
+}
+
+FileError LockCall(HostFile file, std::int64_t offset, std::int64_t length, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  lock.l_pid = 0;
+  while (::fcntl(Fd(file), F_OFD_SETLK, &lock) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EACCES ? FileError::kBusy : ErrorKind(errno);
+  }
+  return FileError::kNone;
+}
+
+}  // namespace
+
+HostOpened HostOpenFile(const std::string& path, bool follow_link) {
+  const int flags = O_CREAT | O_CLOEXEC | O_NONBLOCK | (follow_link ? 0 : O_NOFOLLOW);
+  int error = 0;
+  for (const HostAccess access :
+       {HostAccess::kReadWrite, HostAccess::kWriteOnly, HostAccess::kReadOnly}) {
+    const int mode = access == HostAccess::kReadWrite   ? O_RDWR
+                     : access == HostAccess::kWriteOnly ? O_WRONLY
+                                                        : O_RDONLY;
+    const int fd = ::open(path.c_str(), mode | flags, 0666);
+    if (fd >= 0) return KeepIfRegular(fd, access);
+    error = errno;
+    if (!RefusedForRights(error)) break;
+  }
+  return {kNoHostFile, ErrorKind(error), HostAccess::kReadOnly};
+}
+
+HostOpened HostCreateNewFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), HostAccess::kReadWrite};
+  return {fd, FileError::kNone, HostAccess::kReadWrite};
+}
+
+HostOpened HostOpenLockFile(const std::string& path, std::uint32_t permissions) {
+  const int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = ::open(path.c_str(), O_RDWR | flags | O_EXCL, 0600);
+  if (fd >= 0) {
+    // Made just now: the rights asked for, whatever the creator's umask, so that everyone who
+    // may write the store may also lock it.
+    [[maybe_unused]] const int ignored = ::fchmod(fd, static_cast<mode_t>(permissions & 0666));
+    return KeepIfRegular(fd, HostAccess::kReadWrite);
+  }
+  if (errno != EEXIST) return {kNoHostFile, ErrorKind(errno), HostAccess::kReadOnly};
+  fd = ::open(path.c_str(), O_RDWR | (flags & ~O_CREAT));
+  if (fd >= 0) return KeepIfRegular(fd, HostAccess::kReadWrite);
+  if (!RefusedForRights(errno)) return {kNoHostFile, ErrorKind(errno), HostAccess::kReadOnly};
+  fd = ::open(path.c_str(), O_RDONLY | (flags & ~O_CREAT));
+  if (fd >= 0) return KeepIfRegular(fd, HostAccess::kReadOnly);
+  return {kNoHostFile, ErrorKind(errno), HostAccess::kReadOnly};
+}
+
+void HostClose(HostFile file) {
+  if (file != kNoHostFile) ::close(Fd(file));
+}
+
+FileError HostReadAt(HostFile file, std::int64_t offset, std::span<std::uint8_t> buffer,
+                     std::size_t* got) {
+  *got = 0;
+  while (*got < buffer.size()) {
+    const ssize_t r = ::pread(Fd(file), buffer.data() + *got, buffer.size() - *got,
+                              static_cast<off_t>(offset + static_cast<std::int64_t>(*got)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return ErrorKind(errno);
+    if (r == 0) break;
+    *got += static_cast<std::size_t>(r);
+  }
+  return FileError::kNone;
+}
+
+FileError HostWriteAt(HostFile file, std::int64_t offset, std::span<const std::uint8_t> bytes,
+                      std::size_t* written) {
+  *written = 0;
+  while (*written < bytes.size()) {
+    const ssize_t n = ::pwrite(Fd(file), bytes.data() + *written, bytes.size() - *written,
+                               static_cast<off_t>(offset + static_cast<std::int64_t>(*written)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorKind(errno);
+    if (n == 0) return FileError::kNoRoom;
+    *written += static_cast<std::size_t>(n);
+  }
+  return FileError::kNone;
+}
+
+FileError HostResize(HostFile file, std::int64_t length) {
+  return ::ftruncate(Fd(file), static_cast<off_t>(length)) == 0 ? FileError::kNone
+                                                                : ErrorKind(errno);
+}
+
+FileError HostSync(HostFile file) {
+  if (::fsync(Fd(file)) == 0 || errno == EINVAL || errno == EROFS) return FileError::kNone;
+  return ErrorKind(errno);
+}
+
+HostFileInfo HostInfo(HostFile file) {
+  struct stat st {};
+  if (::fstat(Fd(file), &st) != 0) return {};
+  return InfoOf(st);
+}
+
+FileError HostCopyRange(HostFile from, std::int64_t from_offset, HostFile to,
+                        std::int64_t to_offset, std::int64_t length) {
+  auto in = static_cast<off_t>(from_offset);
+  auto out = static_cast<off_t>(to_offset);
+  bool copied_any = false;
+  while (length > 0) {
+    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(length, INT_MAX));
+    const ssize_t n = ::copy_file_range(Fd(from), &in, Fd(to), &out, chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const FileError kind = ErrorKind(errno);
+      // Refused at the start: the caller copies by itself. Refused midway: a real failure.
+      if (kind == FileError::kUnsupported && !copied_any) return kind;
+      return kind == FileError::kUnsupported ? FileError::kOther : kind;
+    }
+    if (n == 0) return copied_any ? FileError::kOther : FileError::kUnsupported;
+    copied_any = true;
+    length -= n;
+  }
+  return FileError::kNone;
+}
+
+FileError HostLock(HostFile file, std::int64_t offset, std::int64_t length, bool exclusive) {
+  return LockCall(file, offset, length, exclusive ? F_WRLCK : F_RDLCK);
+}
+
+void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length) {
+  [[maybe_unused]] const FileError ignored = LockCall(file, offset, length, F_UNLCK);
+}
+
+HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {
+  struct stat st {};
+  const int r = follow_link ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (r != 0) return {};
+  return InfoOf(st);
+}
+
+FileError HostRename(const std::string& from, const std::string& to, bool replace) {
+  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? FileError::kNone : ErrorKind(errno);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return FileError::kNone;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return ErrorKind(errno);
+  // A file system without the flag: a second hard link fails where the name is taken, and the
+  // old name then goes.
+  if (::link(from.c_str(), to.c_str()) != 0) return ErrorKind(errno);
+  ::unlink(from.c_str());
+  return FileError::kNone;
+}
+
+FileError HostRemove(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? FileError::kNone : ErrorKind(errno);
+}
+
+void HostSyncDirectory(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  [[maybe_unused]] const int ignored = ::fsync(fd);
+  ::close(fd);
+}
+
+std::string HostAbsolutePath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return "";
+  const std::string directory(buffer);
+  return (directory == "/" ? directory : directory + "/") + path;
+}
+
+HostFile HostOpenWorkingDirectory() {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd < 0 ? kNoHostFile : fd;
+}
+
+bool HostChangeDirectoryTo(HostFile directory) {
+  return directory != kNoHostFile && ::fchdir(Fd(directory)) == 0;
+}
+
+}  // namespace cuebatch

@@ -1,0 +1,289 @@
+// The event file shared with other processes, seen from one setup session or run: another
+// process (played by the test, between two key reads or while a child program runs) adds,
+// changes, deletes or holds a lock, and the session must neither lose nor revive nor misplace an
+// event.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/host_files.h"
+#include "platform/record_file.h"
+#include "store/event_store.h"
+#include "store/store_lock.h"
+#include "support/test_platform.h"
+
+namespace cuebatch::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Event(int i) {
+  return MakeRecord("event " + std::to_string(i), "C:.", "true", "/n" + std::to_string(i), 1);
+}
+
+std::string Events(std::initializer_list<int> numbers) {
+  std::string bytes;
+  for (int i : numbers) bytes += Event(i);
+  return bytes;
+}
+
+// Keys of a script; "x=text" is the key x, then text typed and Enter.
+std::deque<std::string> Keys(std::initializer_list<std::string> steps) {
+  std::deque<std::string> keys;
+  for (const std::string& step : steps) {
+    if (step.size() >= 2 && step[1] == '=') {
+      keys.push_back(step.substr(0, 1));
+      for (char c : step.substr(2)) keys.emplace_back(1, c);
+      keys.emplace_back("\r");
+    } else {
+      keys.push_back(step);
+    }
+  }
+  return keys;
+}
+
+class SharedStoreTest : public Scenario {
+ public:
+  // Back to an empty DATA and a program that has not started, for the next case of a table.
+  void Fresh() {
+    CloseAllFiles(false);
+    ResetStore();
+    Console().Reset();
+    for (const auto& entry : fs::directory_iterator(dir_ / "DATA")) fs::remove_all(entry.path());
+    host_.on_poll = nullptr;
+    host_.spawned.clear();
+  }
+  // The store replaced as a deletion in another process replaces it: a new file renamed over it.
+  void ReplaceStore(const std::string& bytes) const {
+    const fs::path fresh = dir_ / "DATA" / "fresh";
+    std::ofstream(fresh, std::ios::binary) << bytes;
+    fs::rename(fresh, StorePath());
+  }
+  // The store written in place, as an edit or an add in another process writes it.
+  void ChangeInPlace(const std::string& bytes) const { WriteStore(bytes); }
+
+  // Runs the setup menu with keys; the other process acts once, on the poll where the "" key of
+  // the script is about to be taken.
+ protected:
+  int RunSetup(std::initializer_list<std::string> steps, const std::function<void()>& other) {
+    host_.keys = Keys(steps);
+    bool done = false;
+    host_.on_poll = [this, other, &done] {
+      if (!done && !host_.keys.empty() && host_.keys.front().empty()) {
+        done = true;
+        other();
+      }
+    };
+    return RunMain({"-C"});
+  }
+
+  bool NoticeShown() const {
+    return TextAt(22, 3, "Another session changed this event since it was shown", 14);
+  }
+};
+
+TEST_F(SharedStoreTest, AChangeMadeOnlyToTheEventOnScreenAndOnlyAsItWasShown) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::initializer_list<std::string> steps;  // the "" is where the other process acts
+    std::function<void(const SharedStoreTest&)> other;
+    std::string after;
+  };
+  const std::string renamed_2 = MakeRecord("renamed by B", "C:.", "true", "/n2", 1);
+  const std::string edited_3 = MakeRecord("new name", "C:.", "true", "/n3", 1);
+  const Case cases[] = {
+      {"nobody else: the edit is written",
+       Events({1, 2, 3}),
+       {"e", "+", "+", "", "n=new name", "q", "q"},
+       [](const SharedStoreTest&) {},
+       Events({1, 2}) + edited_3},
+      {"edit at 3 after record 1 was deleted elsewhere",
+       Events({1, 2, 3, 4}),
+       {"e", "+", "+", "", "n=new name", "q", "q"},
+       [](const SharedStoreTest& t) {
+         t.ReplaceStore(Events({2, 3, 4}));
+       },
+       Events({2, 3, 4})},
+      {"A switched after record 2 was renamed elsewhere",
+       Events({1, 2, 3}),
+       {"e", "+", "", "a", "q", "q"},
+       [&](const SharedStoreTest& t) { t.ChangeInPlace(Event(1) + renamed_2 + Event(3)); },
+       Event(1) + renamed_2 + Event(3)},
+      {"edit at 4 after record 4 was deleted elsewhere: no ghost event",
+       Events({1, 2, 3, 4}),
+       {"e", "+", "+", "+", "", "n=x", "q", "q"},
+       [](const SharedStoreTest& t) {
+         t.ReplaceStore(Events({1, 2, 3}));
+       },
+       Events({1, 2, 3})},
+      {"delete of 1 after events were added elsewhere keeps them",
+       Events({1, 2}),
+       {"d", "", "d", "y", "q", "q"},
+       [](const SharedStoreTest& t) {
+         t.ChangeInPlace(Events({1, 2, 3, 4}));
+       },
+       Events({2, 3, 4})},
+      {"delete of 4 after record 1 was deleted elsewhere revives nothing",
+       Events({1, 2, 3, 4, 5}),
+       {"d", "+", "+", "+", "", "d", "y", " ", "q", "q"},
+       [](const SharedStoreTest& t) {
+         t.ReplaceStore(Events({2, 3, 4, 5}));
+       },
+       Events({2, 3, 4, 5})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    WriteStore(c.before);
+    EXPECT_EQ(RunSetup(c.steps, [&] { c.other(*this); }), 0);
+    EXPECT_EQ(StoreBytes(), c.after);
+    EXPECT_TRUE(host_.keys.empty());
+  }
+}
+
+TEST_F(SharedStoreTest, TheEditScreenSaysSoAndShowsTheEventAsTheFileHoldsIt) {
+  WriteStore(Events({1, 2, 3}));
+  const std::string renamed = MakeRecord("renamed by B", "C:.", "true", "/n2", 1);
+  host_.keys = Keys({"e", "+", "", "n=mine"});
+  bool done = false;
+  host_.on_poll = [&] {
+    if (!done && !host_.keys.empty() && host_.keys.front().empty()) {
+      done = true;
+      WriteStore(Event(1) + renamed + Event(3));
+    }
+  };
+  EXPECT_THROW(RunMain({"-C"}), ScriptExhausted);
+  EXPECT_TRUE(NoticeShown()) << Row(22);
+  EXPECT_TRUE(TextAt(9, 18, "RENAMED BY B"));
+  EXPECT_EQ(StoreBytes(), Event(1) + renamed + Event(3));
+}
+
+TEST_F(SharedStoreTest, AnAddGoesAfterTheLastRecordReallyInTheFile) {
+  const struct {
+    const char* what;
+    std::function<void(const SharedStoreTest&)> other;
+    std::string before_new;
+  } cases[] = {
+      {"records added elsewhere while the form was open",
+       [](const SharedStoreTest& t) {
+         t.ChangeInPlace(Events({1, 2, 3}));
+       },
+       Events({1, 2, 3})},
+      {"the store replaced by a deletion elsewhere",
+       [](const SharedStoreTest& t) { t.ReplaceStore(Events({2})); }, Events({2})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    WriteStore(Events({1, 2}));
+    EXPECT_EQ(RunSetup({"a", "n=mine", "p=C:.", "f=true", "", "q", "q"}, [&] { c.other(*this); }),
+              0);
+    const std::string bytes = StoreBytes();
+    ASSERT_EQ(bytes.size(), c.before_new.size() + 234);
+    EXPECT_EQ(bytes.substr(0, c.before_new.size()), c.before_new);
+    EXPECT_EQ(bytes.substr(c.before_new.size() + 22, 4), "mine");
+  }
+}
+
+TEST_F(SharedStoreTest, ARunReadsEachRecordAfterThePreviousEventsProgramRan) {
+  WriteStore(Events({1, 2, 3}));
+  host_.on_spawn = [&](const std::vector<std::string>&) {
+    // Event 1's program switches event 3 off.
+    if (host_.spawned.size() == 1) {
+      ChangeInPlace(Events({1, 2}) + MakeRecord("event 3", "C:.", "true", "/n3", 0));
+    }
+    return SpawnResult::kRan;
+  };
+  EXPECT_EQ(RunMain({}), 0);
+  ASSERT_EQ(host_.spawned.size(), 2u);
+  EXPECT_EQ(host_.spawned[1].back(), "/N2");
+}
+
+TEST_F(SharedStoreTest, ViewShowsWhatAnotherSessionChangedSinceTheScreenOpened) {
+  WriteStore(Events({1, 2}));
+  const std::string renamed = MakeRecord("renamed by B", "C:.", "true", "/n2", 1);
+  host_.keys = Keys({"v", "", "+"});
+  bool done = false;
+  host_.on_poll = [&] {
+    if (!done && !host_.keys.empty() && host_.keys.front().empty()) {
+      done = true;
+      ChangeInPlace(Event(1) + renamed);
+    }
+  };
+  EXPECT_THROW(RunMain({"-C"}), ScriptExhausted);
+  EXPECT_TRUE(TextAt(7, 18, "RENAMED BY B"));
+}
+
+// The other process, holding a lock on the lock file through an open file of its own.
+class HeldLock {
+ public:
+  HeldLock(const fs::path& lock_file, std::int64_t offset, bool exclusive) {
+    file_ = HostOpenLockFile(lock_file.string(), 0644).file;
+    locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
+  }
+  ~HeldLock() { HostClose(file_); }
+  bool locked() const { return locked_; }
+
+ private:
+  HostFile file_ = kNoHostFile;
+  bool locked_ = false;
+};
+
+TEST_F(SharedStoreTest, WithNobodyAtTheKeyboardAWaitGivesUpAndChangesNothing) {
+  WriteStore(Events({1, 2}));
+  const HeldLock writer(dir_ / "DATA" / "VUDO.LCK", 0, true);
+  ASSERT_TRUE(writer.locked());
+  host_.interactive = false;
+  EXPECT_EQ(RunMain({}), kGaveUpWaitingExitCode);
+  const std::string transcript = Console().TakeTranscript();
+  EXPECT_NE(transcript.find("Waiting for another Cuebatch to finish writing the event file..."),
+            std::string::npos)
+      << transcript;
+  EXPECT_NE(transcript.find("Gave up after 30 seconds of waiting for another Cuebatch to finish "
+                            "writing the event file: nothing was changed"),
+            std::string::npos)
+      << transcript;
+  EXPECT_TRUE(host_.spawned.empty());
+  EXPECT_EQ(StoreBytes(), Events({1, 2}));
+}
+
+TEST_F(SharedStoreTest, ADeletionWaitsForARunAndEscLeavesEverythingAsItWas) {
+  WriteStore(Events({1, 2}));
+  const HeldLock run(dir_ / "DATA" / "VUDO.LCK", 1, false);
+  ASSERT_TRUE(run.locked());
+  host_.keys = Keys({"d", "d", "y"});
+  for (int i = 0; i < 60; ++i) host_.keys.emplace_back("");
+  host_.keys.emplace_back("\x1b");
+  std::string bottom_while_waiting;
+  host_.on_poll = [&] {
+    if (host_.keys.size() == 2) bottom_while_waiting = Row(25);
+  };
+  EXPECT_THROW(RunMain({"-C"}), ScriptExhausted);
+  EXPECT_TRUE(
+      bottom_while_waiting.starts_with("Waiting for a run of the events to end... (Esc gives up)"))
+      << bottom_while_waiting;
+  EXPECT_EQ(Colors(25).substr(0, 4), "FFFF");  // the return prompt's, not the waiting line's
+  EXPECT_TRUE(TextAt(25, 1, "Press any key to return"));
+  bool said = false;
+  for (int row = 1; row <= 25; ++row) {
+    said = said || Row(row).find("The event was not deleted: a run of the events goes on") !=
+                       std::string::npos;
+  }
+  EXPECT_TRUE(said);
+  EXPECT_EQ(StoreBytes(), Events({1, 2}));
+}
+
+TEST_F(SharedStoreTest, ARunTakesNoLockThatKeepsAnEditWaiting) {
+  WriteStore(Events({1, 2}));
+  const HeldLock run(dir_ / "DATA" / "VUDO.LCK", 1, false);
+  ASSERT_TRUE(run.locked());
+  EXPECT_EQ(RunSetup({"e", "n=mine", "q", "q"}, [] {}), 0);
+  EXPECT_EQ(StoreBytes(), MakeRecord("mine", "C:.", "true", "/n1", 1) + Event(2));
+}
+
+}  // namespace
+}  // namespace cuebatch::testing
