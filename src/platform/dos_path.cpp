@@ -1,25 +1,20 @@
 #include "platform/dos_path.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cstdint>
-#include <ctime>
 #include <map>
-#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "platform/text.h"
 
 namespace cuebatch {
 namespace {
 
 bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.empty() ? "." : path.c_str(), &info) == 0;
+  return HostPathInfo(path.empty() ? "." : path, /*follow_link=*/false).identity.exists;
 }
 
 std::string WithSlash(const std::string& directory) {
@@ -34,41 +29,31 @@ std::string WithSlash(const std::string& directory) {
 // it was taken later than one tick after that change. Linux stamps with the kernel's coarse
 // clock (a few milliseconds); a file system that keeps whole seconds only gets a second.
 struct Listing {
-  timespec changed{};
-  timespec taken{};
+  std::int64_t changed_ns = 0;
+  std::int64_t taken_ns = 0;
   std::unordered_set<std::string> names;
   std::unordered_map<std::string, std::string> by_capitals;
 };
 
-std::int64_t Nanoseconds(const timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 bool TakenWellAfterTheChange(const Listing& listing) {
-  const std::int64_t tick = listing.changed.tv_nsec == 0 ? 1000000000 : 20000000;
-  return Nanoseconds(listing.taken) - Nanoseconds(listing.changed) > tick;
+  const std::int64_t tick = listing.changed_ns % 1000000000 == 0 ? 1000000000 : 20000000;
+  return listing.taken_ns - listing.changed_ns > tick;
 }
 
 const Listing* CurrentListing(const std::string& dir) {
-  static std::map<std::pair<dev_t, ino_t>, Listing> listings;
-  struct stat info {};
-  if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return nullptr;
-  }
-  Listing& listing = listings[{info.st_dev, info.st_ino}];
-  const bool current = listing.changed.tv_sec == info.st_mtim.tv_sec &&
-                       listing.changed.tv_nsec == info.st_mtim.tv_nsec &&
-                       TakenWellAfterTheChange(listing);
+  static std::map<std::pair<std::uint64_t, std::uint64_t>, Listing> listings;
+  const HostFileInfo info = HostPathInfo(dir.empty() ? "." : dir, /*follow_link=*/true);
+  if (!info.identity.exists || !info.directory) return nullptr;
+  Listing& listing = listings[{info.identity.device, info.identity.inode}];
+  const bool current = listing.changed_ns == info.changed_ns && TakenWellAfterTheChange(listing);
   if (current) return &listing;
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.empty() ? "." : dir.c_str()),
-                                             &::closedir);
-  if (!handle) return nullptr;
-  listing.changed = info.st_mtim;
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &listing.taken);
+  std::vector<std::string> names;
+  if (!HostListDirectory(dir.empty() ? "." : dir, &names)) return nullptr;
+  listing.changed_ns = info.changed_ns;
+  listing.taken_ns = HostFileClockNow();
   listing.names.clear();
   listing.by_capitals.clear();
-  while (const dirent* entry = ::readdir(handle.get())) {
-    std::string spelling = entry->d_name;
+  for (std::string& spelling : names) {
     listing.names.insert(spelling);
     auto [slot, fresh] = listing.by_capitals.try_emplace(UpperCase(spelling), spelling);
     // The lowest spelling wins, so that the choice does not depend on the directory's order.
@@ -123,14 +108,16 @@ std::string FindEntryIgnoringCase(const std::string& directory, std::string_view
 
 std::string ResolveDosPath(std::string_view dos_name) {
   std::string name = HostText(dos_name);
+  // The drive stays only on a host that has drives.
+  std::string resolved;
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    resolved = HostDrivePrefix(name[0]);
     name.erase(0, 2);
   }
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
-  std::string resolved;
   std::size_t pos = 0;
   if (!name.empty() && name[0] == '/') {
     resolved.push_back('/');
