@@ -57,6 +57,8 @@ void Scenario::SetUp() {
 void Scenario::TearDown() {
   CloseAllFiles(false);
   DiscardPrinter();
+  // The lock file too: a file still open cannot be removed on every host.
+  ResetStore();
   std::filesystem::current_path(previous_dir_);
   std::error_code ignored;
   // Undo what a test may have done to the rights of its files before removing them.
