@@ -40,36 +40,32 @@ using testing::TestHost;
   std::abort();
 }
 
-// One scratch directory holding DATA for the whole process; every input starts from it. It is
-// removed when the process ends, by the destructor of the object that holds its name, so that
-// the removal cannot outlive the name.
-class ScratchDirectory {
- public:
-  ScratchDirectory() : dir_(testing::MakeScratchDirectory("cuebatch-fuzz")) {
-    if (dir_.empty()) Broken("no scratch directory");
-    std::filesystem::create_directory(dir_ / "DATA");
+// One scratch directory holding DATA for the whole process; every input starts from it.
+const std::filesystem::path& Scratch() {
+  static const std::filesystem::path dir = [] {
+    std::filesystem::path made = testing::MakeScratchDirectory("cuebatch-fuzz");
+    if (made.empty()) Broken("no scratch directory");
+    std::filesystem::create_directory(made / "DATA");
     // Every command line that is not a change of directory goes to this command processor,
     // which the test platform only records: a fuzzed event can never delete or rename a file.
     testing::SetEnvironment("COMSPEC", "/nonexistent/COMMAND.COM");
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(dir_.parent_path(), ignored);
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return dir_; }
-
- private:
-  std::filesystem::path dir_;
-};
-
-const std::filesystem::path& Scratch() {
-  static const ScratchDirectory dir;
-  return dir.path();
+    return made;
+  }();
+  return dir;
 }
+
+// Removes the scratch directory when the process ends, after closing what the last input left
+// open (an open file cannot be removed on every host). It is made after the scratch directory's
+// name and the store's state, so it is destroyed before them and may still use them.
+struct ScratchRemoval {
+  ~ScratchRemoval() {
+    CloseAllFiles(false);
+    ResetStore();
+    std::error_code ignored;
+    std::filesystem::current_path(Scratch().parent_path(), ignored);
+    std::filesystem::remove_all(Scratch(), ignored);
+  }
+};
 
 std::filesystem::path StorePath() {
   return Scratch() / "DATA" / "VUDO.DAT";
@@ -86,6 +82,7 @@ void Reset(TestHost& host) {
   SetHost(&host);
   RememberStartDirectory();
   SetCommandArguments({});
+  static const ScratchRemoval removal;
 }
 
 // Runs body until it returns or ends the program; a wait for a key that cannot come is a hang.

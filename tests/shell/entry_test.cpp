@@ -144,6 +144,8 @@ TEST_F(EntryTest, AStoreThatCannotBeOpenedIsFatalForEveryTail) {
   EXPECT_EQ(host_.polls, 0);
 }
 
+// A file system that tells "data" from "DATA" (Windows does not).
+#ifndef _WIN32
 TEST_F(EntryTest, ADataDirectoryCopiedFromDosIsTheStore) {
   std::filesystem::remove_all(dir_ / "DATA");
   std::filesystem::create_directories(dir_ / "data");
@@ -153,6 +155,7 @@ TEST_F(EntryTest, ADataDirectoryCopiedFromDosIsTheStore) {
   EXPECT_EQ(host_.command_lines, (std::vector<std::string>{"CD \\GAMES", "CHESS \rEXIT"}));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "DATA"));
 }
+#endif
 
 }  // namespace
 }  // namespace cuebatch::testing

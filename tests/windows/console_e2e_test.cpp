@@ -170,7 +170,8 @@ TEST_F(WindowsConsoleEndToEnd, DeletingAnEventSwapsTheFilesThroughCmdDelAndRen) 
   for (const auto& entry : fs::directory_iterator(dir_ / "DATA")) {
     names.push_back(entry.path().filename().string());
   }
-  EXPECT_EQ(names, std::vector<std::string>{"VUDO.DAT"});
+  // The lock file stays beside the store; the scratch file is gone.
+  EXPECT_EQ(names, (std::vector<std::string>{"VUDO.DAT", "VUDO.LCK"}));
 }
 
 TEST_F(WindowsConsoleEndToEnd, CtrlCEndsTheProgramAndRestoresTheConsole) {
