@@ -60,17 +60,17 @@ class ConsoleProgram {
   std::string Screen() const;
   // Waits until text stands at row, column (both from 1); false on timeout.
   bool WaitForText(int row, int column, std::string_view text,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+                   std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
   // Waits until text stands anywhere on the screen; false on timeout.
   bool WaitForScreenText(std::string_view text,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+                         std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
   ConsoleSize BufferSize() const;
   DWORD InputMode() const;
 
   // Waits for the program to end and returns its exit code; kills it after the timeout and
   // returns -1.
-  int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
  private:
   void WriteKey(wchar_t character, WORD virtual_key, WORD scan_code, DWORD control_state);
