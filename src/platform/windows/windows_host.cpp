@@ -74,11 +74,14 @@ class PipeInput final : public ByteSource {
     const bool pipe = GetFileType(handle_) == FILE_TYPE_PIPE;
     if (pipe) {
       DWORD available = 0;
-      if (PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr) == 0) {
+      // A pipe that cannot be looked into (wine's, from a POSIX shell) is read as it is: the read
+      // waits for the next bytes, or tells that the writer has gone.
+      const bool peeked = PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr) != 0;
+      if (!peeked && GetLastError() == ERROR_BROKEN_PIPE) {
         ended_ = true;
         return;
       }
-      if (available == 0) {
+      if (peeked && available == 0) {
         if (wait_ms > 0) Sleep(static_cast<DWORD>(wait_ms));
         return;
       }
