@@ -63,6 +63,7 @@ class BrowseScreensTest : public Scenario {
     host_.Type(line);
     host_.keys.push_back("\r");
   }
+#ifndef _WIN32
   // The deletion's file swap runs through a command processor that COMSPEC names.
   void UseProcessor(const char* script) {
     const std::filesystem::path path = dir_ / "comspec.sh";
@@ -71,6 +72,7 @@ class BrowseScreensTest : public Scenario {
     ::setenv("COMSPEC", path.c_str(), 1);
     host_.on_spawn = RealSpawn;
   }
+#endif
 };
 
 // --- Edit ---
@@ -252,6 +254,8 @@ TEST_F(BrowseScreensTest, EditActiveOnAnEmptyStoreWritesNothing) {
 
 // --- Delete ---
 
+// The file swap through a shell script processor: POSIX.
+#ifndef _WIN32
 TEST_F(BrowseScreensTest, DeleteAsksAndOnlyYesDeletes) {
   UseProcessor(kDelAndRen);
   struct Case {
@@ -296,7 +300,10 @@ TEST_F(BrowseScreensTest, DeleteAsksAndOnlyYesDeletes) {
     EXPECT_TRUE(IsOpen(1)) << c.answer;
   }
 }
+#endif
 
+// The file swap through a shell script processor: POSIX.
+#ifndef _WIN32
 TEST_F(BrowseScreensTest, DeleteKeepsTheShownNumberWithinTheStore) {
   UseProcessor(kDelAndRen);
   struct Case {
@@ -328,6 +335,7 @@ TEST_F(BrowseScreensTest, DeleteKeepsTheShownNumberWithinTheStore) {
   // The last event gone, the empty store shows record 1 as NO.
   EXPECT_TRUE(TextAt(6, 18, "NO", 9));
 }
+#endif
 
 TEST_F(BrowseScreensTest, DeleteOnAnEmptyStoreAsksNothing) {
   Looks looks(host_);
@@ -339,6 +347,8 @@ TEST_F(BrowseScreensTest, DeleteOnAnEmptyStoreAsksNothing) {
   EXPECT_EQ(StoreBytes(), "");
 }
 
+// The file swap through a shell script processor: POSIX.
+#ifndef _WIN32
 TEST_F(BrowseScreensTest, DeleteShowsWhatTheFileSwapPrintedThenRepaints) {
   WriteStore(Join(Events(3)));
   // Without REN the swap stops halfway; the store is then put back from the scratch file with a
@@ -366,6 +376,7 @@ TEST_F(BrowseScreensTest, DeleteShowsWhatTheFileSwapPrintedThenRepaints) {
   EXPECT_EQ(RowFrom(after, 7, 18), "TWO");
   EXPECT_EQ(StoreBytes(), Events(3)[1] + Events(3)[2]);
 }
+#endif
 
 // --- Print ---
 
