@@ -421,6 +421,12 @@ bool HostChangeDirectoryTo(HostFile directory) {
   const DWORD length = GetFinalPathNameByHandleW(Handle(directory), path.data(), needed, 0);
   if (length == 0 || length >= needed) return false;
   path.resize(length);
+  // The name comes in its long form, which the working directory is not to keep.
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    path = L"\\" + path.substr(7);
+  } else if (path.rfind(L"\\\\?\\", 0) == 0) {
+    path = path.substr(4);
+  }
   return SetCurrentDirectoryW(path.c_str()) != 0;
 }
 
