@@ -56,6 +56,7 @@ ConsoleProgram::ConsoleProgram(const std::filesystem::path& program,
   SMALL_RECT window{0, 0, static_cast<SHORT>(size.columns - 1),
                     static_cast<SHORT>((size.rows < 25 ? size.rows : 25) - 1)};
   SetConsoleWindowInfo(output_, TRUE, &window);
+  if (program.empty()) return;  // the console alone
   // The program shares the console the driver is attached to.
   std::wstring line = Quoted(program.wstring());
   for (const std::string& argument : arguments) line += L" " + Widen(argument);

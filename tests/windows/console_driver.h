@@ -36,7 +36,8 @@ struct ConsoleCell {
 
 class ConsoleProgram {
  public:
-  // Starts program with arguments in directory, in a new console of the given buffer size.
+  // Starts program with arguments in directory, in a new console of the given buffer size (with
+  // an empty program, only the console is made).
   ConsoleProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& directory, ConsoleSize size = {80, 150});
   ~ConsoleProgram();
@@ -44,6 +45,9 @@ class ConsoleProgram {
   ConsoleProgram& operator=(const ConsoleProgram&) = delete;
 
   bool Started() const { return process_ != nullptr && attached_; }
+  // The console alone, when the program path is empty: its output, for writing to it directly.
+  bool Attached() const { return attached_; }
+  HANDLE Output() const { return output_; }
 
   // Types text, one key per byte (code page 437; "\r" is Enter).
   void Type(std::string_view text);
