@@ -1,7 +1,9 @@
 // The built cuebatch.exe in a console of its own, driven by keys and read back cell by cell.
-// Commands go to the system's cmd.exe, as they do on Windows.
+// Commands go to the system's cmd.exe, as they do on Windows: named by COMSPEC, or without it
+// the one in the system directory.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +30,7 @@ class WindowsConsoleEndToEnd : public ::testing::Test {
     UnsetEnvironment("COMSPEC");
   }
   void TearDown() override {
+    UnsetEnvironment("COMSPEC");
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -149,6 +152,10 @@ TEST_F(WindowsConsoleEndToEnd, DeletingAnEventSwapsTheFilesThroughCmdDelAndRen) 
   const std::string middle = MakeRecord("Beta", "C:\\B", "b", "", 0, "", "02-02-2026", "11:00:00");
   const std::string last = MakeRecord("Gamma", "C:\\G", "g", "-v", 1, "", "03-03-2026", "12:00:00");
   WriteStore(first + middle + last);
+  // COMSPEC set, as Windows sets it (the other scenarios run without it).
+  const char* root = std::getenv("SystemRoot");
+  SetEnvironment("COMSPEC",
+                 std::string(root != nullptr ? root : "C:\\windows") + "\\System32\\cmd.exe");
   ConsoleProgram program(CUEBATCH_BINARY, {"-C"}, dir_);
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(program.WaitForScreenText("Please Enter Selection :")) << program.Screen();
