@@ -13,12 +13,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
 #include "measure.h"
+#include "platform/console.h"
+#include "platform/posix/terminal_caps.h"
+#include "platform/posix/terminal_charset.h"
+#include "platform/posix/terminal_view.h"
+#include "screens/screen_layouts.h"
 
 namespace bench {
 namespace {
@@ -365,6 +371,53 @@ void TerminalFigures() {
   PeakMemory().emplace_back("setup screens in a terminal", peak);
 }
 
+// The bytes of a full repaint of the setup menu, as the view makes them for each terminal type
+// (the UTF-8 glyphs; for xterm-256color also a Latin-1 locale, its frames in the terminal's
+// line-drawing set). The baselines are the figures of the view before 80 x 24 windows,
+// locales and monochrome terminals were handled, measured the same way.
+void MenuRepaintFigures() {
+  struct Term {
+    const char* name;
+    const char* codeset;
+    int before;  // bytes, 0: not measured then
+  };
+  const Term terms[] = {
+      {"xterm-256color", "UTF-8", 817},
+      {"xterm-256color", "ISO-8859-1", 0},
+      {"xterm", "UTF-8", 881},
+      {"screen", "UTF-8", 2454},
+      {"tmux-256color", "UTF-8", 2398},
+      {"linux", "UTF-8", 870},
+      {"rxvt-unicode-256color", "UTF-8", 933},
+      {"st-256color", "UTF-8", 815},
+      {"vt100", "UTF-8", 372},
+      {"ansi", "UTF-8", 2468},
+      {"an unknown TERM (built-in ANSI)", "UTF-8", 0},
+  };
+  for (const Term& t : terms) {
+    const bool unknown = std::string(t.name).rfind("an unknown", 0) == 0;
+    const auto caps =
+        unknown ? std::optional(cuebatch::AnsiTerminalCaps()) : cuebatch::LoadTerminalCaps(t.name);
+    const std::string figure =
+        std::string("bytes of a full menu repaint: ") + t.name + ", " + t.codeset;
+    if (!caps) {
+      Table().push_back({figure, "not measured: no terminfo entry", "", "", "n/a"});
+      continue;
+    }
+    cuebatch::Console().Reset();
+    cuebatch::TerminalView view(*caps, cuebatch::MakeGlyphSet(t.codeset, caps->line_drawing));
+    view.Forget(cuebatch::Console());
+    cuebatch::DrawScreen(cuebatch::MenuLayout);
+    const auto bytes = static_cast<double>(view.Frame(cuebatch::Console()).size());
+    const bool held = std::string(t.name) == "xterm-256color" && t.before != 0;
+    Table().push_back({figure, Format("%.0f bytes", bytes),
+                       t.before != 0 ? Format("%.0f bytes before", t.before) : "",
+                       held ? "no more than before" : "",
+                       held ? Verdict(bytes <= t.before) : "for reading"});
+  }
+  cuebatch::Console().Reset();
+}
+
 void PrintTable() {
   std::printf("| figure | measured | baseline in the same run | goal | result |\n");
   std::printf("| --- | --- | --- | --- | --- |\n");
@@ -393,6 +446,7 @@ int main() {
   InactiveRunFigure(master);
   HelpFigure();
   TerminalFigures();
+  MenuRepaintFigures();
   PrintTable();
   return 0;
 }

@@ -5,16 +5,21 @@
 
 #include "platform/command_processor.h"
 #include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/posix/posix_host.h"
 #include "platform/program.h"
 #include "store/compaction.h"
 #include "store/event_store.h"
 
 int main(int argc, char** argv) {
+  cuebatch::Machine machine;
+  cuebatch::SetMachine(&machine);
   std::unique_ptr<cuebatch::Host> host = cuebatch::MakePosixHost();
-  cuebatch::SetHost(host.get());
-  cuebatch::RememberStartDirectory();
+  cuebatch::StartProgram(*host, machine);
   cuebatch::OpenStore(0);
-  cuebatch::CompactStore(static_cast<std::int16_t>(argc > 1 ? std::atoi(argv[1]) : 1));
+  // As the Delete screen does: the record is shown (read) before it is deleted.
+  const auto d = static_cast<std::int16_t>(argc > 1 ? std::atoi(argv[1]) : 1);
+  cuebatch::ReadEvent(d);
+  cuebatch::CompactStore(d);
   cuebatch::EndProgram();
 }

@@ -3,16 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_processor.h"
 #include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/program.h"
 #include "platform/real_host.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
-  std::unique_ptr<cuebatch::Host> host = cuebatch::MakeRealHost();
-  cuebatch::SetHost(host.get());
+  cuebatch::Machine machine;
+  // The host looks at the screen model as it starts.
+  cuebatch::SetMachine(&machine);
   cuebatch::SetCommandArguments(std::vector<std::string>(argv + 1, argv + argc));
-  cuebatch::RememberStartDirectory();
+  // Whether the setup screens run decides what the host needs of the terminal.
+  std::unique_ptr<cuebatch::Host> host =
+      cuebatch::MakeRealHost(cuebatch::OpensScreens(cuebatch::CommandTail()));
+  cuebatch::StartProgram(*host, machine);
   cuebatch::Main();
 }

@@ -377,9 +377,17 @@ std::string ShellQuoted(std::string_view text) {
   return out;
 }
 
+// Starts a child program with the screen handed over to it; the screen model learns that a child
+// had it.
+SpawnResult SpawnChild(const std::vector<std::string>& argv) {
+  const SpawnResult result = TheHost().Spawn(argv);
+  if (result == SpawnResult::kRan) Console().NoteChildProgram();
+  return result;
+}
+
 void RunThroughShell(const std::string& program, std::string_view arguments) {
   const std::vector<std::string> argv = {kShell, "-c", ShellQuoted(program) + HostText(arguments)};
-  if (TheHost().Spawn(argv) != SpawnResult::kRan) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
+  if (SpawnChild(argv) != SpawnResult::kRan) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
 }
 
 void RunProgram(std::string_view line) {
@@ -398,7 +406,7 @@ void RunProgram(std::string_view line) {
   }
   std::vector<std::string> argv = {program};
   for (const std::string_view word : SplitWords(arguments)) argv.push_back(HostText(word));
-  switch (TheHost().Spawn(argv)) {
+  switch (SpawnChild(argv)) {
     case SpawnResult::kRan:
       return;
     case SpawnResult::kNotFound:
@@ -445,7 +453,7 @@ void RunCommand(std::string_view text) {
       set != nullptr && *set != '\0' ? std::string(set) : TheHost().DefaultCommandProcessor();
   if (!comspec.empty()) {
     const std::vector<std::string> argv = {comspec, "/C", HostText(line)};
-    if (TheHost().Spawn(argv) != SpawnResult::kRan) {
+    if (SpawnChild(argv) != SpawnResult::kRan) {
       Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
     }
     return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/machine.h"
 #include "platform/text.h"
 
 namespace cuebatch {
@@ -12,6 +13,7 @@ void ConsoleModel::Reset() {
   transcript_.clear();
   Clear();
   clears_ = 0;
+  child_programs_ = 0;
 }
 
 std::string ConsoleModel::RowText(int row) const {
@@ -49,6 +51,7 @@ void ConsoleModel::Clear() {
   row_ = 1;
   column_ = 1;
   ++clears_;
+  printed_at_.reset();
 }
 
 void ConsoleModel::Locate(int row, int column) {
@@ -64,6 +67,7 @@ void ConsoleModel::SetColor(int foreground, int background) {
 void ConsoleModel::Scroll() {
   std::move(cells_.begin() + 1, cells_.begin() + kViewportRows, cells_.begin());
   cells_[kViewportRows - 1].fill(Cell{' ', fg_, bg_});
+  printed_at_.reset();  // every place now holds something else
   for (int r = 1; r <= kViewportRows; ++r) Touch(r, 1, kScreenColumns);
 }
 
@@ -87,15 +91,16 @@ void ConsoleModel::PutChar(std::uint8_t ch) {
 void ConsoleModel::Print(std::string_view text, bool line_end) {
   // An item that would run past column 80 starts on a new row, unless it already starts in
   // column 1; from there it simply continues on the next row.
-  if (column_ > 1 && column_ - 1 + static_cast<int>(text.size()) > kScreenColumns) {
-    LineEnd();
-    transcript_ += '\n';
-  }
+  const bool wraps = column_ > 1 && column_ - 1 + static_cast<int>(text.size()) > kScreenColumns;
+  if (wraps) LineEnd();
+  const std::size_t place = static_cast<std::size_t>(row_ * (kScreenColumns + 2) + column_);
+  const bool repeated = printed_at_.test(place);
+  printed_at_.set(place);
+  if (!repeated) transcript_ += std::string(wraps ? "\n" : "") + std::string(text);
   for (char c : text) PutChar(static_cast<std::uint8_t>(c));
-  transcript_ += text;
   if (line_end) {
     LineEnd();
-    transcript_ += '\n';
+    if (!repeated) transcript_ += '\n';
   }
 }
 
@@ -104,8 +109,7 @@ void ConsoleModel::PrintNumber(double value, bool line_end) {
 }
 
 ConsoleModel& Console() {
-  static ConsoleModel model;
-  return model;
+  return TheMachine().Get<ConsoleModel>();
 }
 
 void ClearScreen() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,9 +56,17 @@ class ConsoleModel {
   void MarkAllDirty();
   // Counts screen clears, so that a presenter can tell a cleared screen from a written one.
   std::uint64_t ClearCount() const { return clears_; }
+  // Counts the child programs that had the screen. What they wrote is not in the model, so a
+  // caller tells by this count whether anything but the program may have written there.
+  void NoteChildProgram() { ++child_programs_; }
+  std::uint64_t ChildProgramCount() const { return child_programs_; }
 
-  // What was printed since the last take, with "\n" for each line end; clears are not in it.
+  // What was printed since the last take, with "\n" for each line end; clears are not in it,
+  // nor a print at a place already printed at since the last key came: a screen that repaints
+  // a clock or a status line while it waits would otherwise fill it.
   std::string TakeTranscript();
+  // A key came: what is printed from now on is new.
+  void KeyCame() { printed_at_.reset(); }
 
   // The operations of the console.
   void Clear();
@@ -79,7 +88,10 @@ class ConsoleModel {
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
   std::uint64_t clears_ = 0;
+  std::uint64_t child_programs_ = 0;
   std::string transcript_;
+  // The places (row, column) prints began at since the last key or clear.
+  std::bitset<(kScreenRows + 1) * (kScreenColumns + 2)> printed_at_;
 };
 
 // The one screen of the program.

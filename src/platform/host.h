@@ -55,6 +55,9 @@ class Host {
   // argv[0] is the path of the program to start.
   virtual SpawnResult Spawn(const std::vector<std::string>& argv) = 0;
 
+  // Text for standard output as it stands, past the screen (the answer to --version).
+  virtual void StandardOutput(std::string_view text) = 0;
+
   // One print job, the bytes exactly as they go to the printer.
   virtual void PrintJob(std::string_view bytes) = 0;
 

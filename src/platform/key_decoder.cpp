@@ -159,6 +159,8 @@ std::string CsiKey(std::string_view parameters, char final, int extra_modifiers)
   }
   const auto key = LetterKey(final);
   if (!key) return "";
+  // A cursor position report that came after its wait was over: F3 with a modifier is "1;nR".
+  if (final == 'R' && (*values)[1] != 0 && (*values)[0] != 1) return "";
   // "1;5D" as xterm sends it; older terminals sent the modifier alone ("5D").
   const int parameter = (*values)[1] != 0 ? (*values)[1] : ((*values)[0] > 1 ? (*values)[0] : 0);
   return KeyText(*key, ModifierBits(parameter) | extra_modifiers);
@@ -178,6 +180,32 @@ std::string Ss3Key(std::string_view parameters, char final, int extra_modifiers)
 }
 
 }  // namespace
+
+std::optional<CursorPosition> TakeCursorReport(std::deque<std::uint8_t>& bytes) {
+  const auto is_digit = [](std::uint8_t b) { return b >= '0' && b <= '9'; };
+  for (std::size_t start = 0; start + 1 < bytes.size(); ++start) {
+    if (bytes[start] != kEsc || bytes[start + 1] != '[') continue;
+    std::size_t at = start + 2;
+    // A number of one to four digits, as any screen's rows and columns are.
+    const auto number = [&]() -> int {
+      int value = 0;
+      int digits = 0;
+      while (at < bytes.size() && is_digit(bytes[at]) && digits < 5) {
+        value = value * 10 + (bytes[at++] - '0');
+        ++digits;
+      }
+      return digits >= 1 && digits <= 4 ? value : -1;
+    };
+    const int row = number();
+    if (row < 1 || at >= bytes.size() || bytes[at++] != ';') continue;
+    const int column = number();
+    if (column < 1 || at >= bytes.size() || bytes[at] != 'R') continue;
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + 1));
+    return CursorPosition{row, column};
+  }
+  return std::nullopt;
+}
 
 std::optional<std::uint8_t> KeyDecoder::NextByte(ByteSource& source, int wait_ms) {
   if (!held_.empty()) {
@@ -211,8 +239,20 @@ std::string KeyDecoder::Read(ByteSource& source) {
         break;
     }
     if (*byte < 0x80) return std::string(1, static_cast<char>(*byte));
+    if (single_byte_) {
+      const std::uint8_t cp437 = high_[*byte - 0x80];
+      if (cp437 < 0x20 || cp437 == 0x7F) return "";  // none, or a picture of a control byte
+      return std::string(1, static_cast<char>(cp437));
+    }
     return ReadUtf8(source, *byte);
   }
+}
+
+std::optional<std::string> KeyDecoder::TerminalKey(const std::string& sequence) const {
+  for (const auto& [bytes, key] : terminal_keys_) {
+    if (bytes == sequence) return key;
+  }
+  return std::nullopt;
 }
 
 std::string KeyDecoder::ReadEscape(ByteSource& source) {
@@ -230,30 +270,53 @@ std::string KeyDecoder::ReadEscape(ByteSource& source) {
     next = third;
   }
   if (!next) return "\x1b";
-  if (*next != '[' && *next != 'O') return "";  // Alt with a character: no key here
+  if (*next != '[' && *next != 'O') {
+    // Esc, then a key typed right after it (or sent with it).
+    held_.push_back(static_cast<char>(*next));
+    return "\x1b";
+  }
   const bool csi = *next == '[';
+  std::string raw = modifiers != 0 ? "\x1b\x1b" : "\x1b";
+  raw += static_cast<char>(*next);
+  const auto finish = [&](const std::string& built_in) {
+    if (modifiers == 0) {
+      if (auto key = TerminalKey(raw)) return *key;
+    }
+    return built_in;
+  };
   std::string parameters;
   for (;;) {
     const auto byte = NextByte(source, kEscapeWaitMs);
-    if (!byte) return "";
+    if (!byte) {
+      if (parameters.empty() && modifiers == 0) {
+        // Esc and then [ or O, typed: nothing followed them.
+        held_.push_back(static_cast<char>(*next));
+        return "\x1b";
+      }
+      return "";
+    }
     const char c = static_cast<char>(*byte);
+    if (raw.size() < 32) raw += c;
     if (csi && parameters.empty() && c == '[') {
       // The Linux console's F1-F5: ESC [ [ A to E.
       const auto letter = NextByte(source, kEscapeWaitMs);
-      if (!letter || *letter < 'A' || *letter > 'E') return "";
-      return KeyText(static_cast<Named>(static_cast<int>(Named::kF1) + (*letter - 'A')), modifiers);
+      if (!letter) return "";
+      raw += static_cast<char>(*letter);
+      if (*letter < 'A' || *letter > 'E') return finish("");
+      return finish(
+          KeyText(static_cast<Named>(static_cast<int>(Named::kF1) + (*letter - 'A')), modifiers));
     }
     if (*byte >= 0x30 && *byte <= 0x3F) {
       if (parameters.size() < 16) parameters += c;
       continue;
     }
-    if (csi && c == '$') return CsiKey(parameters, c, modifiers);  // rxvt's Shift final
+    if (csi && c == '$') return finish(CsiKey(parameters, c, modifiers));  // rxvt's Shift final
     if (*byte >= 0x20 && *byte <= 0x2F) {
       parameters += c;  // an intermediate byte: no key of the table has one
       continue;
     }
     if (*byte >= 0x40 && *byte <= 0x7E) {
-      return csi ? CsiKey(parameters, c, modifiers) : Ss3Key(parameters, c, modifiers);
+      return finish(csi ? CsiKey(parameters, c, modifiers) : Ss3Key(parameters, c, modifiers));
     }
     // A control byte cuts the sequence short; an ESC starts the next one.
     if (*byte == kEsc) held_.push_back(c);

@@ -4,14 +4,21 @@
 // Terminals send cursor and function keys as escape sequences in a few families: CSI (ESC [ ...
 // final byte, with an optional ";modifier" parameter as xterm sends it, or rxvt's $ ^ @ finals),
 // SS3 (ESC O letter) and the Linux console's ESC [ [ letter for F1 to F5. Each is decoded by
-// table; a sequence the table does not know is swallowed whole, never passed on as letters. An
-// ESC that no other byte follows within a short wait is the Esc key. Typed UTF-8 characters
+// table, and the terminal's own sequences (from its terminfo entry) are tried first; a sequence
+// neither knows is swallowed whole, never passed on as letters. An ESC that no other byte
+// follows within a short wait is the Esc key. An ESC followed by a character is the Esc key and
+// then that character: no screen gives Alt+letter a meaning, and tmux and screen hold an Esc
+// back and send it together with the next key. Typed characters (UTF-8, or a single-byte set)
 // become their code page 437 byte; one that code page lacks is dropped.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace cuebatch {
 
@@ -36,15 +43,42 @@ class KeyDecoder {
   // Forgets a byte held back from the last read.
   void Reset() { held_.clear(); }
 
+  // The terminal's own sequences and the key texts they stand for.
+  void SetTerminalKeys(std::vector<std::pair<std::string, std::string>> keys) {
+    terminal_keys_ = std::move(keys);
+  }
+  // Typed bytes 0x80-0xFF are characters of a single-byte set: high[b - 0x80] is the code page
+  // 437 byte of b, 0 for one that code page lacks. Without this, typed text is UTF-8.
+  void SetSingleByteSet(const std::array<std::uint8_t, 128>& high) {
+    single_byte_ = true;
+    high_ = high;
+  }
+
  private:
   std::optional<std::uint8_t> NextByte(ByteSource& source, int wait_ms);
   std::string ReadEscape(ByteSource& source);
   std::string ReadUtf8(ByteSource& source, std::uint8_t lead);
+  // The key text of a whole sequence from the terminal's own table, if it is there.
+  std::optional<std::string> TerminalKey(const std::string& sequence) const;
 
   // Bytes read ahead that belong to the next key (the second of two ESCs, say).
   std::string held_;
   // The last key was a CR, so an LF right after it is the same line end.
   bool after_cr_ = false;
+  std::vector<std::pair<std::string, std::string>> terminal_keys_;
+  bool single_byte_ = false;
+  std::array<std::uint8_t, 128> high_{};
 };
+
+// A terminal's answer to a cursor position request (ESC [ row ; column R), both from 1.
+struct CursorPosition {
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
+};
+
+// Takes the first complete cursor position report out of bytes; the bytes around it (keys typed
+// meanwhile) stay as they were. None when bytes hold no complete report.
+std::optional<CursorPosition> TakeCursorReport(std::deque<std::uint8_t>& bytes);
 
 }  // namespace cuebatch

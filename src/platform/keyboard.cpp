@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/console.h"
 #include "platform/host.h"
 #include "platform/printer.h"
 #include "platform/record_file.h"
@@ -66,7 +67,9 @@ std::string ReadKey() {
   FlushPrinter();
   // Whatever comes next is read after the wait: another process may have written meanwhile.
   ForgetReadAhead();
-  return TheHost().PollKey();
+  std::string key = TheHost().PollKey();
+  if (!key.empty()) Console().KeyCame();
+  return key;
 }
 
 std::string WaitForKey() {
@@ -74,6 +77,11 @@ std::string WaitForKey() {
     std::string key = ReadKey();
     if (!key.empty()) return key;
   }
+}
+
+std::string WaitForKeyWhenInteractive() {
+  if (!TheHost().Interactive()) return "";
+  return WaitForKey();
 }
 
 }  // namespace cuebatch

@@ -103,4 +103,9 @@ std::string ReadKey();
 // Waits for a key and returns it.
 std::string WaitForKey();
 
+// Waits for a key only when someone can press one (keyboard input and screen output are not
+// redirected); otherwise returns "" at once, so that a prompt to go on uses up no key of a
+// script.
+std::string WaitForKeyWhenInteractive();
+
 }  // namespace cuebatch

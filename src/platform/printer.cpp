@@ -3,13 +3,20 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/machine.h"
 
 namespace cuebatch {
 namespace {
+
+// What has been printed since the last job went out.
+struct PrintJob {
+  std::string bytes;
+};
+
 std::string& PendingJob() {
-  static std::string job;
-  return job;
+  return TheMachine().Get<PrintJob>().bytes;
 }
+
 }  // namespace
 
 void PrinterWrite(std::string_view text, bool line_end) {

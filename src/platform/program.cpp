@@ -3,18 +3,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/command_processor.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/printer.h"
 #include "platform/record_file.h"
 
 namespace cuebatch {
 namespace {
 
+struct CommandArguments {
+  std::vector<std::string> words;
+};
+
 std::vector<std::string>& Arguments() {
-  static std::vector<std::string> arguments;
-  return arguments;
+  return TheMachine().Get<CommandArguments>().words;
 }
 
 std::string TwoDigits(int value) {
@@ -77,6 +82,12 @@ std::string NowText() {
   return TwoDigits(hour) + ":" + TwoDigits(minute) + ":" + TwoDigits(second);
 }
 
+void StartProgram(Host& host, Machine& machine) {
+  SetHost(&host);
+  SetMachine(&machine);
+  RememberStartDirectory();
+}
+
 void SetCommandArguments(std::vector<std::string> arguments) {
   Arguments() = std::move(arguments);
 }
@@ -93,6 +104,10 @@ std::string CommandTail() {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return tail;
+}
+
+void WriteStandardOutput(std::string_view text) {
+  TheHost().StandardOutput(text);
 }
 
 [[noreturn]] void EndProgram() {

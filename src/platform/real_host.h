@@ -8,6 +8,7 @@
 
 namespace cuebatch {
 
-std::unique_ptr<Host> MakeRealHost();
+// opens_screens: the setup screens are to run (a host that cannot show them may refuse).
+std::unique_ptr<Host> MakeRealHost(bool opens_screens);
 
 }  // namespace cuebatch

@@ -8,6 +8,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/host_files.h"
+#include "platform/machine.h"
 #include "platform/program.h"
 
 namespace cuebatch {
@@ -21,8 +22,10 @@ struct Channel {
   std::string path;
   int record_length = 0;
   std::int64_t disk_length = 0;  // what the file holds on the disk
-  // Read-ahead: bytes [read_start, read_start + read.size()) as the disk holds them.
+  // Read-ahead: bytes [read_start, read_start + read_size) as the disk holds them, in a buffer
+  // kept for the next window.
   std::int64_t read_start = 0;
+  std::size_t read_size = 0;
   std::vector<std::uint8_t> read;
   // Write-behind: one run of records not yet written, at write_start.
   std::int64_t write_start = 0;
@@ -32,9 +35,12 @@ struct Channel {
   std::size_t window = kBufferBytes;
 };
 
+struct ChannelTable {
+  std::array<Channel, kChannelCount + 1> channels;
+};
+
 std::array<Channel, kChannelCount + 1>& Channels() {
-  static std::array<Channel, kChannelCount + 1> channels;
-  return channels;
+  return TheMachine().Get<ChannelTable>().channels;
 }
 
 constexpr std::string_view kPlace = "RECFILE";
@@ -71,7 +77,7 @@ bool FlushWrites(Channel& ch, FileError* error) {
     }
     ch.disk_length = keep;
     ch.write.clear();
-    ch.read.clear();
+    ch.read_size = 0;
     return false;
   }
   ch.disk_length =
@@ -194,22 +200,26 @@ void GetRecord(int channel, std::int32_t n, std::span<std::uint8_t> buffer) {
     Flush(ch);
   }
   const bool cached = offset >= ch.read_start &&
-                      offset + length <= ch.read_start + static_cast<std::int64_t>(ch.read.size());
+                      offset + length <= ch.read_start + static_cast<std::int64_t>(ch.read_size);
   if (!cached) {
     const bool in_order =
-        !ch.read.empty() && offset == ch.read_start + static_cast<std::int64_t>(ch.read.size());
+        ch.read_size != 0 && offset == ch.read_start + static_cast<std::int64_t>(ch.read_size);
     if (in_order) ch.window = std::min(kBufferBytes, std::max(ch.window, buffer.size()) * 2);
-    ch.read.assign(std::max<std::size_t>(ch.window, buffer.size()), 0);
+    const std::size_t size = std::max<std::size_t>(ch.window, buffer.size());
+    if (ch.read.size() < size) ch.read.resize(size);
     std::size_t got = 0;
-    const FileError error = HostReadAt(ch.file, offset, ch.read, &got);
+    const FileError error =
+        HostReadAt(ch.file, offset, std::span<std::uint8_t>(ch.read.data(), size), &got);
     if (error != FileError::kNone) {
-      ch.read.clear();
+      ch.read_size = 0;
       Fatal(error == FileError::kReadOnly ? RuntimeError::kPermissionDenied
                                           : RuntimeError::kDeviceIoError,
             kPlace);
     }
-    // What lies past the end of the file stays zero.
+    // What lies past the end of the file reads as zeros.
+    std::memset(ch.read.data() + got, 0, size - got);
     ch.read_start = offset;
+    ch.read_size = size;
   }
   std::memcpy(buffer.data(), ch.read.data() + (offset - ch.read_start), buffer.size());
 }
@@ -224,9 +234,9 @@ void PutRecord(int channel, std::int32_t n, std::span<const std::uint8_t> record
   if (ch.write.empty()) ch.write_start = offset;
   ch.write.insert(ch.write.end(), record.begin(), record.end());
   // Keep the read-ahead window true to what the file now holds.
-  const auto window_end = ch.read_start + static_cast<std::int64_t>(ch.read.size());
+  const auto window_end = ch.read_start + static_cast<std::int64_t>(ch.read_size);
   const auto length = static_cast<std::int64_t>(record.size());
-  if (offset < window_end && offset + length > ch.read_start) ch.read.clear();
+  if (offset < window_end && offset + length > ch.read_start) ch.read_size = 0;
 }
 
 void SyncFile(int channel) {
@@ -239,7 +249,7 @@ void SyncFile(int channel) {
 void TruncateFile(int channel) {
   Channel& ch = OpenChannel(channel);
   ch.write.clear();
-  ch.read.clear();
+  ch.read_size = 0;
   const FileError error = HostResize(ch.file, 0);
   if (error != FileError::kNone) WriteFailure(error);
   ch.disk_length = 0;
@@ -247,7 +257,7 @@ void TruncateFile(int channel) {
 
 void ForgetReadAhead() {
   for (Channel& ch : Channels()) {
-    ch.read.clear();
+    ch.read_size = 0;
     ch.read_start = 0;
     ch.window = 0;  // the next read takes one record
   }
@@ -263,12 +273,17 @@ std::int64_t FreshFileLength(int channel) {
   return ch.disk_length;
 }
 
-bool RecordIsBuffered(int channel, std::int32_t n) {
+bool GetBufferedRecord(int channel, std::int32_t n, std::span<std::uint8_t> buffer) {
   const Channel& ch = OpenChannel(channel);
-  if (n <= 0) return false;
-  const std::int64_t offset = Offset(ch, n);
-  return offset >= ch.read_start &&
-         offset + ch.record_length <= ch.read_start + static_cast<std::int64_t>(ch.read.size());
+  if (n <= 0 || !ch.write.empty()) return false;
+  const std::int64_t offset = static_cast<std::int64_t>(n - 1) * ch.record_length;
+  const auto length = static_cast<std::int64_t>(buffer.size());
+  if (offset < ch.read_start ||
+      offset + length > ch.read_start + static_cast<std::int64_t>(ch.read_size)) {
+    return false;
+  }
+  std::memcpy(buffer.data(), ch.read.data() + (offset - ch.read_start), buffer.size());
+  return true;
 }
 
 FileIdentity ChannelIdentity(int channel) {
@@ -304,7 +319,7 @@ void CopyRecords(int from, std::int32_t first, std::int32_t count, int to, std::
     }
   }
   out.disk_length = std::max(out.disk_length, target + copied);
-  out.read.clear();
+  out.read_size = 0;
   std::vector<std::uint8_t> record(static_cast<std::size_t>(in.record_length));
   const auto done = static_cast<std::int32_t>(copied / in.record_length);
   for (std::int32_t i = done; i < count; ++i) {

@@ -45,8 +45,8 @@ void TruncateFile(int channel);
 // Drops every read-ahead window, so that the next read of each channel comes from the file as
 // it is now (another process may have written it meanwhile).
 void ForgetReadAhead();
-// Whether record n would come from the read-ahead window, without reading the file.
-bool RecordIsBuffered(int channel, std::int32_t n);
+// Record n from the read-ahead window alone: false, with nothing read, when it is not there.
+bool GetBufferedRecord(int channel, std::int32_t n, std::span<std::uint8_t> buffer);
 // The length the file has on the disk now, whatever was known of it before.
 std::int64_t FreshFileLength(int channel);
 // Which file the channel has open, and the absolute host path it was opened by.

@@ -1,5 +1,7 @@
 #include "runner/event_runner.h"
 
+#include <optional>
+
 #include "platform/command_processor.h"
 #include "platform/console.h"
 #include "platform/text.h"
@@ -7,6 +9,11 @@
 #include "store/store_lock.h"
 
 namespace cuebatch {
+namespace {
+
+constexpr std::string_view kWriterBusy = "another Cuebatch to finish writing the event file";
+
+}  // namespace
 
 std::string DirLine(const EventRecord& event) {
   const std::string path = UpperCase(Trim(event.Text(EventPath)));
@@ -31,10 +38,17 @@ void RunActiveEvents() {
   // each event changes to is never undone. A deletion, which would renumber the records under
   // the run, waits until the run is over; adds and edits do not.
   const StoreLock run(LockRange::kRun, LockKind::kShared, "a deletion of an event to finish");
+  // The records between two active events are read under one shared lock, which no program of
+  // an event ever holds.
+  std::optional<StoreLock> reading;
   for (float n = 1; n <= EventCount(); ++n) {
+    if (!reading) reading.emplace(LockRange::kStore, LockKind::kShared, kWriterBusy);
     ReadEvent(ToInt16(n));
     // A NaN is not equal to 0, so it counts as active; -0 equals 0.
-    if (CurrentEvent().Active() != 0) RunEvent(CurrentEvent());
+    if (CurrentEvent().Active() != 0) {
+      reading.reset();
+      RunEvent(CurrentEvent());
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "screens/browse_loop.h"
 
+#include <span>
 #include <string>
 
 #include "platform/console.h"
@@ -14,33 +15,41 @@
 namespace cuebatch {
 namespace {
 
-constexpr int kValueColumn = 18;
-constexpr int kKeepColor = -1;
-
-// One value of ShowEventFields: its field, its row in each mode, and the colour set before it.
+// One value of ShowEventFields: its field, the colour set before it in each mode, and whether
+// it is shown in capitals. Its row is the layout's.
 struct ShownField {
   TextField field;
-  int rows[2];
   int colors[2];
   bool upper_case;
 };
 
 constexpr ShownField kShownFields[] = {
-    {TimeCreated, {4, 5}, {15, 15}, false},
-    {DateCreated, {5, 7}, {kKeepColor, kKeepColor}, false},
-    {EventName, {7, 9}, {10, 15}, true},
-    {EventPath, {8, 10}, {kKeepColor, kKeepColor}, true},
-    {EventFile, {9, 11}, {kKeepColor, kKeepColor}, true},
-    {Switches, {10, 12}, {kKeepColor, kKeepColor}, true},
-    {Comments, {11, 13}, {kKeepColor, kKeepColor}, true},
+    {TimeCreated, {15, 15}, false},
+    {DateCreated, {kKeepColor, kKeepColor}, false},
+    {EventName, {10, 15}, true},
+    {EventPath, {kKeepColor, kKeepColor}, true},
+    {EventFile, {kKeepColor, kKeepColor}, true},
+    {Switches, {kKeepColor, kKeepColor}, true},
+    {Comments, {kKeepColor, kKeepColor}, true},
 };
+
+// Mode 0 shows the view layout's places, mode 1 the edit layout's.
+constexpr std::span<const FieldPlace> kModePlaces[] = {kViewFieldPlaces, kEditFieldPlaces};
 
 // The blanks of ClearEventFields, row by row from the Active row: the YES/NO word, then the
 // five text fields; the last reaches column 78.
 constexpr int kClearedWidths[] = {4, 60, 60, 60, 60, 61};
 
+// The status line at its widest, "Event #  32767  Of #  32767 ", from row 2, column 3. It is
+// blanked before it is drawn, so that a number shorter than the last leaves none of its digits.
+constexpr int kStatusRow = 2;
+constexpr int kStatusColumn = 3;
+constexpr int kStatusWidth = 28;
+
 void DisplayStep(const BrowseScreen& screen, float shown_record_number) {
   ReadEvent(ToInt16(shown_record_number));
+  Locate(kStatusRow, kStatusColumn);
+  PrintSpaces(kStatusWidth);
   ShowEventNumber(ToInt16(shown_record_number), ToInt16(EventCount()));
   ShowEventFields(screen.fields_mode);
   ShowActiveFlag(screen.active_row);
@@ -98,7 +107,7 @@ void ShowEventFields(std::int16_t mode) {
   for (const ShownField& shown : kShownFields) {
     if (shown.colors[mode] != kKeepColor) SetColor(shown.colors[mode]);
     const std::string_view value = Trim(event.Text(shown.field));
-    Locate(shown.rows[mode], kValueColumn);
+    Locate(PlaceOf(kModePlaces[mode], shown.field)->row, kValueColumn);
     PrintLine(shown.upper_case ? UpperCase(value) : std::string(value));
   }
 }

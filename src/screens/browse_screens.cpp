@@ -13,7 +13,6 @@
 #include "print/event_listing.h"
 #include "runner/event_runner.h"
 #include "screens/browse_loop.h"
-#include "screens/entry_form.h"
 #include "screens/field_editors.h"
 #include "screens/key_legends.h"
 #include "screens/screen_layouts.h"
@@ -25,7 +24,6 @@
 namespace cuebatch {
 namespace {
 
-constexpr int kValueColumn = 18;
 // A question or note stands for a moment one row below the screen's legend.
 constexpr int kDeleteMessageRow = 19;
 constexpr int kPrintMessageRow = 20;
@@ -33,9 +31,11 @@ constexpr int kMessageColumn = 3;
 constexpr int kMessageColor = 14;
 
 // The cells of the screen at one moment, to tell afterwards whether something else wrote there.
+// A child program that had the screen meanwhile counts as a change: what it wrote is on the
+// terminal, not in the cells.
 class ScreenSnapshot {
  public:
-  ScreenSnapshot() {
+  ScreenSnapshot() : child_programs_(Console().ChildProgramCount()) {
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
         cells_[Index(row, column)] = Console().At(row, column);
@@ -45,6 +45,7 @@ class ScreenSnapshot {
 
   // True when every cell is as it was, leaving out row skip_row from skip_column on.
   bool UnchangedExcept(int skip_row, int skip_column) const {
+    if (Console().ChildProgramCount() != child_programs_) return false;
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
         if (row == skip_row && column >= skip_column) continue;
@@ -61,6 +62,7 @@ class ScreenSnapshot {
   }
   static constexpr std::size_t kCells = std::size_t{kScreenRows} * kScreenColumns;
   std::array<Cell, kCells> cells_;
+  std::uint64_t child_programs_;
 };
 
 // The record on screen exists: the store is not empty (record 1 of an empty store is shown,
@@ -83,32 +85,30 @@ void EraseMessage(int row, std::string_view text) {
 constexpr std::string_view kReturnPrompt = "Press any key to return";
 
 // What commands left on the screen stays there, under a prompt on the bottom row, until a key
-// is pressed.
+// is pressed. Without a terminal the prompt is printed but nothing waits.
 void WaitBeforeRepainting() {
   Locate(kScreenRows, 1);
   SetColor(15);
   PrintText(kReturnPrompt);
-  WaitForKey();
+  WaitForKeyWhenInteractive();
 }
 
 // --- View ---
 
-constexpr BrowseScreen kViewScreen{ViewLayout, ViewLegend, 0, 6};
+constexpr BrowseScreen kViewScreen{
+    .layout = ViewLayout, .legend = ViewLegend, .fields_mode = 0, .active_row = kViewActiveRow};
 
 // --- Edit ---
 
-constexpr int kEditActiveRow = 8;
-
-// A key of the Edit screen that retypes one field, and the row the field is typed on.
-struct FieldEditor {
-  std::string_view key;
+// The editor of each text field; its key and row are the edit layout's.
+struct FieldKey {
+  TextField field;
   void (*edit)(std::int16_t&);
-  int row;
 };
 
-constexpr FieldEditor kFieldEditors[] = {
-    {"N", EditEventName, 9}, {"P", EditEventPath, 10}, {"F", EditEventFile, 11},
-    {"S", EditSwitches, 12}, {"C", EditComments, 13},
+constexpr FieldKey kFieldEditors[] = {
+    {EventName, EditEventName}, {EventPath, EditEventPath}, {EventFile, EditEventFile},
+    {Switches, EditSwitches},   {Comments, EditComments},
 };
 
 // The stored Active switched over as the entry form does: 0 becomes 1, anything else 0. Written
@@ -122,14 +122,18 @@ void SwitchActive(float shown_record_number) {
 }
 
 BrowseStep EditKey(std::string_view key, float& shown_record_number) {
-  for (const FieldEditor& editor : kFieldEditors) {
-    if (editor.key != key) continue;
+  for (const FieldKey& editor : kFieldEditors) {
+    const FieldPlace& place = *PlaceOf(kEditFieldPlaces, editor.field);
+    if (place.key != key) continue;
     std::int16_t n = ToInt16(shown_record_number);
     const ScreenSnapshot before;
     editor.edit(n);
     // A line typed past the end of its row runs on over the labels and legend below it.
-    return before.UnchangedExcept(editor.row, kValueColumn) ? BrowseStep::kShowAgain
-                                                            : BrowseStep::kRepaint;
+    if (!before.UnchangedExcept(place.row, kValueColumn)) return BrowseStep::kRepaint;
+    // The typed line may reach further along its row than the value rows are blanked.
+    Locate(place.row, kValueColumn);
+    PrintText(std::string(kScreenColumns - kValueColumn + 1, ' '));
+    return BrowseStep::kShowAgain;
   }
   if (key == "A") {
     if (!ShownRecordExists(shown_record_number)) return BrowseStep::kKeepReading;
@@ -140,19 +144,23 @@ BrowseStep EditKey(std::string_view key, float& shown_record_number) {
 }
 
 void ShowTodayOnEditScreen() {
-  ShowTodayDate(6);
+  ShowTodayDate(kEditDateRow);
 }
 
 // The "Today's Time" row, kept current while the screen waits.
 void ShowTimeOnEditScreen() {
-  Locate(4, kValueColumn);
+  Locate(kEditTimeRow, kValueColumn);
   SetColor(15);
   PrintLine(NowText());
 }
 
-constexpr BrowseScreen kEditScreen{EditLayout,          EditLegend, 1,
-                                   kEditActiveRow,      EditKey,    ShowTodayOnEditScreen,
-                                   ShowTimeOnEditScreen};
+constexpr BrowseScreen kEditScreen{.layout = EditLayout,
+                                   .legend = EditLegend,
+                                   .fields_mode = 1,
+                                   .active_row = kEditActiveRow,
+                                   .on_key = EditKey,
+                                   .after_display = ShowTodayOnEditScreen,
+                                   .after_read = ShowTimeOnEditScreen};
 
 // --- Delete ---
 
@@ -181,7 +189,11 @@ BrowseStep DeleteKey(std::string_view key, float& shown_record_number) {
   return BrowseStep::kRepaint;
 }
 
-constexpr BrowseScreen kDeleteScreen{ViewLayout, DeleteLegend, 0, 6, DeleteKey};
+constexpr BrowseScreen kDeleteScreen{.layout = ViewLayout,
+                                     .legend = DeleteLegend,
+                                     .fields_mode = 0,
+                                     .active_row = kViewActiveRow,
+                                     .on_key = DeleteKey};
 
 // --- Print ---
 
@@ -207,7 +219,11 @@ BrowseStep PrintKey(std::string_view key, float& shown_record_number) {
   return BrowseStep::kNotMine;
 }
 
-constexpr BrowseScreen kPrintScreen{ViewLayout, PrintLegend, 0, 6, PrintKey};
+constexpr BrowseScreen kPrintScreen{.layout = ViewLayout,
+                                    .legend = PrintLegend,
+                                    .fields_mode = 0,
+                                    .active_row = kViewActiveRow,
+                                    .on_key = PrintKey};
 
 // --- Test ---
 
@@ -223,7 +239,11 @@ BrowseStep TestKey(std::string_view key, float& shown_record_number) {
   return BrowseStep::kRepaint;
 }
 
-constexpr BrowseScreen kTestScreen{ViewLayout, TestLegend, 0, 6, TestKey};
+constexpr BrowseScreen kTestScreen{.layout = ViewLayout,
+                                   .legend = TestLegend,
+                                   .fields_mode = 0,
+                                   .active_row = kViewActiveRow,
+                                   .on_key = TestKey};
 
 }  // namespace
 

@@ -24,24 +24,12 @@ constexpr int kPathBit = 2;
 constexpr int kFileBit = 4;
 constexpr int kAllRequired = kNameBit | kPathBit | kFileBit;
 
-// The key that takes one field, the row it is typed on, and its bit (0: not required).
-struct FieldInput {
-  std::string_view key;
-  int row;
-  TextField field;
-  int bit;
-};
-
-constexpr FieldInput kFieldInputs[] = {
-    {"N", 7, EventName, kNameBit}, {"P", 8, EventPath, kPathBit}, {"F", 9, EventFile, kFileBit},
-    {"S", 10, Switches, 0},        {"C", 11, Comments, 0},
-};
-
-const FieldInput* FindFieldInput(std::string_view key) {
-  for (const FieldInput& input : kFieldInputs) {
-    if (input.key == key) return &input;
-  }
-  return nullptr;
+// The bit of FilledFields a field sets (0: not required).
+int BitOf(TextField field) {
+  if (field == EventName) return kNameBit;
+  if (field == EventPath) return kPathBit;
+  if (field == EventFile) return kFileBit;
+  return 0;
 }
 
 // FilledFields changes only by adding or taking away one bit's value, so it stays the sum of
@@ -56,14 +44,14 @@ void UpdateFilledFields(float& filled_fields, int bit, bool filled) {
 }
 
 // The typed line replaces the field; the row is not blanked first.
-void TakeFieldInput(const FieldInput& input, float& filled_fields) {
-  Locate(input.row, 18);
+void TakeFieldInput(const FieldPlace& input, float& filled_fields) {
+  Locate(input.row, kValueColumn);
   SetColor(15, 0);
   const std::span<char> field = CurrentEvent().Field(input.field);
   ReadLine(field);
-  if (input.bit != 0) {
+  if (const int bit = BitOf(input.field); bit != 0) {
     const std::string_view typed(field.data(), field.size());
-    UpdateFilledFields(filled_fields, input.bit, !Trim(typed).empty());
+    UpdateFilledFields(filled_fields, bit, !Trim(typed).empty());
   }
 }
 
@@ -84,11 +72,6 @@ void FinishEntry(float filled_fields, float new_record_number) {
 
 }  // namespace
 
-std::int16_t Toggle(std::int16_t& value) {
-  value = value == 0 ? 1 : 0;
-  return value;
-}
-
 void AddEvent() {
   std::string pending_key;
   float filled_fields = 0;
@@ -97,27 +80,27 @@ void AddEvent() {
   DrawScreen(EntryLayout);
   DrawLegend(EntryLegend);
   for (;;) {
-    Locate(5, 18);
+    Locate(kEntryDateRow, kValueColumn);
     SetColor(15);
     PrintLine(TodayText());
     const float new_record_number = EventCount() + 1;
-    ShowActiveFlag(6);
+    ShowActiveFlag(kEntryActiveRow);
 
     // The time and the status line are repainted on every poll; the rest only after a key.
     for (;;) {
       pending_key = UpperCase(ReadKey());
       SetColor(15);
-      Locate(4, 18);
+      Locate(kEntryTimeRow, kValueColumn);
       PrintLine(NowText());
       ShowEventNumber(ToInt16(new_record_number), ToInt16(EventCount()));
       if (pending_key == "A") {
         CurrentEvent().SetActive(Toggle(active_toggle));
         // Removes the last letter of an earlier "YES".
-        Locate(6, 20);
+        Locate(kEntryActiveRow, kValueColumn + 2);
         PrintSpaces(4);
         break;
       }
-      if (const FieldInput* input = FindFieldInput(pending_key)) {
+      if (const FieldPlace* input = PlaceOfKey(kEntryFieldPlaces, pending_key)) {
         TakeFieldInput(*input, filled_fields);
         break;
       }

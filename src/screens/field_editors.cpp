@@ -8,6 +8,7 @@
 #include "platform/line_input.h"
 #include "platform/program.h"
 #include "platform/text.h"
+#include "screens/screen_layouts.h"
 #include "screens/store_notice.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
@@ -15,22 +16,20 @@
 namespace cuebatch {
 namespace {
 
-constexpr int kValueColumn = 18;
-
-struct FieldEditor {
-  int row;
+// One editor: the field it retypes, at that field's row of the edit layout.
+struct FieldRetyping {
   TextField field;
   bool renews_stamp;
 };
 
-constexpr FieldEditor kNameEditor{9, EventName, false};
-constexpr FieldEditor kPathEditor{10, EventPath, false};
-constexpr FieldEditor kFileEditor{11, EventFile, false};
-constexpr FieldEditor kSwitchesEditor{12, Switches, true};
-constexpr FieldEditor kCommentsEditor{13, Comments, false};
+constexpr FieldRetyping kNameEditor{EventName, false};
+constexpr FieldRetyping kPathEditor{EventPath, false};
+constexpr FieldRetyping kFileEditor{EventFile, false};
+constexpr FieldRetyping kSwitchesEditor{Switches, true};
+constexpr FieldRetyping kCommentsEditor{Comments, false};
 
-void EditField(const FieldEditor& editor, std::int16_t n) {
-  Locate(editor.row, kValueColumn);
+void EditField(const FieldRetyping& editor, std::int16_t n) {
+  Locate(PlaceOf(kEditFieldPlaces, editor.field)->row, kValueColumn);
   SetColor(15, 0);
   const std::string input = ReadLine();
   // Blank input is no change; other input is stored as typed, blanks and all.
@@ -63,12 +62,6 @@ void EditSwitches(std::int16_t& n) {
 }
 void EditComments(std::int16_t& n) {
   EditField(kCommentsEditor, n);
-}
-
-void ShowTodayDate(std::int16_t row) {
-  Locate(row, kValueColumn);
-  SetColor(2);
-  PrintLine(TodayText());
 }
 
 }  // namespace cuebatch

@@ -12,7 +12,5 @@ void EditEventFile(std::int16_t& n);
 // Also renews DateCreated, then TimeCreated.
 void EditSwitches(std::int16_t& n);
 void EditComments(std::int16_t& n);
-// Today's date at row, column 18, in green.
-void ShowTodayDate(std::int16_t row);
 
 }  // namespace cuebatch

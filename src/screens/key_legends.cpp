@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/program.h"
+#include "screens/screen_layouts.h"
 #include "store/event_store.h"
 
 namespace cuebatch {
@@ -127,15 +129,26 @@ void ShowActiveFlag(std::int16_t row) {
   // Compared as stored: a value such as 0.5 or a NaN shows no word.
   const float active = CurrentEvent().Active();
   if (active == 0) {
-    Locate(row, 18);
+    Locate(row, kValueColumn);
     SetColor(9);
     PrintLine("NO");
   }
   if (active == 1) {
-    Locate(row, 18);
+    Locate(row, kValueColumn);
     SetColor(11);
     PrintLine("YES");
   }
+}
+
+std::int16_t Toggle(std::int16_t& value) {
+  value = value == 0 ? 1 : 0;
+  return value;
+}
+
+void ShowTodayDate(std::int16_t row) {
+  Locate(row, kValueColumn);
+  SetColor(2);
+  PrintLine(TodayText());
 }
 
 }  // namespace cuebatch

@@ -20,5 +20,10 @@ void DrawLegend(std::int16_t mode);
 void ShowEventNumber(std::int16_t number, std::int16_t count);
 // "NO" for an Active of exactly 0, "YES" for exactly 1, at row, column 18; nothing otherwise.
 void ShowActiveFlag(std::int16_t row);
+// The switch of the active flag: 0 becomes 1, anything else 0; the new value is stored into
+// value and returned.
+std::int16_t Toggle(std::int16_t& value);
+// Today's date at row, column 18, in green.
+void ShowTodayDate(std::int16_t row);
 
 }  // namespace cuebatch

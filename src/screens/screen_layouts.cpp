@@ -16,8 +16,6 @@ constexpr char kCross = static_cast<char>(197);
 constexpr char kLowerRight = static_cast<char>(217);
 constexpr char kUpperLeft = static_cast<char>(218);
 
-constexpr int kKeepColor = -1;
-
 // One text at a fixed cell, with the colour set before it (or none).
 struct Piece {
   int row;

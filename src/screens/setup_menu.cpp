@@ -9,7 +9,7 @@
 #include "screens/browse_screens.h"
 #include "screens/entry_form.h"
 #include "screens/screen_layouts.h"
-#include "shell/entry.h"
+#include "screens/title_screens.h"
 #include "store/event_store.h"
 
 namespace cuebatch {

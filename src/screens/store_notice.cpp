@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/machine.h"
 
 namespace cuebatch {
 namespace {
@@ -16,8 +17,7 @@ struct NoticeState {
 };
 
 NoticeState& State() {
-  static NoticeState state;
-  return state;
+  return TheMachine().Get<NoticeState>();
 }
 
 }  // namespace

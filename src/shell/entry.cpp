@@ -2,60 +2,32 @@
 
 #include <string>
 
-#include "platform/console.h"
 #include "platform/program.h"
 #include "runner/event_runner.h"
 #include "screens/browse_screens.h"
 #include "screens/setup_menu.h"
+#include "screens/title_screens.h"
 #include "store/event_store.h"
 
 namespace cuebatch {
-namespace {
 
-constexpr const char* kNoticeLine =
-    "A text-mode event launcher: it keeps a list of programs and starts them.";
-constexpr const char* kRightsLine = "Free software, distributed under the MIT licence.";
-
-// The version, notice and rights lines that both screens begin with.
-void ShowTitleLines() {
-  Locate(3, 2);
-  SetColor(15);
-  PrintText("Cuebatch Version");
-  PrintLine(kVersionText);
-  Locate(5, 2);
-  SetColor(15);
-  PrintLine(kNoticeLine);
-  Locate(6, 2);
-  SetColor(15);
-  PrintLine(kRightsLine);
-}
-
-}  // namespace
-
-void ShowHelp() {
-  ClearScreen();
-  ShowTitleLines();
-  Locate(8, 10);
-  PrintLine("-C      To configure the event file.");
-  Locate(9, 10);
-  PrintLine("-T      To test out a specific event.");
-  Locate(10, 10);
-  PrintLine("-H      This Help screen.");
-  Locate(12, 10);
-  PrintLine("Example:  Cuebatch -c   Would take you to the configuation menu.");
-  Locate(13, 20);
-  PrintLine("Cuebatch      Will run the events that are tagged active.");
-}
-
-void ShowExitScreen() {
-  ClearScreen();
-  ShowTitleLines();
-  EndProgram();
+bool OpensScreens(std::string_view tail) {
+  return tail == "-C" || tail == "-T";
 }
 
 void Main() {
-  OpenStore(0);
   const std::string tail = CommandTail();
+  // The two GNU-style options answer without the event file, so that they work in any directory
+  // and create nothing there.
+  if (tail == "--HELP") {
+    ShowHelp();
+    EndProgram();
+  }
+  if (tail == "--VERSION") {
+    ShowVersion();
+    EndProgram();
+  }
+  OpenStore(0);
   if (tail == "-C") {
     SetupMenu();
   } else if (tail == "-T") {

@@ -1,15 +1,15 @@
-// The entry point and the two screens of the shell.
+// The entry point: the command tail, the store, the one action the tail names.
 #pragma once
+
+#include <string_view>
 
 namespace cuebatch {
 
-inline constexpr const char* kVersionText = " 2.10";
-
-// Opens the store, reads the command tail, does the one action it names, and ends the program.
+// Reads the command tail, opens the store (except for --help and --version), does the one action
+// the tail names, and ends the program.
 [[noreturn]] void Main();
-// The help screen of -H.
-void ShowHelp();
-// The closing screen of the setup menu's Quit; ends the program.
-[[noreturn]] void ShowExitScreen();
+// Whether the command tail opens the setup screens (-C, -T), which need a terminal that can
+// place the cursor; the run and the help can stream as lines.
+bool OpensScreens(std::string_view tail);
 
 }  // namespace cuebatch

@@ -27,6 +27,7 @@ inline constexpr int kEventRecordLength = 234;
 struct TextField {
   int offset;
   int width;
+  friend constexpr bool operator==(const TextField&, const TextField&) = default;
 };
 
 inline constexpr TextField TimeCreated{0, 8};

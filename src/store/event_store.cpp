@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/machine.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
 #include "store/compaction.h"
@@ -25,8 +26,7 @@ struct StoreState {
 };
 
 StoreState& State() {
-  static StoreState state;
-  return state;
+  return TheMachine().Get<StoreState>();
 }
 
 // The count is the length over 234, rounded half to even, so a trailing partial record counts
@@ -90,11 +90,13 @@ void OpenStore(std::int16_t mode) {
 }
 
 void ReadEvent(std::int16_t n) {
-  if (IsOpen(kStoreChannel) && !RecordIsBuffered(kStoreChannel, n)) {
-    FollowReplacedStore();
+  if (!IsOpen(kStoreChannel) || !GetBufferedRecord(kStoreChannel, n, CurrentEvent().bytes)) {
+    // While this process holds the store lock, or a run holds its own, no deletion can replace
+    // the store.
+    if (!StoreLockHeld(LockRange::kStore) && !StoreLockHeld(LockRange::kRun)) {
+      FollowReplacedStore();
+    }
     const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
-    GetRecord(kStoreChannel, n, CurrentEvent().bytes);
-  } else {
     GetRecord(kStoreChannel, n, CurrentEvent().bytes);
   }
   State().shown_number = n;
@@ -158,11 +160,6 @@ void ClearEvent() {
   event.Store(DateCreated, "");
   event.Store(Switches, "");
   event.Store(Comments, "");
-}
-
-void ResetStore() {
-  State() = StoreState{};
-  CloseStoreLock();
 }
 
 }  // namespace cuebatch

@@ -45,7 +45,4 @@ void RecountStore();
 // Every text field blank, Active 0.
 void ClearEvent();
 
-// Back to the start state (tests).
-void ResetStore();
-
 }  // namespace cuebatch

@@ -8,6 +8,7 @@
 #include "platform/dos_path.h"
 #include "platform/host.h"
 #include "platform/host_files.h"
+#include "platform/machine.h"
 #include "platform/program.h"
 
 namespace cuebatch {
@@ -25,6 +26,11 @@ struct HeldRange {
 };
 
 struct LockState {
+  LockState() = default;
+  LockState(const LockState&) = delete;
+  LockState& operator=(const LockState&) = delete;
+  ~LockState() { HostClose(file); }
+
   bool tried = false;
   HostFile file = kNoHostFile;
   bool writable = false;
@@ -32,13 +38,16 @@ struct LockState {
 };
 
 LockState& State() {
-  static LockState state;
-  return state;
+  return TheMachine().Get<LockState>();
 }
 
 std::int64_t OffsetOf(LockRange range) {
   return range == LockRange::kStore ? 0 : 1;
 }
+
+// A deletion waiting for runs holds this byte, and a run passes it before it starts, so that runs
+// started one after another cannot keep a deletion waiting for ever.
+constexpr std::int64_t kTurnstile = 2;
 
 // The lock file is made once, with the write rights of the DATA directory it stands in, so
 // that whoever may change the store may also lock it.
@@ -149,7 +158,13 @@ StoreLock::StoreLock(LockRange range, LockKind kind, std::string_view waiting_fo
     held_ = true;
     return;
   }
-  if (!WaitForLock(state.file, OffsetOf(range), exclusive, waiting_for, can_give_up)) return;
+  if (range == LockRange::kRun) {
+    if (!WaitForLock(state.file, kTurnstile, exclusive, waiting_for, can_give_up)) return;
+    if (!exclusive) HostUnlock(state.file, kTurnstile, 1);
+  }
+  const bool locked = WaitForLock(state.file, OffsetOf(range), exclusive, waiting_for, can_give_up);
+  if (range == LockRange::kRun && exclusive) HostUnlock(state.file, kTurnstile, 1);
+  if (!locked) return;
   held.depth = held.depth > 0 ? held.depth + 1 : 1;
   held.kind = exclusive ? LockKind::kExclusive : held.kind;
   held_ = true;
@@ -164,14 +179,12 @@ StoreLock::~StoreLock() {
   held = HeldRange{};
 }
 
-bool CanLockForWriting() {
-  return OpenedState().writable;
+bool StoreLockHeld(LockRange range) {
+  return State().ranges[static_cast<std::size_t>(range)].depth > 0;
 }
 
-void CloseStoreLock() {
-  LockState& state = State();
-  HostClose(state.file);
-  state = LockState{};
+bool CanLockForWriting() {
+  return OpenedState().writable;
 }
 
 }  // namespace cuebatch

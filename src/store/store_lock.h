@@ -3,7 +3,8 @@
 // - the store range: shared while a record is read, exclusive while the store is written, and
 //   exclusive across a whole deletion, so that no process ever finds the store missing;
 // - the run range: shared by a run of the active events from its first record to its last,
-//   exclusive for a deletion, which renumbers the records a run walks through.
+//   exclusive for a deletion, which renumbers the records a run walks through; a deletion that
+//   waits for runs keeps new ones from starting meanwhile.
 // Where the lock file cannot be made (a DATA this user may only read) nothing can be written
 // either, and reading goes on unlocked.
 #pragma once
@@ -38,9 +39,9 @@ class StoreLock {
   bool held_ = false;
 };
 
+// Whether this process holds the range already (in any kind).
+bool StoreLockHeld(LockRange range);
 // Whether this process can lock at all (the lock file could be made and opened for writing).
 bool CanLockForWriting();
-// Closes the lock file (the end of the program, and tests).
-void CloseStoreLock();
 
 }  // namespace cuebatch

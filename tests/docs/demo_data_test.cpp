@@ -50,13 +50,6 @@ namespace fs = std::filesystem;
 const fs::path kSourceDir = CUEBATCH_SOURCE_DIR;
 const fs::path kDemoStore = kSourceDir / "demo" / "DATA" / "VUDO.DAT";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST(DemoDataTest, IsWhatTheScriptWrites) {
   if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
   char pattern[] = "/tmp/cuebatch-demo-XXXXXX";

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "docs/shell_command.h"
-#include "shell/entry.h"
+#include "screens/title_screens.h"
 
 namespace cuebatch::testing {
 namespace {
@@ -17,30 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kManPage = fs::path(CUEBATCH_SOURCE_DIR) / "doc" / "cuebatch.1";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// A fresh directory under /tmp, removed with everything in it at the end of the test.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    char pattern[] = "/tmp/cuebatch-docs-XXXXXX";
-    if (const char* made = ::mkdtemp(pattern)) path_ = made;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(ManPageTest, RendersWithoutWarningsAtUsualWidths) {
   if (!HaveProgram("groff"))

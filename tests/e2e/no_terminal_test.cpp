@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "e2e/pty_harness.h"
+#include "support/locales.h"
+#include "support/test_platform.h"
 
 namespace cuebatch::e2e {
 namespace {
@@ -27,7 +29,8 @@ struct Outcome {
 // Runs the program in dir with stdin fed from input (left open until the program ends when
 // keep_open) and stdout and stderr read from a pipe.
 Outcome RunPiped(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                 const std::string& input, bool keep_open = false) {
+                 const std::string& input, bool keep_open = false,
+                 const std::vector<std::string>& env = {"LC_ALL=C.UTF-8"}) {
   int in[2];
   int out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return {};
@@ -41,6 +44,10 @@ Outcome RunPiped(const std::filesystem::path& dir, const std::vector<std::string
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ::setenv("TERM", "xterm-256color", 1);
+    for (const std::string& e : env) {
+      const auto equals = e.find('=');
+      ::setenv(e.substr(0, equals).c_str(), e.substr(equals + 1).c_str(), 1);
+    }
     ::execv(CUEBATCH_BINARY, argv.data());
     ::_exit(127);
   }
@@ -117,6 +124,72 @@ TEST_F(NoTerminal, TextOutsideAsciiIsUtf8AndTypedLinesAreKept) {
   EXPECT_NE(run.output.find("Caf\xc3\xa9"), std::string::npos);
 }
 
+// The entry form repaints its clock on every poll; the lines show it once a key.
+TEST_F(NoTerminal, TheClockOfTheEntryFormIsNotRepaintedInTheLines) {
+  const std::string command = "cd " + ShellQuote(dir_.string()) +
+                              " && (printf a; sleep 1; printf qq) | TERM=xterm-256color '" +
+                              CUEBATCH_BINARY + "' -C > out.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dir_ / "out.txt", std::ios::binary);
+  const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(output.find("Today's Date"), std::string::npos) << output;
+  int clocks = 0;
+  for (std::size_t at = output.find("Event #"); at != std::string::npos;
+       at = output.find("Event #", at + 1)) {
+    ++clocks;
+  }
+  // Once when the form is drawn, once after the Q that ends it.
+  EXPECT_LE(clocks, 2) << output;
+  EXPECT_LT(output.size(), 2000u) << output;
+}
+
+// The lines and the keys follow the locale's character set: UTF-8, Latin-1 or ASCII, with
+// frames of + - | where the set has no box drawing.
+TEST_F(NoTerminal, LinesAndKeysAreInTheLocalesCharacterSet) {
+  std::string why;
+  const std::string latin1 = testing::Latin1LocalePath(&why);
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    std::string typed_e_acute;
+    std::string stored;  // the name field's first bytes
+    std::string shown;   // in the lines
+    std::string frame;   // the menu frame's line, the first text of the lines
+  };
+  std::vector<Case> cases = {
+      {"C.UTF-8", {"LC_ALL=C.UTF-8"}, "\xc3\xa9", "Caf\x82", "Caf\xc3\xa9", "\xe2\x94\x80"},
+      {"C", {"LC_ALL=C"}, "\xc3\xa9", "Caf ", "Caf\n", "-"},
+  };
+  if (!latin1.empty()) {
+    cases.push_back({"Latin-1",
+                     {"LOCPATH=" + latin1, std::string("LC_ALL=") + testing::kLatin1Locale},
+                     "\xe9",
+                     "Caf\x82",
+                     "Caf\xe9",
+                     "-"});
+  }
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_ / "DATA" / "VUDO.DAT");
+    const Outcome run =
+        RunPiped(dir_, {"-C"}, "anCaf" + c.typed_e_acute + "\npC:\\X\nfPROG\nqq", false, c.env);
+    EXPECT_EQ(run.exit_status, 0) << c.what;
+    std::ifstream store(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(store)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 234u) << c.what;
+    EXPECT_EQ(bytes.substr(22, 4), c.stored) << c.what;
+    EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.what << ": " << run.output;
+    EXPECT_EQ(run.output.find(c.frame + "\n"), 0u) << c.what << ": " << run.output;
+    if (c.frame == "-") {
+      for (char ch : run.output) {
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+          EXPECT_TRUE(c.what == std::string("Latin-1") && (ch == '\xe9')) << c.what;
+        }
+      }
+    }
+  }
+  if (latin1.empty()) GTEST_SKIP() << "Latin-1 case not run: " << why;
+}
+
 TEST_F(NoTerminal, AFatalErrorDoesNotWaitForAKey) {
   std::filesystem::remove(dir_ / "DATA");
   // Standard input stays open: a wait for a key would never end.
@@ -124,6 +197,37 @@ TEST_F(NoTerminal, AFatalErrorDoesNotWaitForAKey) {
   EXPECT_EQ(run.exit_status, 76);
   EXPECT_NE(run.output.find("Path not found in module"), std::string::npos);
   EXPECT_EQ(run.output.find("Hit any key"), std::string::npos);
+}
+
+TEST_F(NoTerminal, TheTestScreensPromptTakesNoKey) {
+  {
+    std::ofstream script(dir_ / "mark");
+    script << "#!/bin/sh\necho run >> runs.txt\n";
+  }
+  std::filesystem::permissions(dir_ / "mark", std::filesystem::perms::owner_all);
+  std::string path = "C:" + dir_.string();
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  std::ofstream(dir_ / "DATA" / "VUDO.DAT", std::ios::binary)
+      << cuebatch::testing::MakeRecord("Mark", path, "mark");
+  // T, T, then Q to the menu and Q to the closing screen: both T's run the event.
+  const Outcome run = RunPiped(dir_, {"-T"}, "ttqq");
+  EXPECT_EQ(run.exit_status, 0);
+  std::ifstream runs(dir_ / "runs.txt");
+  std::string text((std::istreambuf_iterator<char>(runs)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "run\nrun\n") << run.output;
+  const std::size_t first = run.output.find("Press any key to return");
+  ASSERT_NE(first, std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Press any key to return", first + 1), std::string::npos);
+  EXPECT_NE(run.output.find("Cuebatch Version 2.10"), std::string::npos) << run.output;
+}
+
+TEST_F(NoTerminal, VersionIsTwoLinesWithoutTheEventFile) {
+  std::filesystem::remove(dir_ / "DATA");
+  const Outcome run = RunPiped(dir_, {"--version"}, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output,
+            "Cuebatch Version 2.10\nFree software, distributed under the MIT licence.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "DATA"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -292,6 +293,27 @@ TEST_F(ScreensEndToEnd, TestingAnEventLeavesItsOutputUntilAKey) {
   EXPECT_FALSE(pty_.Capture().Contains("Path not found"));
 }
 
+// In a window of 24 rows the prompt on the bottom row is in sight, under the output that
+// scrolled up; the screen after it shows from its first row again.
+TEST_F(ScreensEndToEnd, In24RowsTheReturnPromptShowsBelowTheScrolledOutput) {
+  WriteScript("many", "i=1; while [ $i -le 30 ]; do echo \"line $i\"; i=$((i+1)); done\n");
+  WriteStore(MakeRecord("Lines", EventsPath(), "many", "", 1));
+  pty_.Start(dir_, {"-T"}, {kOwnProcessor}, 24, 80);
+  ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
+  pty_.SendText("t");
+  ASSERT_TRUE(WaitForTextAt(24, 1, "Press any key to return", 15)) << pty_.Capture().Dump();
+  const Screen output = pty_.Capture();
+  EXPECT_TRUE(output.TextAt(23, 1, "line 30")) << output.Dump();
+  EXPECT_EQ(output.cursor_row, 24);
+  EXPECT_EQ(output.cursor_column, 24);
+  pty_.SendText("x");
+  ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
+  EXPECT_TRUE(pty_.Capture().TextAt(7, 18, "LINES", 10));
+  EXPECT_FALSE(pty_.Capture().Contains("line 30"));
+  pty_.SendText("q");
+  QuitFromMenu();
+}
+
 // A SIGTERM that comes while a tested event's program runs waits for the program, then ends
 // Cuebatch with the terminal as it was and the store whole.
 TEST_F(ScreensEndToEnd, ASignalWhileATestedEventRunsTakesEffectWhenItEnds) {
@@ -352,6 +374,71 @@ TEST_F(ScreensEndToEnd, EditingRenamesAndSwitchesActiveInTheFile) {
   expected.replace(18, 4, kActiveOne);
   expected.replace(22, 20, Field("Renamed event", 20));
   EXPECT_EQ(Store(), expected);
+}
+
+// A typed line that reaches the last columns of its row is cut to the field, and the row then
+// shows the stored value alone, blanks to its end.
+TEST_F(ScreensEndToEnd, EditingALineToTheRowsEndShowsOnlyWhatIsStored) {
+  WriteStore(MakeRecord("Old name", "C:\\OLD", "old", "", 1, "", "07-07-2026", "07:07:07"));
+  pty_.Start(dir_, {"-C"}, {kOwnProcessor});
+  ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
+  pty_.SendText("e");
+  ASSERT_TRUE(WaitForTextAt(10, 18, "C:\\OLD", 15)) << pty_.Capture().Dump();
+  const std::string typed = "c:/tmp/" + std::string(52, 'p') + "abc";
+  pty_.SendText("p");
+  pty_.SendText(typed);
+  ASSERT_TRUE(WaitForTextAt(10, 18, typed)) << pty_.Capture().Dump();
+  pty_.SendKeys({"Enter"});
+  const std::string stored = typed.substr(0, 60);
+  std::string shown = stored;
+  for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(WaitForTextAt(10, 18, Field(shown, 63))) << pty_.Capture().Dump();
+  const Screen edited = pty_.Capture();
+  EXPECT_TRUE(edited.TextAt(10, 18, shown, 15, 0));
+  EXPECT_TRUE(edited.TextAt(10, 3, "Event Path", 12));
+  EXPECT_TRUE(edited.TextAt(11, 18, "OLD", 15));
+  pty_.SendText("q");
+  QuitFromMenu();
+  EXPECT_EQ(Store().substr(42, 60), stored);
+}
+
+// What a command processor's children print during a deletion stays under the prompt, with the
+// program's own line below it; a key then brings the Delete screen back whole.
+TEST_F(ScreensEndToEnd, DeletingThroughACommandProcessorShowsItsOutputThenRepaints) {
+  // It deletes but does not rename: the program then puts the copy in place and says so.
+  WriteScript("processor",
+              "echo \"processor: $2\"\nset -- $2\n[ \"$1\" = DEL ] && rm -f -- \"$2\"\n"
+              "exit 0\n");
+  const std::string first = MakeRecord("Alpha", "C:\\A", "a", "", 1);
+  const std::string second = MakeRecord("Beta", "C:\\B", "b", "", 1);
+  WriteStore(first + second);
+  pty_.Start(dir_, {"-C"}, {"COMSPEC=" + (events_ / "processor").string()});
+  ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
+  pty_.SendText("d");
+  ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  2 ")) << pty_.Capture().Dump();
+  pty_.SendText("d");
+  ASSERT_TRUE(WaitForTextAt(19, 3, "Delete this event? (Y/N)", 14)) << pty_.Capture().Dump();
+  pty_.SendText("y");
+  ASSERT_TRUE(WaitForTextAt(25, 1, "Press any key to return", 15)) << pty_.Capture().Dump();
+  const Screen waiting = pty_.Capture();
+  int del_row = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (waiting.Row(row).find("processor: DEL VUDO.DAT") != std::string::npos) del_row = row;
+  }
+  ASSERT_GT(del_row, 0) << waiting.Dump();
+  EXPECT_TRUE(waiting.TextAt(del_row + 1, 1, "processor: REN VUDO.TXT VUDO.DAT")) << waiting.Dump();
+  EXPECT_TRUE(waiting.TextAt(del_row + 2, 1, "The event file was restored from DATA\\VUDO.TXT"))
+      << waiting.Dump();
+  pty_.SendText("k");
+  ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
+  ASSERT_TRUE(WaitForTextAt(7, 18, "BETA", 10)) << pty_.Capture().Dump();
+  const Screen after = pty_.Capture();
+  EXPECT_FALSE(after.Contains("processor:")) << after.Dump();
+  EXPECT_FALSE(after.Contains("Press any key to return")) << after.Dump();
+  EXPECT_TRUE(after.TextAt(16, 3, "<+> Increase     <D>elete"));
+  pty_.SendText("q");
+  QuitFromMenu();
+  EXPECT_EQ(Store(), second);
 }
 
 }  // namespace

@@ -122,13 +122,17 @@ TEST_F(TerminalEndToEnd, AFatalErrorWaitsForAKeyAndEndsWithItsCode) {
 
 TEST_F(TerminalEndToEnd, ASmallWindowShowsAMessageUntilItGrows) {
   pty_.Start(dir_, {"-C"}, {}, 20, 70);
-  ASSERT_TRUE(pty_.WaitForText("Cuebatch needs a window of at least 80 x 25."));
+  ASSERT_TRUE(pty_.WaitForText("Cuebatch needs a window of at least 80 x 24."));
   EXPECT_TRUE(pty_.Capture().Contains("This one is 70 x 20."));
-  // A key typed meanwhile waits for the screen.
+  EXPECT_TRUE(pty_.Capture().Contains("Keys typed meanwhile are thrown away."));
+  // Keys typed blind are thrown away: D and Y would delete an event.
   pty_.SendText("a");
-  pty_.Resize(25, 80);
-  ASSERT_TRUE(pty_.WaitForText("Today's Date"));
+  pty_.Resize(24, 80);
+  ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
   EXPECT_FALSE(pty_.Capture().Contains("Cuebatch needs"));
+  EXPECT_FALSE(pty_.Capture().Contains("Today's Date"));
+  pty_.SendText("a");
+  ASSERT_TRUE(pty_.WaitForText("Today's Date"));
   pty_.Resize(30, 100);
   ASSERT_TRUE(pty_.WaitFor([](const Screen& s) { return s.Rows() == 30; }));
   ASSERT_TRUE(pty_.WaitForText("Today's Date"));
@@ -153,6 +157,11 @@ TEST_P(EndsWithTheTerminalRestored, ModesColoursAndCursor) {
                   "stty -a > after.txt; printf 'shell:%s' \"$(tput colors)\"");
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
   ASSERT_TRUE(WaitForFile(dir_ / "pid.txt"));
+  int last_row = 0;  // the menu's lowest row
+  const Screen menu = pty_.Capture();
+  for (int row = 1; row <= menu.Rows(); ++row) {
+    if (menu.Row(row).find_first_not_of(' ') != std::string::npos) last_row = row;
+  }
   const pid_t pid = std::stoi(ReadFile(dir_ / "pid.txt"));
   if (GetParam().signal_number == 0) {
     pty_.SendKeys({"C-c"});
@@ -163,11 +172,14 @@ TEST_P(EndsWithTheTerminalRestored, ModesColoursAndCursor) {
   EXPECT_EQ(ReadFile(dir_ / "after.txt"), ReadFile(dir_ / "before.txt")) << GetParam().what;
   ASSERT_TRUE(pty_.WaitForText("shell:"));
   const Screen screen = pty_.Capture();
-  // The shell writes after the program in the terminal's own colours, where the menu left the
-  // cursor (a shell may note the signal there first).
-  ASSERT_GE(screen.Rows(), 13);
-  const ScreenCell& first = screen.cells[12][51];
+  // The shell writes after the program in the terminal's own colours, at the start of the line
+  // below the menu (a shell may note the signal there first).
+  ASSERT_GT(screen.Rows(), last_row);
+  const ScreenCell& first = screen.cells[last_row][0];
   EXPECT_NE(first.glyph, " ") << screen.Dump();
+  EXPECT_TRUE(screen.Row(last_row + 1).find("shell:") != std::string::npos ||
+              screen.Row(last_row + 2).find("shell:") == 0)
+      << screen.Dump();
   EXPECT_EQ(first.fg, -1) << GetParam().what;
   EXPECT_EQ(first.bg, -1) << GetParam().what;
   EXPECT_FALSE(first.bold);
@@ -178,6 +190,98 @@ TEST_P(EndsWithTheTerminalRestored, ModesColoursAndCursor) {
 INSTANTIATE_TEST_SUITE_P(Ends, EndsWithTheTerminalRestored,
                          ::testing::Values(EndCase{"SIGTERM", SIGTERM}, EndCase{"SIGHUP", SIGHUP},
                                            EndCase{"Ctrl+C", 0}, EndCase{"SIGSEGV", SIGSEGV}));
+
+// Too small a window for the help screen: the help comes as plain lines at the cursor.
+TEST_F(TerminalEndToEnd, TheHelpInASmallWindowIsPlainLines) {
+  pty_.StartShell(dir_, "echo BEFORE; \"$CUEBATCH\" -H; echo \"status:$?\"", {}, 20, 70);
+  ASSERT_TRUE(pty_.WaitForText("status:0"));
+  const Screen screen = pty_.Capture();
+  EXPECT_TRUE(screen.TextAt(1, 1, "BEFORE")) << screen.Dump();
+  EXPECT_FALSE(screen.Contains("Cuebatch needs")) << screen.Dump();
+  EXPECT_TRUE(screen.Contains("-C      To configure the event file.")) << screen.Dump();
+  int help_row = 0;
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    if (screen.Row(row).rfind("-H      This Help screen.", 0) == 0) help_row = row;
+  }
+  ASSERT_GT(help_row, 1) << screen.Dump();
+  EXPECT_EQ(screen.Row(help_row + 3).rfind("status:0", 0), 0u) << screen.Dump();
+}
+
+// A fatal error before any screen was drawn comes at the cursor, below what the shell showed.
+TEST_F(TerminalEndToEnd, AFatalErrorAtTheStartLeavesTheTerminalsContents) {
+  std::filesystem::remove(dir_ / "DATA");
+  pty_.StartShell(dir_, "echo BEFORE; \"$CUEBATCH\" -C; echo \"status:$?\"");
+  ASSERT_TRUE(pty_.WaitForText("Hit any key to return to system"));
+  // Keys typed during the short pause after the message are dropped.
+  for (int attempt = 0; attempt < 30 && !pty_.Capture().Contains("status:"); ++attempt) {
+    pty_.SendText("x");
+    pty_.WaitForText("status:", std::chrono::milliseconds(300));
+  }
+  ASSERT_TRUE(pty_.WaitForText("status:76"));
+  const Screen screen = pty_.Capture();
+  EXPECT_TRUE(screen.TextAt(1, 1, "BEFORE")) << screen.Dump();
+  EXPECT_TRUE(screen.TextAt(3, 1, "Path not found in module")) << screen.Dump();
+  EXPECT_TRUE(screen.TextAt(5, 1, "Hit any key to return to system")) << screen.Dump();
+  EXPECT_TRUE(screen.TextAt(6, 1, "status:76")) << screen.Dump();
+}
+
+// A TERM without a terminfo entry: built-in ANSI sequences, and a line that says so.
+TEST_F(TerminalEndToEnd, AnUnknownTermIsDrawnWithAnsiSequences) {
+  pty_.StartShell(dir_, "\"$CUEBATCH\" -C 2> err.txt; echo \"status:$?\"",
+                  {"TERM=no-such-terminal"});
+  ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
+  const Screen menu = pty_.Capture();
+  EXPECT_TRUE(menu.TextAt(1, 27, "┌", 8, 0));
+  EXPECT_TRUE(menu.TextAt(5, 32, "A", 14));
+  pty_.SendText("q");
+  ASSERT_TRUE(pty_.WaitForText("status:0"));
+  EXPECT_EQ(ReadFile(dir_ / "err.txt"),
+            "cuebatch: TERM=no-such-terminal is not in the terminfo database; using built-in "
+            "ANSI (ECMA-48) sequences\n");
+}
+
+// A terminal that cannot place the cursor: the screens say so and end; the run and the help
+// stream as lines.
+TEST_F(TerminalEndToEnd, ADumbTerminalTakesLinesButNoScreens) {
+  struct Case {
+    const char* what;
+    const char* env;  // the TERM setting, or none
+    const char* args;
+    int status;
+    const char* shows;  // on the terminal
+  };
+  const Case cases[] = {
+      {"-C with TERM=dumb", "TERM=dumb", "-C", 1,
+       "cuebatch: the screens need a terminal that places the cursor; TERM=dumb cannot"},
+      {"-T with TERM unset", nullptr, "-T", 1,
+       "cuebatch: the screens need a terminal that places the cursor; TERM is not set"},
+      {"-H with TERM=dumb", "TERM=dumb", "-H", 0, "-C      To configure the event file."},
+      {"a run with TERM=dumb", "TERM=dumb", "", 0, "child says: HELLO WORLD"},
+  };
+  const std::filesystem::path comspec = pty_.ScratchDir() / "command.sh";
+  {
+    std::ofstream script(comspec);
+    script << "#!/bin/sh\nprintf 'child says: %s\\n' \"$2\"\n";
+  }
+  std::filesystem::permissions(comspec, std::filesystem::perms::owner_all);
+  {
+    std::ofstream store(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
+    store << testing::MakeRecord("First", "C:.", "hello", "world");
+  }
+  for (const Case& c : cases) {
+    PtyHarness pty;
+    const std::string set_term =
+        c.env == nullptr ? "unset TERM; " : std::string("export ") + c.env + "; ";
+    pty.StartShell(dir_, set_term + "echo BEFORE; \"$CUEBATCH\" " + c.args + "; echo \"status:$?\"",
+                   {"COMSPEC=" + comspec.string()});
+    ASSERT_TRUE(pty.WaitForText("status:")) << c.what;
+    const Screen screen = pty.Capture();
+    EXPECT_TRUE(screen.TextAt(1, 1, "BEFORE")) << c.what << screen.Dump();
+    EXPECT_TRUE(screen.Contains(c.shows)) << c.what << screen.Dump();
+    EXPECT_TRUE(screen.Contains("status:" + std::to_string(c.status))) << c.what << screen.Dump();
+    EXPECT_FALSE(screen.Contains("Please Enter Selection")) << c.what;
+  }
+}
 
 TEST_F(TerminalEndToEnd, KeysFromAPipeDriveTheScreensOnTheTerminal) {
   pty_.StartShell(dir_, "printf 'vqq' | \"$CUEBATCH\" -C; echo \"status:$?\"");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/line_input.h"
+#include "platform/machine.h"
 #include "platform/printer.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
@@ -54,13 +56,20 @@ const std::filesystem::path& Scratch() {
   return dir;
 }
 
+// The machine the current input runs on.
+std::unique_ptr<Machine>& FuzzMachine() {
+  static std::unique_ptr<Machine> machine;
+  return machine;
+}
+
 // Removes the scratch directory when the process ends, after closing what the last input left
-// open (an open file cannot be removed on every host). It is made after the scratch directory's
-// name and the store's state, so it is destroyed before them and may still use them.
+// open, its machine's lock file among it (an open file cannot be removed on every host). It is
+// made after the scratch directory's name and the machine, so it is destroyed before them and
+// may still use them.
 struct ScratchRemoval {
   ~ScratchRemoval() {
-    CloseAllFiles(false);
-    ResetStore();
+    if (FuzzMachine()) CloseAllFiles(false);
+    FuzzMachine().reset();
     std::error_code ignored;
     std::filesystem::current_path(Scratch().parent_path(), ignored);
     std::filesystem::remove_all(Scratch(), ignored);
@@ -75,13 +84,10 @@ std::filesystem::path StorePath() {
 // an empty printer, the store reset, host installed.
 void Reset(TestHost& host) {
   std::filesystem::current_path(Scratch());
-  CloseAllFiles(false);
-  DiscardPrinter();
-  ResetStore();
-  Console().Reset();
-  SetHost(&host);
-  RememberStartDirectory();
-  SetCommandArguments({});
+  // Each input runs on a machine of its own; the last one's files are closed first.
+  if (FuzzMachine()) CloseAllFiles(false);
+  FuzzMachine() = std::make_unique<Machine>();
+  StartProgram(host, *FuzzMachine());
   static const ScratchRemoval removal;
 }
 

@@ -239,6 +239,35 @@ TEST(ConsoleTest, ServicesActOnTheOneScreen) {
   Console().Reset();
 }
 
+// The transcript has each text once: a screen repainting its clock or status line while it waits
+// for a key adds nothing until a key has come.
+TEST(ConsoleTest, TheTranscriptLeavesOutRepaintsUntilAKeyComes) {
+  ConsoleModel model;
+  model.Clear();
+  model.Locate(4, 18);
+  model.Print("10:00:00", true);
+  model.Locate(4, 18);
+  model.Print("10:00:01", true);  // a repaint of the same place: left out
+  model.Locate(6, 1);
+  model.Print("other", false);
+  EXPECT_EQ(model.TakeTranscript(), "10:00:00\nother");
+  model.KeyCame();
+  model.Locate(4, 18);
+  model.Print("10:00:02", true);
+  EXPECT_EQ(model.TakeTranscript(), "10:00:02\n");
+  // Lines that scroll the screen all stay, though each is printed on row 24.
+  model.Locate(24, 1);
+  for (const char* line : {"one", "two", "three"}) model.Print(line, true);
+  EXPECT_EQ(model.TakeTranscript(), "one\ntwo\nthree\n");
+  // A clear starts afresh.
+  model.Locate(4, 18);
+  model.Print("x", false);
+  model.Clear();
+  model.Locate(4, 18);
+  model.Print("y", false);
+  EXPECT_EQ(model.TakeTranscript(), "xy");
+}
+
 TEST(ConsoleTest, DirtyRangesCoverWhatWasWritten) {
   ConsoleModel model;
   for (int row = 1; row <= kScreenRows; ++row) model.TakeDirty(row);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#ifndef _WIN32
+#include "platform/posix/terminal_caps.h"
+#endif
 
 namespace cuebatch {
 namespace {
@@ -153,7 +156,6 @@ INSTANTIATE_TEST_SUITE_P(Unknown, NoKey,
                                            KeyCase{"private parameters", "\x1b[?1;2c", ""},
                                            KeyCase{"intermediate byte", "\x1b[1 q", ""},
                                            KeyCase{"too many parameters", "\x1b[1;2;3A", ""},
-                                           KeyCase{"Alt+letter", "\x1bq", ""},
                                            KeyCase{"unknown SS3 final", "\x1bOz", ""},
                                            KeyCase{"bad Linux console letter", "\x1b[[Z", ""},
                                            KeyCase{"character code page 437 lacks", "\xe2\x82\xac",
@@ -178,7 +180,114 @@ TEST(KeyDecoder, EscFollowedByAPauseIsEscAndTheRestAreKeys) {
 
 TEST(KeyDecoder, TwoEscsAreTwoEscKeys) {
   EXPECT_EQ(Decode({"\x1b\x1b"}), (std::vector<std::string>{"\x1b", "\x1b"}));
-  EXPECT_EQ(Decode({"\x1b\x1bqx"}), (std::vector<std::string>{"\x1b", "", "x"}));
+  EXPECT_EQ(Decode({"\x1b\x1bqx"}), (std::vector<std::string>{"\x1b", "\x1b", "q", "x"}));
+}
+
+// Esc and a key right after it (tmux and screen send a held-back Esc with the next key) are the
+// two keys: clearing a field with Esc and typing on loses no letter.
+TEST(KeyDecoder, EscThenAKeyIsEscAndThatKey) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> bursts;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"a letter in the same burst", {"\x1bq"}, {"\x1b", "q"}},
+      {"a capital", {"\x1bN"}, {"\x1b", "N"}},
+      {"a letter after a pause", {"\x1b", "q"}, {"\x1b", "q"}},
+      {"a digit and more",
+       {"\x1b"
+        "1ab"},
+       {"\x1b", "1", "a", "b"}},
+      {"Enter", {"\x1b\r"}, {"\x1b", "\r"}},
+      {"Backspace", {"\x1b\x7f"}, {"\x1b", "\b"}},
+      {"a letter outside ASCII", {"\x1b\xc3\xa9"}, {"\x1b", "\x82"}},
+      {"[ with nothing after it", {"\x1b["}, {"\x1b", "["}},
+      {"O with nothing after it", {"\x1bO", "k"}, {"\x1b", "O", "k"}},
+      {"a cursor key after Esc", {"\x1b", "\x1b[A"}, {"\x1b", Scan(scan::kUp)}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bursts), c.keys) << c.what;
+}
+
+// Keys from terminfo entries: POSIX.
+#ifndef _WIN32
+// What each terminal's keys send (with its keypad-transmit mode on, as the program sets it),
+// decoded with the sequences of its terminfo entry added, as the program decodes them.
+TEST(KeyDecoder, TheKeysOfRealTerminals) {
+  struct Case {
+    const char* term;
+    const char* key;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "Up", "\x1bOA", Scan(scan::kUp)},
+      {"xterm-256color", "Home", "\x1bOH", Scan(scan::kHome)},
+      {"xterm-256color", "End", "\x1bOF", Scan(scan::kEnd)},
+      {"xterm-256color", "Ins", "\x1b[2~", Scan(scan::kInsert)},
+      {"xterm-256color", "Del", "\x1b[3~", Scan(scan::kDelete)},
+      {"xterm-256color", "F1", "\x1bOP", Scan(scan::kF1)},
+      {"xterm-256color", "F12", "\x1b[24~", Scan(scan::kF12)},
+      {"xterm-256color", "Ctrl+Left", "\x1b[1;5D", Scan(scan::kCtrlLeft)},
+      {"xterm-256color", "Ctrl+End", "\x1b[1;5F", Scan(scan::kCtrlEnd)},
+      {"xterm-256color", "keypad Enter", "\x1bOM", "\r"},
+      {"rxvt-unicode-256color", "Up", "\x1bOA", Scan(scan::kUp)},
+      {"rxvt-unicode-256color", "Home", "\x1b[7~", Scan(scan::kHome)},
+      {"rxvt-unicode-256color", "End", "\x1b[8~", Scan(scan::kEnd)},
+      {"rxvt-unicode-256color", "F1", "\x1b[11~", Scan(scan::kF1)},
+      {"rxvt-unicode-256color", "Ctrl+Left", "\x1bOd", Scan(scan::kCtrlLeft)},
+      {"rxvt-unicode-256color", "Ctrl+End", "\x1b[8^", Scan(scan::kCtrlEnd)},
+      {"st-256color", "Home", "\x1b[1~", Scan(scan::kHome)},
+      {"st-256color", "End", "\x1b[4~", Scan(scan::kEnd)},
+      {"st-256color", "Ins", "\x1b[2~", Scan(scan::kInsert)},
+      {"st-256color", "Del", "\x1b[3~", Scan(scan::kDelete)},
+      {"st-256color", "Ctrl+End", "\x1b[1;5F", Scan(scan::kCtrlEnd)},
+      {"st-256color", "Ctrl+Right", "\x1b[1;5C", Scan(scan::kCtrlRight)},
+      {"screen", "Home", "\x1b[1~", Scan(scan::kHome)},
+      {"screen", "End", "\x1b[4~", Scan(scan::kEnd)},
+      {"screen", "F1", "\x1bOP", Scan(scan::kF1)},
+      {"screen", "F5", "\x1b[15~", Scan(scan::kF1 + 4)},
+      {"tmux-256color", "Home", "\x1b[1~", Scan(scan::kHome)},
+      {"tmux-256color", "Del", "\x1b[3~", Scan(scan::kDelete)},
+      {"tmux-256color", "Ctrl+Left", "\x1b[1;5D", Scan(scan::kCtrlLeft)},
+      {"linux", "F1", "\x1b[[A", Scan(scan::kF1)},
+      {"linux", "F5", "\x1b[[E", Scan(scan::kF1 + 4)},
+      {"linux", "Home", "\x1b[1~", Scan(scan::kHome)},
+      {"linux", "End", "\x1b[4~", Scan(scan::kEnd)},
+      {"linux", "Up", "\x1b[A", Scan(scan::kUp)},
+      // Terminals whose keys only their terminfo entry tells.
+      {"sun", "F1", "\x1b[224z", Scan(scan::kF1)},
+      {"sun", "Ins", "\x1b[247z", Scan(scan::kInsert)},
+      {"cons25", "Ins", "\x1b[L", Scan(scan::kInsert)},
+      {"cons25", "F1", "\x1b[M", Scan(scan::kF1)},
+  };
+  for (const Case& c : cases) {
+    const auto caps = LoadTerminalCaps(c.term);
+    if (!caps) {
+      ADD_FAILURE() << "no terminfo entry for " << c.term << " (scripts/install-deps installs it)";
+      continue;
+    }
+    BurstSource source({c.bytes + "x"});
+    KeyDecoder decoder;
+    decoder.SetTerminalKeys(caps->keys);
+    EXPECT_EQ(decoder.Read(source), c.text) << c.term << " " << c.key;
+    EXPECT_EQ(decoder.Read(source), "x") << c.term << " " << c.key;
+  }
+}
+#endif
+
+// Typed bytes of a single-byte character set come in as their code page 437 bytes.
+TEST(KeyDecoder, ASingleByteSetsLettersBecomeCodePage437) {
+  std::array<std::uint8_t, 128> latin1{};
+  latin1[0xE9 - 0x80] = 0x82;  // é
+  latin1[0xA3 - 0x80] = 0x9C;  // £
+  BurstSource source({"Caf\xe9\xa3\xa4!"});
+  KeyDecoder decoder;
+  decoder.SetSingleByteSet(latin1);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 8; ++i) keys.push_back(decoder.Read(source));
+  // The currency sign is not in code page 437: no key.
+  EXPECT_EQ(keys, (std::vector<std::string>{"C", "a", "f", "\x82", "\x9c", "", "!", ""}));
 }
 
 TEST(KeyDecoder, SequenceCutShortIsSwallowedAndANewEscStartsTheNextKey) {
@@ -195,6 +304,37 @@ TEST(KeyDecoder, CharacterCutShortKeepsTheByteThatFollows) {
 
 TEST(KeyDecoder, LineFeedAloneAndAfterOtherKeysIsEnter) {
   EXPECT_EQ(Decode({"a\nb\r\r\n\n"}), (std::vector<std::string>{"a", "\r", "b", "\r", "\r", "\r"}));
+}
+
+TEST(CursorReport, IsTakenFromAmongTheKeysAroundIt) {
+  struct Case {
+    std::string bytes;
+    std::optional<CursorPosition> report;
+    std::string left;  // what stays for the key decoder
+  };
+  const Case cases[] = {
+      {"\x1b[21;1R", CursorPosition{21, 1}, ""},
+      {"ab\x1b[3;80Rc", CursorPosition{3, 80}, "abc"},
+      {"\x1b[A\x1b[1;2R", CursorPosition{1, 2}, "\x1b[A"},
+      {"\x1b[1000;9999R", CursorPosition{1000, 9999}, ""},
+      // Not yet whole, or not a report: everything stays.
+      {"\x1b[21;1", std::nullopt, "\x1b[21;1"},
+      {"\x1b[21R", std::nullopt, "\x1b[21R"},
+      {"\x1b[;5R", std::nullopt, "\x1b[;5R"},
+      {"\x1b[0;5R", std::nullopt, "\x1b[0;5R"},
+      {"\x1b[12345;1R", std::nullopt, "\x1b[12345;1R"},
+      {"\x1bO21;1R", std::nullopt, "\x1bO21;1R"},
+      {"", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    std::deque<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(TakeCursorReport(bytes), c.report) << c.bytes;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.left) << c.bytes;
+  }
+  // One that comes too late for its wait reaches the decoder: it is no key, while F3 with Shift
+  // (the same form with a row of 1) still is.
+  EXPECT_EQ(Decode({"\x1b[21;1Rq"}), (std::vector<std::string>{"", "q"}));
+  EXPECT_EQ(Decode({"\x1b[1;2R"}), (std::vector<std::string>{Scan(scan::kShiftF1 + 2)}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -29,10 +30,16 @@ class MiniTerminal {
     int fg = -1;  // ANSI colour, -1 the terminal's own
     int bg = -1;
     bool bold = false;
+    bool underline = false;
   };
 
-  MiniTerminal(int rows = kScreenRows, int columns = kScreenColumns)
-      : rows_(rows), columns_(columns), grid_(rows, std::vector<Glyph>(columns)) {}
+  // A terminal with automatic margins and no delayed wrap: writing the last column moves the
+  // cursor to the next row at once (and from the bottom row, scrolls).
+  void WrapAtOnce(bool at_once) { wraps_at_once_ = at_once; }
+
+  // utf8: the bytes of text are UTF-8; otherwise each is the Latin-1 character of its value.
+  MiniTerminal(int rows = kScreenRows, int columns = kScreenColumns, bool utf8 = true)
+      : rows_(rows), columns_(columns), utf8_(utf8), grid_(rows, std::vector<Glyph>(columns)) {}
 
   void Feed(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) i = Step(bytes, i);
@@ -47,13 +54,19 @@ class MiniTerminal {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b == 0x1B) return Escape(bytes, i + 1);
     if (b == 0x0F || b == 0x07) return i + 1;  // shift-in (part of some sgr0), bell
+    if (b == '\n') {
+      LineFeed();
+      return i + 1;
+    }
     if (b < 0x20 || b == 0x7F) {
       errors_.push_back("control byte " + std::to_string(b));
       return i + 1;
     }
     char32_t cp = b;
     std::size_t length = 1;
-    if (b >= 0xF0) {
+    if (!utf8_) {
+      // Latin-1: the byte is the character.
+    } else if (b >= 0xF0) {
       cp = b & 7u, length = 4;
     } else if (b >= 0xE0) {
       cp = b & 15u, length = 3;
@@ -67,7 +80,23 @@ class MiniTerminal {
     return i + length;
   }
 
+  // The cursor a row down; at the bottom the rows move up.
+  void LineFeed() {
+    pending_wrap_ = false;
+    if (row_ + 1 < rows_) {
+      ++row_;
+      return;
+    }
+    grid_.erase(grid_.begin());
+    grid_.emplace_back(columns_);
+  }
+
   void Put(char32_t cp) {
+    if (line_drawing_) {
+      static constexpr std::u32string_view kFrom = U"jklmnqtuvwx";
+      static constexpr std::u32string_view kTo = U"┘┐┌└┼─├┤┴┬│";
+      if (const auto at = kFrom.find(cp); at != std::u32string_view::npos) cp = kTo[at];
+    }
     if (pending_wrap_) {
       pending_wrap_ = false;
       column_ = 0;
@@ -76,8 +105,14 @@ class MiniTerminal {
         row_ = rows_ - 1;
       }
     }
-    grid_[row_][column_] = Glyph{cp, pen_.fg, pen_.bg, pen_.bold};
-    if (column_ + 1 == columns_) {
+    grid_[row_][column_] = Glyph{cp, pen_.fg, pen_.bg, pen_.bold, pen_.underline};
+    if (column_ + 1 == columns_ && wraps_at_once_) {
+      column_ = 0;
+      if (++row_ >= rows_) {
+        errors_.push_back("scrolled");
+        row_ = rows_ - 1;
+      }
+    } else if (column_ + 1 == columns_) {
       pending_wrap_ = true;
     } else {
       ++column_;
@@ -85,7 +120,12 @@ class MiniTerminal {
   }
 
   std::size_t Escape(const std::string& bytes, std::size_t i) {
-    if (i < bytes.size() && bytes[i] == '(') return i + 2;  // a character set: ASCII
+    if (i < bytes.size() && bytes[i] == '(') {
+      // The character set: the VT100's line drawing, or ASCII.
+      line_drawing_ = i + 1 < bytes.size() && bytes[i + 1] == '0';
+      return i + 2;
+    }
+    if (i < bytes.size() && (bytes[i] == '=' || bytes[i] == '>')) return i + 1;  // keypad mode
     if (i >= bytes.size() || bytes[i] != '[') {
       errors_.push_back("unknown escape");
       return i;
@@ -126,6 +166,15 @@ class MiniTerminal {
           }
         }
         break;
+      case '@':
+        for (int c = columns_ - 1; c >= column_ + n; --c) grid_[row_][c] = grid_[row_][c - n];
+        for (int c = column_; c < std::min(columns_, column_ + n); ++c) {
+          grid_[row_][c] = Glyph{U' ', -1, pen_.bg};
+        }
+        break;
+      case 'D':
+        column_ = std::max(0, column_ - n);
+        break;
       case 'X':
         for (int c = column_; c < std::min(columns_, column_ + n); ++c) {
           grid_[row_][c] = Glyph{U' ', -1, pen_.bg};
@@ -150,6 +199,8 @@ class MiniTerminal {
         pen_ = Glyph{};
       } else if (p == 1) {
         pen_.bold = true;
+      } else if (p == 4) {
+        pen_.underline = true;
       } else if (p >= 30 && p <= 37) {
         pen_.fg = p - 30;
       } else if (p >= 90 && p <= 97) {
@@ -163,24 +214,33 @@ class MiniTerminal {
   }
 
   int rows_, columns_;
+  bool utf8_;
   std::vector<std::vector<Glyph>> grid_;
   int row_ = 0, column_ = 0;
   bool pending_wrap_ = false;
+  bool wraps_at_once_ = false;
+  bool line_drawing_ = false;
   Glyph pen_;
   std::vector<std::string> errors_;
 };
 
 // Checks that the terminal shows the model: every glyph, every background, and the foreground
 // (or, with fewer than 16 colours, the base colour and bold) of every cell that is not blank.
+// A terminal of fewer rows shows the model's rows from top + 1 on.
 ::testing::AssertionResult ShowsModel(const MiniTerminal& term, const ConsoleModel& model,
-                                      const TerminalCaps& caps) {
+                                      const TerminalCaps& caps, int rows = kScreenRows,
+                                      int top = 0) {
   if (!term.Errors().empty()) return ::testing::AssertionFailure() << term.Errors().front();
-  for (int r = 1; r <= kScreenRows; ++r) {
+  for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
-      // A terminal that wraps at once when its last cell is written cannot show that cell.
-      const bool last_cell = r == kScreenRows && c == kScreenColumns;
-      if (last_cell && caps.wraps_at_margin && !caps.delays_wrap) continue;
-      const Cell& cell = model.At(r, c);
+      // A terminal that wraps at once when its last cell is written shows that cell only when
+      // it can insert a cell.
+      const bool last_cell = r == rows && c == kScreenColumns;
+      if (last_cell && caps.wraps_at_margin && !caps.delays_wrap &&
+          !caps.Has(Capability::kInsertChars)) {
+        continue;
+      }
+      const Cell& cell = model.At(r + top, c);
       const MiniTerminal::Glyph& shown = term.At(r, c);
       const char32_t want = Cp437ToUnicode(cell.ch);
       bool ok = shown.ch == want;
@@ -193,17 +253,21 @@ class MiniTerminal {
             ok = ok && shown.fg == AnsiColor(cell.fg & 7) && shown.bold == (cell.fg >= 8);
           }
         }
+      } else if (want != U' ') {
+        // Without colours: bright is bold, the key letters' yellow underlined too.
+        ok = ok && shown.bold == (cell.fg >= 8 && caps.Has(Capability::kBold)) &&
+             shown.underline == (cell.fg == 14 && caps.Has(Capability::kUnderline));
       }
       if (!ok) {
         return ::testing::AssertionFailure()
-               << "row " << r << " column " << c << ": model has byte " << int{cell.ch} << " fg "
-               << int{cell.fg} << " bg " << int{cell.bg} << "; terminal shows U+" << std::hex
-               << static_cast<unsigned>(shown.ch) << std::dec << " fg " << shown.fg << " bg "
-               << shown.bg << (shown.bold ? " bold" : "");
+               << "row " << r + top << " column " << c << ": model has byte " << int{cell.ch}
+               << " fg " << int{cell.fg} << " bg " << int{cell.bg} << "; terminal shows U+"
+               << std::hex << static_cast<unsigned>(shown.ch) << std::dec << " fg " << shown.fg
+               << " bg " << shown.bg << (shown.bold ? " bold" : "");
       }
     }
   }
-  if (term.CursorRow() != model.CursorRow() || term.CursorColumn() != model.CursorColumn()) {
+  if (term.CursorRow() + top != model.CursorRow() || term.CursorColumn() != model.CursorColumn()) {
     return ::testing::AssertionFailure()
            << "cursor at " << term.CursorRow() << "," << term.CursorColumn() << ", model at "
            << model.CursorRow() << "," << model.CursorColumn();
@@ -232,6 +296,7 @@ TEST_P(EveryTerminal, FramesBringTheTerminalToTheModel) {
   ConsoleModel model;
   TerminalView view(caps);
   MiniTerminal term;
+  term.WrapAtOnce(caps.wraps_at_margin && !caps.delays_wrap);
   std::mt19937 random(7);
   model.SetColor(7, 1);
   model.Clear();
@@ -333,6 +398,56 @@ TEST(TerminalView, BrightColoursAreBoldWithEightColours) {
   EXPECT_EQ(s.view.Frame(s.model), "\x1b[1m\x1b[31ma\x1b(B\x1b[m\x1b[31m\x1b[40mb");
 }
 
+// Without colours the bright colours are bold and the key letters underlined as well: the
+// menu's "<A>dd Events" shows its letter apart from the rest.
+TEST(TerminalView, MonochromeTerminalsShowBrightAsBoldAndKeyLettersUnderlined) {
+  for (const char* term_name : {"vt100", "vt220"}) {
+    Settled s(term_name);
+    s.model.SetColor(9, 0);
+    s.model.Print("<", false);
+    s.model.SetColor(14, 0);
+    s.model.Print("A", false);
+    s.model.SetColor(9, 0);
+    s.model.Print(">dd", false);
+    s.model.SetColor(4, 0);
+    s.model.Print(" x", false);
+    MiniTerminal term;
+    term.Feed(s.view.Frame(s.model));
+    ASSERT_TRUE(term.Errors().empty()) << term.Errors().front();
+    const struct {
+      int column;
+      bool bold, underline;
+    } want[] = {{1, true, false}, {2, true, true}, {3, true, false}, {7, false, false}};
+    for (const auto& w : want) {
+      EXPECT_EQ(term.At(1, w.column).bold, w.bold) << term_name << " column " << w.column;
+      EXPECT_EQ(term.At(1, w.column).underline, w.underline) << term_name << " column " << w.column;
+    }
+    EXPECT_FALSE(term.At(1, 6).underline) << "an underlined blank";
+  }
+}
+
+// A terminal that scrolls when its bottom-right cell is written gets that cell by an insert.
+TEST(TerminalView, TheBottomRightCellOfAnAutomaticMarginTerminal) {
+  const TerminalCaps caps = Caps("ansi");
+  ASSERT_TRUE(caps.wraps_at_margin && !caps.delays_wrap);
+  ConsoleModel model;
+  TerminalView view(caps);
+  MiniTerminal term;
+  term.WrapAtOnce(true);
+  model.Clear();
+  term.Feed(view.Frame(model));
+  model.Locate(25, 76);
+  model.SetColor(14, 1);
+  model.Print("ABCD", false);
+  model.SetColor(12, 0);
+  model.Print("E", false);
+  model.Locate(1, 1);
+  term.Feed(view.Frame(model));
+  EXPECT_TRUE(ShowsModel(term, model, caps));
+  EXPECT_EQ(term.At(25, 80).ch, U'E');
+  EXPECT_EQ(term.At(25, 79).ch, U'D');
+}
+
 TEST(TerminalView, RunsOfBlanksAreErasedWhereTheTerminalCan) {
   Settled s("xterm-256color");
   s.model.SetColor(7, 1);
@@ -384,6 +499,40 @@ TEST(TerminalView, AFullRepaintOfTheSetupMenuIsSmall) {
   Console().Reset();
 }
 
+// In a Latin-1 locale the letters go out in Latin-1 and the frames in the terminal's
+// line-drawing set, left again before anything else is written.
+TEST(TerminalView, ALatin1TerminalGetsLatin1LettersAndItsOwnLineDrawing) {
+  for (const char* term_name : {"xterm-256color", "vt100", "linux", "screen"}) {
+    const TerminalCaps caps = Caps(term_name);
+    ConsoleModel model;
+    TerminalView view(caps, MakeGlyphSet("ISO-8859-1", caps.line_drawing));
+    view.Forget(model);
+    Console().Reset();
+    DrawScreen(MenuLayout);
+    model = Console();
+    Console().Reset();
+    model.Locate(20, 3);
+    model.Print("Caf\x82 \x9c", false);  // é and £, both in Latin-1
+    const std::string frame = view.Frame(model);
+    EXPECT_NE(frame.find("Caf\xe9 \xa3"), std::string::npos) << term_name;
+    EXPECT_EQ(frame.find("\xe2"), std::string::npos) << term_name;  // no UTF-8
+    MiniTerminal term(kScreenRows, kScreenColumns, false);
+    if (caps.Get(Capability::kEnterAcs) == "\x0e") {
+      // Shift-out and shift-in: the MiniTerminal reads them as the VT100's ESC ( 0 and ESC ( B.
+      std::string translated;
+      for (char c : frame) {
+        translated += c == '\x0e'   ? std::string("\x1b(0")
+                      : c == '\x0f' ? std::string("\x1b(B")
+                                    : std::string(1, c);
+      }
+      term.Feed(translated);
+    } else {
+      term.Feed(frame);
+    }
+    EXPECT_TRUE(ShowsModel(term, model, caps)) << term_name;
+  }
+}
+
 TEST(TerminalView, WhatAnotherProgramLeftStaysUntilTheModelChanges) {
   Settled s("xterm-256color");
   s.view.Forget(s.model);
@@ -427,17 +576,32 @@ TEST(TerminalView, AChildsOutputStaysUntilTheProgramClearsTheScreen) {
   EXPECT_TRUE(ShowsModel(term, s.model, s.caps));
 }
 
+// The text of a terminal's row, from column 1 on, trailing blanks dropped.
+std::string TerminalRow(const MiniTerminal& term, int row, int columns) {
+  std::string text;
+  for (int c = 1; c <= columns; ++c) AppendUtf8(text, term.At(row, c).ch);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 TEST(TerminalView, ASmallWindowShowsAMessageAndTheScreenComesBackWhenItGrows) {
   Settled s("xterm-256color");
   s.model.Print("hello", true);
-  s.view.Resize(20, 70);
+  s.view.Resize(23, 80);
   const std::string message = s.view.Frame(s.model);
-  MiniTerminal small(20, 70);
+  MiniTerminal small(23, 80);
   small.Feed(message);
-  std::string first_row;
-  for (int c = 1; c <= 44; ++c) AppendUtf8(first_row, small.At(1, c).ch);
-  EXPECT_EQ(first_row, "Cuebatch needs a window of at least 80 x 25.");
+  EXPECT_EQ(TerminalRow(small, 1, 80), "Cuebatch needs a window of at least 80 x 24.");
+  EXPECT_EQ(TerminalRow(small, 2, 80), "This one is 80 x 23.");
+  EXPECT_EQ(TerminalRow(small, 3, 80), "Keys typed meanwhile are thrown away.");
   EXPECT_EQ(s.view.Frame(s.model), "");  // shown once, not on every poll
+  // Leaving puts the cursor below the message.
+  small.Feed(s.view.Leave());
+  EXPECT_EQ(small.CursorRow(), 4);
+  EXPECT_EQ(small.CursorColumn(), 1);
+  s.view.Resize(20, 79);
+  MiniTerminal narrow(20, 79);
+  narrow.Feed(s.view.Frame(s.model));
+  EXPECT_EQ(TerminalRow(narrow, 2, 79), "This one is 79 x 20.");
   s.view.Resize(30, 100);
   MiniTerminal large(30, 100);
   large.Feed(s.view.Frame(s.model));
@@ -446,9 +610,110 @@ TEST(TerminalView, ASmallWindowShowsAMessageAndTheScreenComesBackWhenItGrows) {
   EXPECT_EQ(large.At(1, 5).ch, U'o');
 }
 
+// A window of 24 rows shows rows 1 to 24 of the model, or rows 2 to 25 while row 25 holds
+// anything or the cursor is there.
+TEST(TerminalView, AWindowOf24RowsShowsTheRowsThatMatter) {
+  struct Case {
+    const char* what;
+    int text_row;  // a text is written there (0: none)
+    int background;
+    int cursor_row;
+    int top;  // the model row shown on the terminal's first row, less one
+  };
+  const Case cases[] = {
+      {"a menu, the cursor in it", 14, 0, 14, 0},
+      {"the cursor on row 24", 3, 0, 24, 0},
+      {"a prompt on row 25, the cursor after it", 25, 0, 25, 1},
+      {"only the cursor on row 25", 0, 0, 25, 1},
+      {"a blank coloured bar on row 25", 25, 1, 10, 1},
+      {"something on row 25, the cursor on row 1", 25, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    for (const char* term_name : {"xterm-256color", "vt100", "ansi"}) {
+      const TerminalCaps caps = Caps(term_name);
+      ConsoleModel model;
+      TerminalView view(caps);
+      view.Resize(24, 80);
+      MiniTerminal term(24, 80);
+      model.Clear();
+      for (int row = 1; row <= kScreenRows; ++row) {
+        model.Locate(row, 1);
+        model.SetColor(row % 15 + 1, 0);
+        model.Print("row " + std::to_string(row), false);
+      }
+      model.Locate(1, 1);
+      term.Feed(view.Frame(model));
+      ASSERT_TRUE(ShowsModel(term, model, caps, 24, 0)) << c.what;
+      // The screen is cleared and drawn again: the bottom row blank unless the case writes it.
+      model.Clear();
+      model.Locate(2, 3);
+      model.Print("top line", false);
+      if (c.text_row != 0) {
+        model.Locate(c.text_row, 1);
+        model.SetColor(15, c.background);
+        model.Print(c.background != 0 ? "   " : "Press any key to return", false);
+      }
+      model.Locate(c.cursor_row, 5);
+      term.Feed(view.Frame(model));
+      EXPECT_TRUE(ShowsModel(term, model, caps, 24, c.top)) << c.what << ", " << term_name;
+      // And back: a screen that leaves row 25 alone shows from row 1 again.
+      model.SetColor(7, 0);
+      model.Clear();
+      model.Print("menu", true);
+      term.Feed(view.Frame(model));
+      EXPECT_TRUE(ShowsModel(term, model, caps, 24, 0)) << c.what << ", " << term_name;
+    }
+  }
+}
+
+// Leaving puts the cursor at the start of the line below the last row that shows anything.
+TEST(TerminalView, LeavingPutsTheCursorBelowThePicture) {
+  struct Case {
+    const char* what;
+    int window_rows;
+    int last_row;  // the lowest row written (0: none)
+    int cursor_row;
+    int want_row;  // where the cursor goes (0: where the terminal had it)
+  };
+  const Case cases[] = {
+      {"the help screen", 25, 13, 14, 14},
+      {"the menu, the cursor above its last rows", 25, 16, 13, 17},
+      {"the bottom row used", 25, 25, 3, 25},  // one line scrolled
+      {"a larger window", 40, 25, 25, 26},
+      {"a 24-row window showing rows 2 to 25", 24, 25, 25, 24},
+      {"a cleared screen", 25, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Settled s("xterm-256color");
+    s.view.Resize(c.window_rows, 80);
+    s.view.Frame(s.model);
+    MiniTerminal term(c.window_rows, 80);
+    s.model.Locate(2, 1);
+    if (c.last_row != 0) {
+      s.model.Print("first", false);
+      s.model.Locate(c.last_row, 70);
+      s.model.Print("last", false);
+    }
+    s.model.Locate(c.cursor_row, 40);
+    term.Feed(s.view.Frame(s.model));
+    term.Feed(s.view.Leave());
+    EXPECT_EQ(term.CursorRow(), c.want_row) << c.what;
+    EXPECT_EQ(term.CursorColumn(), 1) << c.what;
+    // The picture stays, its last row just above the cursor (scrolled up by a row when the
+    // bottom row was used).
+    if (c.last_row != 0) {
+      EXPECT_EQ(term.At(c.want_row - 1, 70).ch, U'l') << c.what;
+    }
+  }
+  // After a child program nothing of what the terminal shows is known: the cursor stays.
+  Settled s("xterm-256color");
+  s.view.ForgetCells(s.model);
+  EXPECT_EQ(s.view.Leave(), "\x1b(B\x1b[m\x1b[?1l\x1b>\x1b[?12l\x1b[?25h");
+}
+
 TEST(TerminalView, ReleaseResetsColoursAndShowsTheCursor) {
   Settled s("xterm-256color");
-  EXPECT_EQ(s.view.Release(), "\x1b(B\x1b[m\x1b[?12l\x1b[?25h");
+  EXPECT_EQ(s.view.Release(), "\x1b(B\x1b[m\x1b[?1l\x1b>\x1b[?12l\x1b[?25h");
 }
 
 TEST(TerminalCaps, PaddingIsDroppedAndParametersFilledIn) {

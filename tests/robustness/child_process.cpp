@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "support/test_platform.h"
@@ -19,8 +20,75 @@
 extern char** environ;
 
 namespace cuebatch::testing {
+namespace {
 
-ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options) {
+namespace fs = std::filesystem;
+
+// rwxr-xr-x
+constexpr fs::perms kOpenToEveryone = fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec;
+
+// A directory under /tmp that every user can enter, for the life of the test process.
+class DirectoryForEveryone {
+ public:
+  DirectoryForEveryone() {
+    char pattern[] = "/tmp/cuebatch-programs-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (made == nullptr) {
+      why_not_ = std::string("no directory could be made under /tmp: ") + std::strerror(errno);
+      return;
+    }
+    path_ = made;
+    std::error_code error;
+    fs::permissions(path_, kOpenToEveryone, error);
+    if (error) why_not_ = path_.string() + " cannot be opened to everyone: " + error.message();
+  }
+  ~DirectoryForEveryone() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  fs::path path_;
+  std::string why_not_;
+};
+
+}  // namespace
+
+std::string ProgramForEveryone(const std::string& program, std::string* why_not) {
+  static DirectoryForEveryone directory;
+  static std::map<std::string, std::string> copies;
+  std::string reason = directory.why_not();
+  if (reason.empty()) {
+    if (auto known = copies.find(program); known != copies.end()) return known->second;
+    // Each copy has a directory of its own, so that programs of the same name do not meet.
+    const fs::path place = directory.path() / std::to_string(copies.size());
+    const fs::path copy = place / fs::path(program).filename();
+    std::error_code error;
+    fs::create_directory(place, error);
+    if (!error) fs::permissions(place, kOpenToEveryone, error);
+    if (!error) fs::copy_file(program, copy, fs::copy_options::overwrite_existing, error);
+    if (!error) fs::permissions(copy, kOpenToEveryone, error);
+    if (!error) return copies[program] = copy.string();
+    reason = program + " cannot be copied to " + copy.string() + ": " + error.message();
+  }
+  if (why_not != nullptr) *why_not = reason;
+  return "";
+}
+
+ChildRun RunChild(const std::vector<std::string>& argv_given, const ChildOptions& options) {
+  std::vector<std::string> argv = argv_given;
+  if (options.as_nobody && !argv.empty()) {
+    std::string why_not;
+    argv[0] = ProgramForEveryone(argv[0], &why_not);
+    if (argv[0].empty()) {
+      ADD_FAILURE() << why_not;
+      return {};
+    }
+  }
   int in_pipe[2];
   int out_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) {

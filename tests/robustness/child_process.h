@@ -22,10 +22,16 @@ struct ChildOptions {
   std::filesystem::path directory;
   std::string input;                                     // fed to standard input
   std::vector<std::pair<std::string, std::string>> env;  // set on top of this environment
-  bool as_nobody = false;                                // uid and gid 65534, no groups
+  // uid and gid 65534, no groups; argv[0] is then run from ProgramForEveryone's copy.
+  bool as_nobody = false;
 };
 
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options);
+
+// A copy of program that every user can start, in a directory of mode 0755 under /tmp made for
+// this test process and removed at its end: the checkout may lie under a private directory that
+// the user nobody cannot enter. Empty when no such copy can be made (why_not says why).
+std::string ProgramForEveryone(const std::string& program, std::string* why_not = nullptr);
 
 // The path of this test binary, which acts as the store driver when CUEBATCH_STORE_DRIVER is set.
 std::string SelfPath();

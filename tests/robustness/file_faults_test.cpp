@@ -88,6 +88,10 @@ struct EntryCase {
 };
 
 TEST_F(FileFaultTest, StoreThatCannotBeOpenedIsFatalAndTouchesNothing) {
+  std::string why_not;
+  if (ProgramForEveryone(CUEBATCH_BINARY, &why_not).empty()) {
+    GTEST_SKIP() << "the cases run as nobody need a copy of the program: " << why_not;
+  }
   const std::string events = DistinctEvents(3);
   const EntryCase cases[] = {
       {"no DATA directory", [](const fs::path& data) { fs::remove_all(data); }, "Path not found",
@@ -338,6 +342,10 @@ class CompactionFaultTest : public FileFaultTest {
 };
 
 TEST_F(CompactionFaultTest, ScratchFileThatCannotBeMadeIsFatalAndKeepsTheStore) {
+  std::string why_not;
+  if (ProgramForEveryone(DriverCommand()[0], &why_not).empty()) {
+    GTEST_SKIP() << "the case run as nobody needs a copy of the store driver: " << why_not;
+  }
   const struct {
     const char* what;
     std::function<void(const fs::path& data)> make;

@@ -21,9 +21,7 @@ class OddScreensTest : public Scenario {
  protected:
   // Opens the View screen with the keys given and stops there, when the keys have run out.
   void ShowViewScreen(std::deque<std::string> keys) {
-    CloseAllFiles(false);
-    ResetStore();
-    Console().Reset();
+    FreshMachine();
     host_.keys = std::move(keys);
     host_.idle_polls_allowed = 5;
     try {

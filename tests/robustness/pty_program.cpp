@@ -27,10 +27,11 @@ double Now() {
 }  // namespace
 
 PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::filesystem::path& directory,
-                       const std::string& term) {
+                       const std::string& term, int window_rows, int window_columns,
+                       const std::vector<std::string>& env) {
   winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = static_cast<unsigned short>(window_rows);
+  size.ws_col = static_cast<unsigned short>(window_columns);
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
@@ -38,11 +39,18 @@ PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::filesyst
   std::vector<std::string> env_storage;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
-    if (entry.rfind("TERM=", 0) != 0 && entry.rfind("COMSPEC=", 0) != 0) {
+    if (entry.rfind("TERM=", 0) != 0 && entry.rfind("COMSPEC=", 0) != 0 &&
+        entry.rfind("LC_ALL=", 0) != 0) {
       env_storage.push_back(entry);
     }
   }
   env_storage.push_back("TERM=" + term);
+  env_storage.emplace_back("LC_ALL=C.UTF-8");  // the glyphs the tests look for are UTF-8
+  for (const std::string& e : env) {
+    const std::string name = e.substr(0, e.find('=') + 1);
+    std::erase_if(env_storage, [&name](const std::string& s) { return s.rfind(name, 0) == 0; });
+    env_storage.push_back(e);
+  }
   env_storage.emplace_back("ASAN_OPTIONS=detect_leaks=0");
   std::vector<char*> envp;
   for (std::string& e : env_storage) envp.push_back(e.data());

@@ -1,6 +1,6 @@
-// The real program in a pseudo-terminal of 80 x 25 cells: keys are typed into it, what it writes
-// is collected, signals can be sent to it, and the terminal modes it leaves are read back from
-// the slave side, which this process keeps open for that.
+// The real program in a pseudo-terminal (of 80 x 25 cells unless told otherwise): keys are typed
+// into it, what it writes is collected, signals can be sent to it, and the terminal modes it leaves
+// are read back from the slave side, which this process keeps open for that.
 #pragma once
 
 #include <sys/types.h>
@@ -14,8 +14,10 @@ namespace cuebatch::testing {
 
 class PtyProgram {
  public:
+  // env: "NAME=value" entries set for the program, after the defaults (a UTF-8 locale).
   PtyProgram(const std::vector<std::string>& argv, const std::filesystem::path& directory,
-             const std::string& term = "xterm-256color");
+             const std::string& term = "xterm-256color", int window_rows = 25,
+             int window_columns = 80, const std::vector<std::string>& env = {});
   ~PtyProgram();
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;

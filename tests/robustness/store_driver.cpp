@@ -13,6 +13,7 @@
 #include "platform/command_processor.h"
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/posix/posix_host.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
@@ -57,22 +58,32 @@ void ForEachNumbered(std::string_view arguments, bool append) {
       OpenStore(1);
       AppendNamed(name);
     } else {
-      // Another process may hold the store a while: the deletion is tried until it is done.
+      // Another process may change the store between the look-up and the deletion, which is
+      // then refused: it is tried again.
+      int tries = 0;
       while (!DeleteNamed(name)) {
+        if (++tries == 100) Fatal(RuntimeError::kPathFileAccessError, "DRIVER");
       }
     }
   }
 }
 
 [[noreturn]] void RunDriver(std::string_view command) {
+  static Machine machine;
+  SetMachine(&machine);
   static std::unique_ptr<Host> host = MakePosixHost();
-  SetHost(host.get());
-  RememberStartDirectory();
+  StartProgram(*host, machine);
   OpenStore(0);
   if (command == "count") {
     PrintLine("count" + FormatNumber(EventCount()));
   } else if (command == "append") {
     AppendNamed("appended");
+  } else if (command.starts_with("rename-first ")) {
+    // What the Edit screen does when the name of the event it shows is retyped.
+    ReadEvent(1);
+    CurrentEvent().Store(EventName, command.substr(13));
+    if (!RewriteShownEvent(1)) Fatal(RuntimeError::kPathFileAccessError, "DRIVER");
+    CloseFile(kStoreChannel);
   } else if (command.starts_with("append-many ")) {
     ForEachNumbered(command.substr(12), true);
   } else if (command.starts_with("delete-many ")) {

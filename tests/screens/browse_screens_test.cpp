@@ -16,6 +16,7 @@
 #include "store/event_record.h"
 #include "store/event_store.h"
 #include "support/host_process.h"
+#include "support/scratch.h"
 
 namespace cuebatch::testing {
 namespace {
@@ -211,6 +212,51 @@ TEST_F(BrowseScreensTest, EditLineRunningPastItsRowLeavesTheScreenWhole) {
   EXPECT_EQ(Trim(CurrentEvent().Text(Comments)), std::string(64, 'z'));
 }
 
+// A line that ends in the last columns of its row, past what the value rows' blanking covers,
+// leaves none of its characters behind: the row shows the stored value and blanks after it.
+TEST_F(BrowseScreensTest, EditLineEndingAtTheRowsEndShowsOnlyWhatIsStored) {
+  struct Case {
+    std::string key;
+    std::string line;
+    TextField field;
+    int row;
+  };
+  const Case cases[] = {
+      {"P", "c:/tmp/" + std::string(52, 'p') + "abc", EventPath, 10},  // to column 79
+      {"N", std::string(60, 'n') + "xyz", EventName, 9},               // to column 80
+      {"F", std::string(62, 'f'), EventFile, 11},
+      {"S", std::string(63, 's'), Switches, 12},
+      {"C", std::string(60, 'c') + "end", Comments, 13},  // all 63 kept: the field holds 64
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> events = Events(2);
+    WriteStore(Join(events));
+    Console().Reset();
+    Looks looks(host_);
+    host_.keys = {c.key};
+    Type(c.line);
+    host_.keys.push_back(kLook);
+    host_.keys.push_back("q");
+    EXPECT_EQ(RunScreen(BrowseToEdit), -1) << c.key;
+    EventRecord expected;
+    std::memcpy(expected.bytes.data(), events[0].data(), events[0].size());
+    expected.Store(c.field, c.line);
+    if (c.key == "S") {
+      expected.Store(DateCreated, kToday);
+      expected.Store(TimeCreated, kNow);
+    }
+    const std::string record(reinterpret_cast<const char*>(expected.bytes.data()),
+                             expected.bytes.size());
+    EXPECT_EQ(StoreBytes(), record + events[1]) << c.key;
+    ASSERT_EQ(looks.size(), 1u) << c.key;
+    const std::string shown = UpperCase(Trim(expected.Text(c.field)));
+    EXPECT_TRUE(TextIn(looks[0], c.row, 18, shown, 15)) << c.key;
+    EXPECT_EQ(RowFrom(looks[0], c.row, 18), shown) << c.key;
+    EXPECT_EQ(RowFrom(looks[0], 14, 1), "") << c.key;
+    EXPECT_TRUE(TextIn(looks[0], 16, 3, "<+> Increase   <-> Decrease")) << c.key;
+  }
+}
+
 TEST_F(BrowseScreensTest, EditActiveSwitchesTheStoredValueAndTheWord) {
   struct Case {
     std::string key;
@@ -277,6 +323,8 @@ TEST_F(BrowseScreensTest, DeleteAsksAndOnlyYesDeletes) {
     // A look while the question waits for its answer; the screen stays as it is after "q".
     Looks asked(host_, c.answer);
     host_.keys = {"+", "+", c.key, c.answer, "q"};
+    // The command processor's children had the screen: a key to go on.
+    if (c.deletes) host_.keys.insert(host_.keys.end() - 1, "k");
     EXPECT_EQ(RunScreen(BrowseToDelete), -1) << c.answer;
     ASSERT_EQ(asked.size(), 1u) << c.answer;
     EXPECT_TRUE(TextIn(asked[0], 19, 3, "Delete this event? (Y/N)", 14)) << c.answer;
@@ -323,7 +371,7 @@ TEST_F(BrowseScreensTest, DeleteKeepsTheShownNumberWithinTheStore) {
     Looks looks(host_);
     host_.keys.clear();
     for (int i = 1; i < c.shown; ++i) host_.keys.push_back("+");
-    for (const char* key : {"d", "y"}) host_.keys.push_back(key);
+    for (const char* key : {"d", "y", "k"}) host_.keys.push_back(key);
     host_.keys.push_back(kLook);
     host_.keys.push_back("q");
     EXPECT_EQ(RunScreen(BrowseToDelete), -1) << c.events << "/" << c.shown;
@@ -377,6 +425,92 @@ TEST_F(BrowseScreensTest, DeleteShowsWhatTheFileSwapPrintedThenRepaints) {
   EXPECT_EQ(StoreBytes(), Events(3)[1] + Events(3)[2]);
 }
 #endif
+
+// Whenever something but the program may have written on the screen during the swap (a child of
+// the command processor that COMSPEC names, or the built-in processor's complaint), the screen
+// waits under "Press any key to return" and is then painted again; without someone to answer,
+// the prompt is printed but takes no key of the script.
+TEST_F(BrowseScreensTest, DeleteWaitsAfterTheSwapWroteAndOnlyWithSomeoneToAnswer) {
+  struct Case {
+    const char* what;
+    const char* processor;  // nullptr: the built-in one
+    bool read_only_store;
+    bool interactive;
+    bool prompts;
+    const char* status;  // after "+"
+  };
+  const Case cases[] = {
+      {"built-in, silent", nullptr, false, true, false, "Event #  2  Of #  2"},
+#ifndef _WIN32  // a shell script processor
+      {"COMSPEC", kDelAndRen, false, true, true, "Event #  1  Of #  2"},
+      {"COMSPEC, no terminal", kDelAndRen, false, false, true, "Event #  2  Of #  2"},
+#endif
+      {"built-in, Access denied", nullptr, true, true, true, "Event #  1  Of #  3"},
+      {"built-in, Access denied, no terminal", nullptr, true, false, true, "Event #  2  Of #  3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnsetEnvironment("COMSPEC");
+    host_.on_spawn = nullptr;
+#ifndef _WIN32
+    if (c.processor != nullptr) UseProcessor(c.processor);
+#endif
+    std::filesystem::remove(dir_ / "DATA" / "VUDO.TXT");
+    WriteStore(Join(Events(3)));
+    std::filesystem::permissions(StorePath(), c.read_only_store
+                                                  ? std::filesystem::perms::owner_read
+                                                  : std::filesystem::perms::owner_all);
+    Console().Reset();
+    host_.interactive = c.interactive;
+    Looks looks(host_);
+    host_.keys = {"d", "y", "+", kLook, "q"};
+    EXPECT_EQ(RunScreen(BrowseToDelete), -1);
+    const std::string transcript = Console().TakeTranscript();
+    EXPECT_EQ(transcript.find("Press any key to return") != std::string::npos, c.prompts);
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(RowFrom(looks[0], 2, 3), c.status);
+    EXPECT_EQ(StoreBytes(), c.read_only_store ? Join(Events(3)) : Events(3)[1] + Events(3)[2]);
+    // Painted again: the legend whole, the prompt and the swap's lines gone.
+    EXPECT_TRUE(TextIn(looks[0], 17, 3, "<-> Decrease     <Q>uit"));
+    for (int row = 18; row <= 25; ++row) EXPECT_EQ(RowFrom(looks[0], row), "") << row;
+  }
+}
+
+// A count that loses a digit leaves none of it behind on the status line.
+TEST_F(BrowseScreensTest, DeleteStatusLineShowsOnlyTheNewNumbers) {
+  struct Case {
+    int shown;
+    const char* before;
+    const char* status;
+  };
+  const Case cases[] = {
+      {10, "Event #  10  Of #  10", "Event #  9  Of #  9"},
+      {1, "Event #  1  Of #  10", "Event #  1  Of #  9"},
+  };
+  for (const Case& c : cases) {
+    std::string store;
+    for (int i = 1; i <= 10; ++i) {
+      const std::string name = "E" + std::to_string(i);
+      store += MakeRecord(name, "C:\\", name);
+    }
+    WriteStore(store);
+    Console().Reset();
+    Looks looks(host_);
+    host_.keys.clear();
+    for (int i = 1; i < c.shown; ++i) host_.keys.push_back("+");
+    host_.keys.insert(host_.keys.end(), {kLook, "d", "y", kLook, "q"});
+    EXPECT_EQ(RunScreen(BrowseToDelete), -1) << c.shown;
+    ASSERT_EQ(looks.size(), 2u);
+    EXPECT_EQ(RowFrom(looks[0], 2, 3), c.before) << c.shown;
+    EXPECT_EQ(RowFrom(looks[1], 2, 3), c.status) << c.shown;
+    EXPECT_EQ(looks[1].RowText(2).substr(22), std::string(58, ' ')) << c.shown;
+    EXPECT_TRUE(TextIn(looks[1], 2, 3, "Event # ", 9)) << c.shown;
+    EXPECT_TRUE(TextIn(looks[1], 2, 11, " " + std::to_string(c.shown == 10 ? 9 : 1) + " ", 12));
+    EXPECT_TRUE(TextIn(looks[1], 2, 15, "Of # ", 9)) << c.shown;
+    EXPECT_TRUE(TextIn(looks[1], 2, 20, " 9 ", 4)) << c.shown;
+    EXPECT_EQ(StoreBytes().size(), 9u * kEventRecordLength) << c.shown;
+  }
+}
 
 // --- Print ---
 
@@ -445,6 +579,27 @@ TEST_F(BrowseScreensTest, TestRunsTheShownEventAndComesBackToTheStartDirectory) 
     EXPECT_EQ(RowFrom(Console(), 7, 18), "TOOL") << key;
     EXPECT_TRUE(TextAt(17, 3, "<T>est         <Q>uit")) << key;
     EXPECT_EQ(Row(25), std::string(80, ' ')) << key;
+  }
+}
+
+// Without someone to answer, the prompt after a run takes no key: "ttq" runs the event twice.
+TEST_F(BrowseScreensTest, TestPromptWaitsOnlyWithSomeoneToAnswer) {
+  for (const bool interactive : {true, false}) {
+    WriteStore(Join(Events(1)));
+    Console().Reset();
+    host_.command_lines.clear();
+    host_.interactive = interactive;
+    host_.keys = {"t", "t", "q"};
+    EXPECT_EQ(RunScreen(TestFromMenu), -1) << interactive;
+    EXPECT_EQ(host_.command_lines.size(), interactive ? 2u : 4u) << interactive;
+    const std::string transcript = Console().TakeTranscript();
+    std::size_t prompts = 0;
+    for (std::size_t at = transcript.find("Press any key to return"); at != std::string::npos;
+         at = transcript.find("Press any key to return", at + 1)) {
+      ++prompts;
+    }
+    EXPECT_EQ(prompts, interactive ? 1u : 2u) << interactive;
+    EXPECT_TRUE(TextAt(17, 3, "<T>est         <Q>uit")) << interactive;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/record_file.h"
+#include "screens/key_legends.h"
 #include "screens/screen_check.h"
 #include "store/event_store.h"
 
@@ -97,7 +98,7 @@ TEST_F(EntryFormTest, AnIncompleteEventIsDroppedAndTheStoreStaysOpen) {
   const std::string existing = MakeRecord("OLD", "C:\\", "OLD");
   for (const Case& c : cases) {
     WriteStore(existing);
-    ResetStore();
+    FreshMachine();
     host_.keys = Script(c.steps);
     EXPECT_EQ(RunForm(), -1) << c.what;
     EXPECT_EQ(StoreBytes(), existing) << c.what;

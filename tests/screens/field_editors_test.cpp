@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/record_file.h"
+#include "screens/key_legends.h"
 #include "store/event_store.h"
 #include "support/test_platform.h"
 

@@ -144,6 +144,45 @@ TEST_F(EntryTest, AStoreThatCannotBeOpenedIsFatalForEveryTail) {
   EXPECT_EQ(host_.polls, 0);
 }
 
+// --help paints what -H paints; --version answers on standard output. Neither needs DATA or
+// touches the screen beyond that, and every spelling other than these two stays unknown.
+TEST_F(EntryTest, GnuStyleOptionsWorkWithoutTheEventFile) {
+  EXPECT_EQ(RunMain({"-H"}), 0);
+  std::vector<std::string> help;
+  for (int row = 1; row <= 25; ++row) help.push_back(Row(row) + Colors(row));
+  FreshMachine();  // its lock file closed: an open file keeps its directory on Windows
+  std::filesystem::remove_all(dir_ / "DATA");
+  const struct {
+    const char* tail;
+    bool shows_help;
+    const char* output;
+  } cases[] = {
+      {"--help", true, ""},
+      {"--HELP", true, ""},
+      {"--version", false,
+       "Cuebatch Version 2.10\nFree software, distributed under the MIT licence.\n"},
+  };
+  for (const auto& c : cases) {
+    Console().Reset();
+    host_.standard_output.clear();
+    EXPECT_EQ(RunMain({c.tail}), 0) << c.tail;
+    EXPECT_EQ(host_.standard_output, c.output) << c.tail;
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(Row(row) + Colors(row),
+                c.shows_help ? help[row - 1] : std::string(80, ' ') + std::string(80, '7'))
+          << c.tail << ", row " << row;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "DATA")) << c.tail;
+    EXPECT_TRUE(host_.command_lines.empty()) << c.tail;
+    EXPECT_EQ(host_.polls, 0) << c.tail;
+  }
+  // Anything near them is an unknown tail: the store is opened, and missing DATA is fatal.
+  for (const char* tail : {"--help ", "-help", "--versio", "--version=1", "--"}) {
+    host_.interactive = false;
+    EXPECT_EQ(RunMain({tail}), 76) << tail;
+  }
+}
+
 // A file system that tells "data" from "DATA" (Windows does not).
 #ifndef _WIN32
 TEST_F(EntryTest, ADataDirectoryCopiedFromDosIsTheStore) {

@@ -8,7 +8,6 @@
 
 #include "platform/record_file.h"
 #include "store/event_store.h"
-#include "store/store_lock.h"
 #include "support/host_process.h"
 #include "support/test_platform.h"
 
@@ -336,7 +335,7 @@ TEST_F(CompactionTest, OpeningTakesTheScratchFileWhenTheStoreIsMissing) {
   };
   for (const auto& c : cases) {
     CloseAllFiles(false);
-    CloseStoreLock();  // an open file keeps its directory on Windows
+    FreshMachine();  // with its lock file: an open file keeps its directory on Windows
     fs::remove_all(dir_ / "DATA");
     fs::create_directory(dir_ / "DATA");
     if (c.store) WriteStore(Records({1, 2, 3}));

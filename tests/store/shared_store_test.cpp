@@ -49,9 +49,7 @@ class SharedStoreTest : public Scenario {
  public:
   // Back to an empty DATA and a program that has not started, for the next case of a table.
   void Fresh() {
-    CloseAllFiles(false);
-    ResetStore();
-    Console().Reset();
+    FreshMachine();
     for (const auto& entry : fs::directory_iterator(dir_ / "DATA")) fs::remove_all(entry.path());
     host_.on_poll = nullptr;
     host_.spawned.clear();

@@ -6,6 +6,7 @@
 
 #include "platform/command_processor.h"
 #include "platform/console.h"
+#include "platform/machine.h"
 #include "platform/printer.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
@@ -38,6 +39,34 @@ SpawnResult TestHost::Spawn(const std::vector<std::string>& argv) {
   return on_spawn ? on_spawn(argv) : SpawnResult::kRan;
 }
 
+namespace {
+
+// Every test starts on a machine of its own, so that no state of the program (screen, channels,
+// listings, the program search, the store) leaks from one test into the next.
+class FreshMachinePerTest final : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override { FreshMachine(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { CloseAllFiles(false); }
+};
+
+std::unique_ptr<Machine>& CurrentMachine() {
+  static std::unique_ptr<Machine> machine;
+  return machine;
+}
+
+[[maybe_unused]] const bool kListening = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshMachinePerTest);
+  return true;
+}();
+
+}  // namespace
+
+void FreshMachine() {
+  if (CurrentMachine()) CloseAllFiles(false);
+  CurrentMachine() = std::make_unique<Machine>();
+  SetMachine(CurrentMachine().get());
+}
+
 void Scenario::SetUp() {
   previous_dir_ = std::filesystem::current_path();
   dir_ = MakeScratchDirectory("cuebatch-test");
@@ -45,20 +74,17 @@ void Scenario::SetUp() {
   std::filesystem::create_directory(dir_ / "DATA");
   std::filesystem::current_path(dir_);
   UnsetEnvironment("COMSPEC");
-  CloseAllFiles(false);
-  DiscardPrinter();
-  ResetStore();
-  Console().Reset();
+  FreshMachine();
   SetHost(&host_);
   RememberStartDirectory();
-  SetCommandArguments({});
 }
 
 void Scenario::TearDown() {
   CloseAllFiles(false);
   DiscardPrinter();
-  // The lock file too: a file still open cannot be removed on every host.
-  ResetStore();
+  // The lock file too, with the machine that holds it: a file still open cannot be removed on
+  // every host.
+  FreshMachine();
   std::filesystem::current_path(previous_dir_);
   std::error_code ignored;
   // Undo what a test may have done to the rights of its files before removing them.

@@ -45,6 +45,7 @@ class TestHost final : public Host {
   std::vector<std::string> command_lines;
   std::vector<std::vector<std::string>> spawned;
   std::vector<std::string> print_jobs;
+  std::string standard_output;
   int beeps = 0;
   int polls = 0;
 
@@ -58,12 +59,17 @@ class TestHost final : public Host {
   ClockReading Now() override { return clock; }
   void CommandLine(std::string_view text) override { command_lines.emplace_back(text); }
   SpawnResult Spawn(const std::vector<std::string>& argv) override;
+  void StandardOutput(std::string_view text) override { standard_output += text; }
   void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
   [[noreturn]] void End(int exit_code) override { throw ProgramEnded{exit_code}; }
 
  private:
   int idle_polls_ = 0;
 };
+
+// Installs a new machine (the last one's files closed): the program's state as at its start.
+// Every test begins with one; a table of cases may start each case afresh with it.
+void FreshMachine();
 
 // A scenario in a fresh scratch directory with an empty DATA directory, the working directory
 // set to it, the store, channels, screen and printer reset, and the test host installed.

@@ -167,6 +167,9 @@ TEST_F(WindowsConsoleEndToEnd, DeletingAnEventSwapsTheFilesThroughCmdDelAndRen) 
   ASSERT_TRUE(program.WaitForText(19, 3, "Delete this event? (Y/N)")) << program.Screen();
   EXPECT_EQ(program.CellAt(19, 3).attribute, 14);
   program.Type("y");
+  // What cmd.exe may have written stays until a key.
+  ASSERT_TRUE(program.WaitForScreenText("Press any key to return")) << program.Screen();
+  program.Type(" ");
   ASSERT_TRUE(program.WaitForText(2, 3, "Event #  2  Of #  2 ")) << program.Screen();
   ASSERT_TRUE(program.WaitForText(7, 18, "GAMMA")) << program.Screen();
   program.Type("q");

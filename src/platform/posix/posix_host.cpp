@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/posix/child_start.h"
 #include "platform/posix/printer_device.h"
 #include "platform/posix/terminal_caps.h"
+#include "platform/posix/terminal_charset.h"
 #include "platform/posix/terminal_modes.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/posix/terminal_view.h"
@@ -36,6 +38,8 @@ namespace {
 // How long one poll for a key waits: short enough that a screen's poll loop (the entry form's
 // clock) keeps running, long enough that a waiting screen costs next to no processor time.
 constexpr int kPollWaitMs = 8;
+// How long the terminal has to say where a child left its cursor.
+constexpr int kCursorReportWaitMs = 200;
 
 // The bytes of standard input, read as they come; poll tells when there are some.
 class InputSource final : public ByteSource {
@@ -50,9 +54,27 @@ class InputSource final : public ByteSource {
     return byte;
   }
   bool Buffered() const { return !buffer_.empty(); }
+  // Waits up to wait_ms for a cursor position report and takes it out of the input; what else
+  // comes meanwhile stays, as keys.
+  std::optional<CursorPosition> TakeReport(int wait_ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+      if (auto report = TakeCursorReport(buffer_)) return report;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (ended_ || left <= 0) return std::nullopt;
+      Fill(static_cast<int>(left));
+    }
+  }
   // The input has ended and every byte of it has been taken.
   bool Exhausted() const { return ended_ && buffer_.empty(); }
   void Clear() { buffer_.clear(); }
+  // Takes and drops every byte that has come.
+  void Discard() {
+    while (Next(0)) {
+    }
+  }
 
  private:
   void Fill(int wait_ms) {
@@ -95,22 +117,43 @@ int OpenScreen() {
 
 class PosixHost final : public Host {
  public:
-  PosixHost() : input_(STDIN_FILENO) {
+  explicit PosixHost(bool opens_screens)
+      : input_(STDIN_FILENO), codeset_(LocaleCodeset()), lines_(MakeGlyphSet(codeset_, "")) {
     interactive_ = ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
     InstallSignalHandlers();
     const int screen = OpenScreen();
     const char* term = std::getenv("TERM");
+    const std::string term_name = term == nullptr ? "" : term;
     std::optional<TerminalCaps> caps;
-    if (screen >= 0 && term != nullptr && *term != '\0') caps = LoadTerminalCaps(term);
+    if (screen >= 0 && !term_name.empty()) {
+      caps = LoadTerminalCaps(term_name);
+      if (!caps) {
+        caps = AnsiTerminalCaps();
+        WriteTo(STDERR_FILENO, "cuebatch: TERM=" + term_name +
+                                   " is not in the terminfo database; using built-in ANSI "
+                                   "(ECMA-48) sequences\n");
+      }
+    }
+    if (screen >= 0 && opens_screens && !(caps && caps->CanDrawScreen())) {
+      WriteTo(STDERR_FILENO, "cuebatch: the screens need a terminal that places the cursor; " +
+                                 (term_name.empty() ? std::string("TERM is not set")
+                                                    : "TERM=" + term_name + " cannot") +
+                                 "\n");
+      std::exit(kNeedsScreenExit);
+    }
     if (caps && caps->CanDrawScreen()) {
       screen_fd_ = screen;
-      view_.emplace(*caps);
+      cursor_request_ = caps->Get(Capability::kCursorRequest);
+      decoder_.SetTerminalKeys(caps->keys);
+      view_.emplace(*caps, MakeGlyphSet(codeset_, caps->line_drawing));
       // What the shell left on the terminal stays until the program draws.
       view_->Forget(Console());
       UpdateSize();
     } else if (screen >= 0) {
       ::close(screen);
     }
+    // Typed text comes in the locale's set too.
+    if (!lines_.utf8) decoder_.SetSingleByteSet(lines_.typed);
     input_is_tty_ = ::isatty(STDIN_FILENO) != 0;
     TakeTerminal();
   }
@@ -118,11 +161,21 @@ class PosixHost final : public Host {
   std::string PollKey() override {
     ActOnSignals();
     Present();
-    // While the window is too small the keys wait in the input, so only signals are watched.
-    const bool keys_wait = view_ && view_->TooSmall();
-    const bool readable = input_.Buffered() || Wait(kPollWaitMs, !keys_wait);
+    if (ShowsScreen() && view_->TooSmall()) {
+      // Keys typed while the window is too small are thrown away, as its message says: typed
+      // blind, they would act on a screen nobody sees. Keys from a pipe wait for the screen.
+      if (input_is_tty_) {
+        if (Wait(kPollWaitMs, true)) input_.Discard();
+        decoder_.Reset();
+      } else {
+        Wait(kPollWaitMs, false);
+      }
+      ActOnSignals();
+      return "";
+    }
+    const bool readable = input_.Buffered() || Wait(kPollWaitMs, true);
     ActOnSignals();
-    if (!readable || (view_ && view_->TooSmall())) return "";
+    if (!readable) return "";
     std::string key = decoder_.Read(input_);
     if (key.empty() && input_.Exhausted()) EndOfInput();
     return key;
@@ -169,15 +222,29 @@ class PosixHost final : public Host {
     // The child wrote on the terminal; what it shows now is not known, and it stays for the
     // user to read until the program clears the screen.
     if (view_) view_->ForgetCells(Console());
+    FollowChildCursor();
     ActOnSignals();
     return result;
+  }
+
+  void StandardOutput(std::string_view text) override {
+    Present();
+    WriteTo(STDOUT_FILENO, text);
   }
 
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
 
   [[noreturn]] void End(int exit_code) override {
-    Present();
-    ReleaseTerminal();
+    if (ShowsScreen() && view_->TooSmall()) {
+      // Too small for the screen: what the program printed last (the help, say) comes as
+      // plain lines below the message, or at the cursor.
+      Write(view_->Leave());
+      PresentPlain(Console().TakeTranscript());
+      view_->Forget(Console());
+    } else {
+      Present();
+    }
+    LeaveTerminal();
     std::exit(exit_code);
   }
 
@@ -215,23 +282,55 @@ class PosixHost final : public Host {
     return result;
   }
 
+  // The console's cursor goes where the child left the terminal's, so that what the program
+  // prints next comes below what the child wrote, as on DOS, where a child moved the one cursor
+  // there was. A terminal that does not answer in time leaves the cursor where it was.
+  void FollowChildCursor() {
+    if (!view_ || !input_is_tty_ || cursor_request_.empty() || view_->TooSmall()) return;
+    Write(cursor_request_);
+    if (const auto position = input_.TakeReport(kCursorReportWaitMs)) {
+      Console().Locate(position->row, position->column);
+    }
+  }
+
+  // The view draws the screen once the program has drawn one (cleared the screen). Before that,
+  // what it prints (a fatal error at the start) comes as lines at the cursor, below what the
+  // shell showed, as on DOS.
+  bool ShowsScreen() {
+    if (view_ && plain_ && Console().ClearCount() > 0) plain_ = false;
+    return view_ && !plain_;
+  }
+
   // Brings the screen up to date: the changed cells on a terminal, the printed text otherwise.
   void Present() {
-    if (!view_) {
-      const std::string text = Console().TakeTranscript();
-      std::string utf8;
-      for (char c : text) {
-        if (c == '\n') {
-          utf8 += c;
-        } else {
-          AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-        }
-      }
-      WriteTo(STDOUT_FILENO, utf8);
+    if (!ShowsScreen()) {
+      PresentPlain(Console().TakeTranscript());
+      if (view_) view_->Forget(Console());
       return;
     }
     Console().TakeTranscript();  // not needed on a terminal, and not to grow
-    Write(view_->Frame(Console()));
+    const std::string frame = view_->Frame(Console());
+    if (frame.empty()) return;
+    Write(frame);
+    // A fatal signal leaves the terminal as the program's end would.
+    std::string leave = view_->Leave();
+    if (leave != crash_leave_) {
+      crash_leave_ = std::move(leave);
+      SetCrashRestore(modes_.Fd(), modes_.Saved(), screen_fd_, crash_leave_);
+    }
+  }
+
+  // Printed text as lines in the locale's set, with no control sequence.
+  void PresentPlain(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\n') {
+        out += c;
+      } else {
+        out += lines_.glyphs[static_cast<std::uint8_t>(c)];
+      }
+    }
+    WriteTo(view_ ? screen_fd_ : STDOUT_FILENO, out);
   }
 
   void Write(std::string_view bytes) {
@@ -282,7 +381,7 @@ class PosixHost final : public Host {
 
   // Hands the terminal back to the shell, stops, and takes it again when continued.
   void Suspend() {
-    ReleaseTerminal();
+    LeaveTerminal();
     ::signal(SIGTSTP, SIG_DFL);
     ::raise(SIGTSTP);
     SetChildRunning(false);  // the program's own handlers again
@@ -293,15 +392,26 @@ class PosixHost final : public Host {
   void TakeTerminal() {
     if (input_is_tty_) modes_.Take(STDIN_FILENO);
     if (view_) {
-      SetCrashRestore(modes_.Fd(), modes_.Saved(), screen_fd_, view_->ResetSequence());
+      Write(view_->Take());
+      crash_leave_ = view_->Leave();
+      SetCrashRestore(modes_.Fd(), modes_.Saved(), screen_fd_, crash_leave_);
     } else {
       SetCrashRestore(modes_.Fd(), modes_.Saved(), -1, "");
     }
   }
 
+  // Hands the terminal to a child program, the cursor where the screen has it.
   void ReleaseTerminal() {
     if (view_) Write(view_->Release());
     modes_.Restore();
+  }
+
+  // Hands the terminal back to the shell, the cursor below the picture.
+  void LeaveTerminal() {
+    if (!ShowsScreen()) return ReleaseTerminal();
+    Write(view_->Leave());
+    modes_.Restore();
+    view_->RepaintAll();  // its colours are reset; should the program go on, it draws afresh
   }
 
   // A terminating signal: the files are closed so that the store stays whole, the screen is
@@ -310,7 +420,7 @@ class PosixHost final : public Host {
     DiscardPrinter();
     CloseAllFiles(/*report_errors=*/false);
     Present();
-    ReleaseTerminal();
+    LeaveTerminal();
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
     std::_Exit(128 + signal_number);
@@ -326,23 +436,31 @@ class PosixHost final : public Host {
   }
 
   InputSource input_;
+  std::string codeset_;
+  // The glyphs of printed lines: the locale's set, without the terminal's line drawing.
+  GlyphSet lines_;
   KeyDecoder decoder_;
   TerminalModes modes_;
   std::optional<TerminalView> view_;
+  std::string cursor_request_;
   int screen_fd_ = -1;
   bool interactive_ = false;
   bool input_is_tty_ = false;
   bool ending_ = false;
+  // Until the program first draws a screen, its text goes out as plain lines.
+  bool plain_ = true;
+  // What a fatal signal writes on the terminal: the end of the program's picture.
+  std::string crash_leave_;
 };
 
 }  // namespace
 
-std::unique_ptr<Host> MakePosixHost() {
-  return std::make_unique<PosixHost>();
+std::unique_ptr<Host> MakePosixHost(bool opens_screens) {
+  return std::make_unique<PosixHost>(opens_screens);
 }
 
-std::unique_ptr<Host> MakeRealHost() {
-  return MakePosixHost();
+std::unique_ptr<Host> MakeRealHost(bool opens_screens) {
+  return MakePosixHost(opens_screens);
 }
 
 }  // namespace cuebatch

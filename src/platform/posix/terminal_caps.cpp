@@ -6,13 +6,42 @@
 
 #include <algorithm>
 
+#include "platform/keyboard.h"
+
 namespace cuebatch {
 namespace {
 
 // The terminfo name of each capability, in the order of the enum.
 constexpr std::array<const char*, static_cast<std::size_t>(Capability::kCount)> kNames{
-    "clear", "cup", "hpa", "cuf", "ech", "sgr0", "bold", "setaf", "setab", "cnorm", "bel",
+    "clear", "cup", "hpa",  "cuf",  "ech",   "sgr0",  "bold",  "setaf", "setab",
+    "cnorm", "bel", "smkx", "rmkx", "smacs", "rmacs", "enacs", "smul",  "ich", "u7",
 };
+
+// The keys terminfo names, and their key texts. kLFT5 and the like are the extended names
+// (xterm and most of its kin) of the keys with Ctrl.
+struct KeyName {
+  const char* name;
+  char code;
+};
+constexpr KeyName kKeyNames[] = {
+    {"kcuu1", scan::kUp},      {"kcud1", scan::kDown},     {"kcub1", scan::kLeft},
+    {"kcuf1", scan::kRight},   {"khome", scan::kHome},     {"kend", scan::kEnd},
+    {"kpp", scan::kPageUp},    {"knp", scan::kPageDown},   {"kich1", scan::kInsert},
+    {"kdch1", scan::kDelete},  {"kf1", scan::kF1},         {"kf2", scan::kF1 + 1},
+    {"kf3", scan::kF1 + 2},    {"kf4", scan::kF1 + 3},     {"kf5", scan::kF1 + 4},
+    {"kf6", scan::kF1 + 5},    {"kf7", scan::kF1 + 6},     {"kf8", scan::kF1 + 7},
+    {"kf9", scan::kF1 + 8},    {"kf10", scan::kF1 + 9},    {"kf11", scan::kF11},
+    {"kf12", scan::kF12},      {"kLFT5", scan::kCtrlLeft}, {"kRIT5", scan::kCtrlRight},
+    {"kEND5", scan::kCtrlEnd}, {"kHOM5", scan::kCtrlHome},
+};
+
+// A string capability of the loaded entry, "" when it has none.
+std::string StringCap(const char* name) {
+  const char* value = ::tigetstr(const_cast<char*>(name));
+  // tigetstr gives (char*)-1 for a name that is not a string capability, 0 for one missing.
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
+  return value;
+}
 
 // Drops terminfo's padding ("$<5>", "$<2*/>"): a delay for hardware terminals, not a byte to send.
 std::string WithoutPadding(const char* text) {
@@ -48,11 +77,13 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
     return std::nullopt;
   }
   TerminalCaps caps;
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    const char* value = ::tigetstr(const_cast<char*>(kNames[i]));
-    // tigetstr gives (char*)-1 for a name that is not a string capability, 0 for one missing.
-    if (value != nullptr && value != reinterpret_cast<char*>(-1)) {
-      caps.strings[i] = std::string(value);
+  for (std::size_t i = 0; i < kNames.size(); ++i) caps.strings[i] = StringCap(kNames[i]);
+  caps.line_drawing = StringCap("acsc");
+  for (const KeyName& key : kKeyNames) {
+    // Only sequences: a key that sends one plain byte is read as that byte.
+    std::string sequence = StringCap(key.name);
+    if (sequence.size() >= 2 && sequence[0] == '\x1b') {
+      caps.keys.emplace_back(std::move(sequence), ScanKey(key.code));
     }
   }
   caps.colors = std::max(0, ::tigetnum(const_cast<char*>("colors")));
@@ -64,10 +95,47 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
   // The strings are kept raw, padding included, so that tiparm sees them as terminfo wrote
   // them; padding is dropped after formatting. Those without parameters are dropped here.
   for (Capability cap : {Capability::kClearScreen, Capability::kResetAttributes, Capability::kBold,
-                         Capability::kCursorVisible, Capability::kBell}) {
+                         Capability::kCursorVisible, Capability::kBell, Capability::kKeypadOn,
+                         Capability::kKeypadOff, Capability::kEnterAcs, Capability::kExitAcs,
+                         Capability::kEnableAcs, Capability::kUnderline,
+                         Capability::kCursorRequest}) {
     std::string& value = caps.strings[static_cast<std::size_t>(cap)];
     value = WithoutPadding(value.c_str());
   }
+  return caps;
+}
+
+}  // namespace cuebatch
+
+namespace cuebatch {
+
+TerminalCaps AnsiTerminalCaps() {
+  TerminalCaps caps;
+  const auto set = [&caps](Capability cap, const char* value) {
+    // (A new string moved in: assigning the characters trips a false -Wrestrict in GCC 12.)
+    caps.strings[static_cast<std::size_t>(cap)] = std::string(value);
+  };
+  set(Capability::kClearScreen, "\x1b[H\x1b[2J");
+  set(Capability::kCursorAddress, "\x1b[%i%p1%d;%p2%dH");
+  set(Capability::kColumnAddress, "\x1b[%i%p1%dG");
+  set(Capability::kCursorRight, "\x1b[%p1%dC");
+  set(Capability::kEraseChars, "\x1b[%p1%dX");
+  set(Capability::kResetAttributes, "\x1b[m");
+  set(Capability::kBold, "\x1b[1m");
+  // 30-37 for the first eight colours, 90-97 for the bright ones.
+  set(Capability::kForeground, "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m");
+  set(Capability::kBackground, "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m");
+  set(Capability::kCursorVisible, "\x1b[?25h");
+  set(Capability::kBell, "\x07");
+  set(Capability::kEnterAcs, "\x1b(0");
+  set(Capability::kExitAcs, "\x1b(B");
+  set(Capability::kUnderline, "\x1b[4m");
+  set(Capability::kInsertChars, "\x1b[%p1%d@");
+  caps.colors = 16;
+  caps.erases_in_background = true;
+  caps.wraps_at_margin = true;
+  caps.delays_wrap = true;
+  caps.line_drawing = "jjkkllmmnnqqttuuvvwwxx";
   return caps;
 }
 

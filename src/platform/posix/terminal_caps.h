@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace cuebatch {
 
@@ -22,6 +24,14 @@ enum class Capability : std::size_t {
   kBackground,       // setab: ANSI colour number
   kCursorVisible,    // cnorm
   kBell,             // bel
+  kKeypadOn,         // smkx: the keys send their application sequences
+  kKeypadOff,        // rmkx
+  kEnterAcs,         // smacs: the line-drawing set
+  kExitAcs,          // rmacs
+  kEnableAcs,        // enacs: makes the line-drawing set the one smacs selects
+  kUnderline,        // smul
+  kInsertChars,      // ich: n blank cells inserted at the cursor, the rest of the row pushed on
+  kCursorRequest,    // u7: asks the terminal where its cursor is (the answer comes as input)
   kCount,
 };
 
@@ -32,6 +42,10 @@ struct TerminalCaps {
   bool erases_in_background = false;  // bce: blanks take the current background
   bool wraps_at_margin = false;       // am: writing the last column wraps
   bool delays_wrap = false;           // xenl: the wrap waits for the next character
+  // acsc: pairs of a VT100 line-drawing letter and what to send for it in the line-drawing set.
+  std::string line_drawing;
+  // What the keys send (kcuu1, kdch1, kf1, ...), each with its key text.
+  std::vector<std::pair<std::string, std::string>> keys;
 
   const std::string& Get(Capability cap) const { return strings[static_cast<std::size_t>(cap)]; }
   bool Has(Capability cap) const { return !Get(cap).empty(); }
@@ -50,5 +64,9 @@ struct TerminalCaps {
 // The capabilities of terminal type term (the TERM value) from the terminfo database; none
 // when the database has no entry for it.
 std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term);
+
+// What every terminal emulator in use understands (ECMA-48 and the VT100's line drawing):
+// cursor addressing, erasing, 16 colours by SGR, for a TERM that terminfo does not know.
+TerminalCaps AnsiTerminalCaps();
 
 }  // namespace cuebatch

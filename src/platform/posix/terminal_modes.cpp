@@ -16,7 +16,6 @@ bool TerminalModes::Take(int fd) {
   modes.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
-  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   if (::tcsetattr(fd_, TCSADRAIN, &modes) != 0) return false;
   taken_ = true;

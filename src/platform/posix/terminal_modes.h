@@ -2,7 +2,8 @@
 // put back whenever it hands the terminal over (to a child program, to the shell at the end).
 //
 // While the program has it, keys come one at a time without echo or line editing; Enter comes as
-// CR; Ctrl+S, Ctrl+Q, Ctrl+Z and Ctrl+\ are keys like any other. Ctrl+C still interrupts.
+// CR; Ctrl+S, Ctrl+Q and Ctrl+\ are keys like any other. Ctrl+C still interrupts and Ctrl+Z
+// still suspends (the program hands the terminal back before it stops).
 #pragma once
 
 #include <termios.h>

@@ -24,7 +24,7 @@ int crash_tty_fd = -1;
 termios crash_modes{};
 bool crash_have_modes = false;
 int crash_screen_fd = -1;
-char crash_bytes[64];
+char crash_bytes[160];
 std::size_t crash_length = 0;
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};

@@ -28,7 +28,7 @@ int SignalWakeFd();
 PendingSignals TakeSignals();
 
 // What a fatal signal restores: the modes of the terminal at tty_fd (none when modes is null),
-// and the bytes written to screen_fd (at most 63).
+// and the bytes written to screen_fd (at most 159).
 void SetCrashRestore(int tty_fd, const termios* modes, int screen_fd, std::string_view bytes);
 
 // Whether the program was started with this signal ignored; it then stays ignored, for the

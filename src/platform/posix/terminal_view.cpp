@@ -1,5 +1,6 @@
 #include "platform/posix/terminal_view.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/text.h"
@@ -16,7 +17,11 @@ constexpr int kRewriteLimit = 4;
 
 }  // namespace
 
-TerminalView::TerminalView(TerminalCaps caps) : caps_(std::move(caps)) {}
+TerminalView::TerminalView(TerminalCaps caps)
+    : TerminalView(std::move(caps), MakeGlyphSet("UTF-8", "")) {}
+
+TerminalView::TerminalView(TerminalCaps caps, GlyphSet glyphs)
+    : caps_(std::move(caps)), glyphs_(std::move(glyphs)) {}
 
 void TerminalView::Resize(int rows, int columns) {
   if (rows == rows_ && columns == columns_) return;
@@ -34,6 +39,7 @@ void TerminalView::Forget(ConsoleModel& model) {
   pen_fg_ = kUnknown;
   pen_bg_ = kUnknown;
   pen_bold_ = true;  // not known: the next colour change starts from a reset
+  pen_underline_ = true;
 }
 
 void TerminalView::ForgetCells(ConsoleModel& model) {
@@ -70,15 +76,43 @@ std::string TerminalView::Frame(ConsoleModel& model) {
     if (!message_shown_) TooSmallMessage(out);
     return out;
   }
+  if (const int top = WantedTop(model); top != top_) {
+    top_ = top;
+    // Each terminal row now shows another row of the model. What a child left is not known,
+    // so it stays; only what the program writes over it goes out.
+    if (!cells_forgotten_) dirty.fill(DirtyRange{1, kScreenColumns});
+  }
   if (repaint_) {
     Repaint(out);
     dirty.fill(DirtyRange{1, kScreenColumns});
   }
-  for (int row = 1; row <= kScreenRows; ++row) {
+  const int shown_rows = std::min(rows_, kScreenRows);
+  for (int row = top_ + 1; row <= top_ + shown_rows; ++row) {
     const DirtyRange& range = dirty[row - 1];
     if (!range.empty()) UpdateRow(out, model, row, range.first, range.last);
   }
+  // The terminal is not left in its line-drawing set between frames.
+  LineDrawing(out, false);
   MoveTo(out, model, model.CursorRow(), model.CursorColumn());
+  return out;
+}
+
+int TerminalView::WantedTop(const ConsoleModel& model) const {
+  if (rows_ >= kScreenRows) return 0;
+  const int cursor = model.CursorRow();
+  if (cursor == kScreenRows) return 1;
+  if (cursor == 1) return 0;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const Cell& cell = model.At(kScreenRows, column);
+    if (!IsBlank(cell.ch) || cell.bg != 0) return 1;
+  }
+  return 0;
+}
+
+std::string TerminalView::Take() const {
+  std::string out = caps_.Get(Capability::kKeypadOn);
+  // Terminals that switch to line drawing by shift-out need the set named first.
+  if (glyphs_.line_drawing.any()) out += caps_.Get(Capability::kEnableAcs);
   return out;
 }
 
@@ -88,14 +122,42 @@ void TerminalView::RepaintAll() {
   message_shown_ = false;
 }
 
-std::string TerminalView::ResetSequence() const {
-  return caps_.Get(Capability::kResetAttributes) + caps_.Get(Capability::kCursorVisible);
+std::string TerminalView::Leave() const {
+  std::string out = caps_.Get(Capability::kResetAttributes);
+  int last = 0;
+  bool known = false;
+  if (message_shown_) {
+    last = std::min(kMessageLines, rows_);
+    known = true;
+  } else if (!foreign_) {
+    const int shown_rows = std::min(rows_, kScreenRows);
+    for (int row = shown_rows; row >= 1 && last == 0; --row) {
+      for (const Shown& cell : shown_[row - 1]) {
+        if (!cell.known) continue;
+        known = true;
+        if (cell.ch != ' ' || (cell.bg != 0 && cell.bg != kDefault)) {
+          last = row;
+          break;
+        }
+      }
+    }
+  }
+  if (known) {
+    if (last < rows_) {
+      out += caps_.Format(Capability::kCursorAddress, last, 0);
+    } else {
+      // The bottom row is used: the line below it comes by scrolling.
+      out += caps_.Format(Capability::kCursorAddress, last - 1, 0) + "\n";
+    }
+  }
+  out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
+  return out;
 }
 
 std::string TerminalView::Release() {
   std::string out;
   ResetPen(out);
-  out += caps_.Get(Capability::kCursorVisible);
+  out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
   return out;
 }
 
@@ -103,8 +165,14 @@ bool TerminalView::Matches(const Cell& cell, const Shown& shown) const {
   if (!shown.known) return false;
   const bool blank = IsBlank(cell.ch);
   if (blank ? shown.ch != ' ' : shown.ch != cell.ch) return false;
-  if (!caps_.HasColors()) return true;
+  if (!caps_.HasColors()) return blank || MonochromeLook(cell.fg) == MonochromeLook(shown.fg);
   return cell.bg == shown.bg && (blank || cell.fg == shown.fg);
+}
+
+int TerminalView::MonochromeLook(std::uint8_t fg) const {
+  if (fg == kDefault) return 0;
+  return (fg >= 8 && caps_.Has(Capability::kBold) ? 1 : 0) |
+         (fg == kKeyLetterColor && caps_.Has(Capability::kUnderline) ? 2 : 0);
 }
 
 void TerminalView::Repaint(std::string& out) {
@@ -121,12 +189,13 @@ void TerminalView::Repaint(std::string& out) {
 void TerminalView::TooSmallMessage(std::string& out) {
   ResetPen(out);
   out += caps_.Get(Capability::kClearScreen);
-  const std::string lines[] = {
+  const std::string lines[kMessageLines] = {
       "Cuebatch needs a window of at least " + std::to_string(kScreenColumns) + " x " +
-          std::to_string(kScreenRows) + ".",
+          std::to_string(kScreenRows - 1) + ".",
       "This one is " + std::to_string(columns_) + " x " + std::to_string(rows_) + ".",
+      "Keys typed meanwhile are thrown away.",
   };
-  for (int i = 0; i < 2 && i < rows_; ++i) {
+  for (int i = 0; i < kMessageLines && i < rows_; ++i) {
     out += caps_.Format(Capability::kCursorAddress, i, 0);
     out += lines[i].substr(0, static_cast<std::size_t>(columns_ > 1 ? columns_ - 1 : 0));
   }
@@ -141,7 +210,7 @@ void TerminalView::UpdateRow(std::string& out, const ConsoleModel& model, int ro
                              int last) {
   for (int column = first; column <= last;) {
     const Cell& cell = model.At(row, column);
-    if (Matches(cell, shown_[row - 1][column - 1])) {
+    if (Matches(cell, ShownAt(row, column))) {
       ++column;
       continue;
     }
@@ -151,7 +220,7 @@ void TerminalView::UpdateRow(std::string& out, const ConsoleModel& model, int ro
     }
     MoveTo(out, model, row, column);
     SetPen(out, cell.fg, cell.bg, IsBlank(cell.ch));
-    WriteCell(out, row, column, cell);
+    WriteCell(out, model, row, column, cell);
     ++column;
   }
 }
@@ -177,19 +246,18 @@ int TerminalView::EraseRun(std::string& out, const ConsoleModel& model, int row,
   MoveTo(out, model, row, column);
   SetPen(out, start.fg, start.bg, true);
   out += erase;
-  for (int i = 0; i < count; ++i) shown_[row - 1][column - 1 + i] = Shown{' ', start.fg, start.bg};
+  for (int i = 0; i < count; ++i) ShownAt(row, column + i) = Shown{' ', start.fg, start.bg};
   return count;
 }
 
-void TerminalView::WriteCell(std::string& out, int row, int column, const Cell& cell) {
-  shown_[row - 1][column - 1] =
-      Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
-  if (caps_.wraps_at_margin && !caps_.delays_wrap && row == rows_ && column == columns_) {
-    // Writing the last cell of such a terminal would scroll it; the cell is left as it is.
-    cursor_row_ = 0;
-    cursor_column_ = 0;
+void TerminalView::WriteCell(std::string& out, const ConsoleModel& model, int row, int column,
+                             const Cell& cell) {
+  if (caps_.wraps_at_margin && !caps_.delays_wrap && row - top_ == rows_ && column == columns_) {
+    WriteLastCell(out, model, row, column, cell);
     return;
   }
+  ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
+  LineDrawing(out, glyphs_.line_drawing.test(cell.ch));
   out += Glyph(cell.ch);
   if (column < columns_) {
     cursor_column_ = column + 1;
@@ -200,13 +268,42 @@ void TerminalView::WriteCell(std::string& out, int row, int column, const Cell& 
   }
 }
 
+void TerminalView::WriteLastCell(std::string& out, const ConsoleModel& model, int row, int column,
+                                 const Cell& cell) {
+  if (!caps_.Has(Capability::kInsertChars) || column < 2) {
+    // Writing it would scroll the terminal; without a way round, the cell is left as it is.
+    ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
+    cursor_row_ = 0;
+    cursor_column_ = 0;
+    return;
+  }
+  // The cell is written one column to the left, and pushed into place by inserting a cell
+  // before it, where the cell of that column is written again. The cursor never passes the
+  // last column, so nothing scrolls.
+  const Cell& before = model.At(row, column - 1);
+  MoveTo(out, model, row, column - 1);
+  LineDrawing(out, glyphs_.line_drawing.test(cell.ch));
+  out += Glyph(cell.ch);
+  cursor_column_ = column;
+  MoveTo(out, model, row, column - 1);
+  out += caps_.Format(Capability::kInsertChars, 1);
+  SetPen(out, before.fg, before.bg, IsBlank(before.ch));
+  LineDrawing(out, glyphs_.line_drawing.test(before.ch));
+  out += Glyph(before.ch);
+  cursor_column_ = column;
+  ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
+  ShownAt(row, column - 1) =
+      Shown{IsBlank(before.ch) ? std::uint8_t{' '} : before.ch, before.fg, before.bg};
+}
+
 void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, int column) {
-  if (cursor_row_ == row && cursor_column_ == column) return;
-  std::string best = caps_.Format(Capability::kCursorAddress, row - 1, column - 1);
+  const int terminal_row = row - top_;
+  if (cursor_row_ == terminal_row && cursor_column_ == column) return;
+  std::string best = caps_.Format(Capability::kCursorAddress, terminal_row - 1, column - 1);
   const auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
-  if (cursor_row_ == row && cursor_column_ > 0) {
+  if (cursor_row_ == terminal_row && cursor_column_ > 0) {
     consider(caps_.Format(Capability::kColumnAddress, column - 1));
     const int gap = column - cursor_column_;
     if (gap > 0) {
@@ -218,9 +315,19 @@ void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, 
         bool same_pen = true;
         for (int c = cursor_column_; c < column && same_pen; ++c) {
           const Cell& cell = model.At(row, c);
+          // Only asked whether the colours would change: the pen the terminal has stays.
+          const auto fg = pen_fg_;
+          const auto bg = pen_bg_;
+          const bool bold = pen_bold_;
+          const bool underline = pen_underline_;
           std::string pen;
           SetPen(pen, cell.fg, cell.bg, IsBlank(cell.ch));
-          same_pen = pen.empty() && Matches(cell, shown_[row - 1][c - 1]);
+          pen_fg_ = fg;
+          pen_bg_ = bg;
+          pen_bold_ = bold;
+          pen_underline_ = underline;
+          same_pen = pen.empty() && Matches(cell, ShownAt(row, c)) && !in_line_drawing_ &&
+                     !glyphs_.line_drawing.test(cell.ch);
           text += Glyph(cell.ch);
         }
         if (same_pen) consider(std::move(text));
@@ -228,24 +335,36 @@ void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, 
     }
   }
   out += best;
-  cursor_row_ = row;
+  cursor_row_ = terminal_row;
   cursor_column_ = column;
 }
 
 void TerminalView::SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bool blank) {
-  if (!caps_.HasColors()) return;
-  // With fewer than 16 colours a bright foreground is the base colour in bold.
-  const bool few = caps_.colors < 16;
-  const auto want_fg = static_cast<std::uint8_t>(AnsiColor(few ? fg & 7 : fg));
+  const bool colours = caps_.HasColors();
+  // With fewer than 16 colours (or none) a bright foreground is the base colour in bold; with
+  // none, the key letters are underlined as well, so that they stand out.
+  const bool few = !colours || caps_.colors < 16;
   const bool want_bold = few && fg >= 8 && caps_.Has(Capability::kBold);
-  const auto want_bg = static_cast<std::uint8_t>(AnsiColor(bg & 7));
+  const bool want_underline =
+      !colours && fg == kKeyLetterColor && caps_.Has(Capability::kUnderline);
+  // An underlined blank would show its line.
+  if (blank && pen_underline_) ResetPen(out);
   if (!blank) {
-    // Bold ends only with a reset of every attribute.
-    if (pen_bold_ && !want_bold) ResetPen(out);
+    // Bold and underline end only with a reset of every attribute.
+    if ((pen_bold_ && !want_bold) || (pen_underline_ && !want_underline)) ResetPen(out);
     if (want_bold && !pen_bold_) {
       out += caps_.Get(Capability::kBold);
       pen_bold_ = true;
     }
+    if (want_underline && !pen_underline_) {
+      out += caps_.Get(Capability::kUnderline);
+      pen_underline_ = true;
+    }
+  }
+  if (!colours) return;
+  const auto want_fg = static_cast<std::uint8_t>(AnsiColor(few ? fg & 7 : fg));
+  const auto want_bg = static_cast<std::uint8_t>(AnsiColor(bg & 7));
+  if (!blank) {
     if (pen_fg_ != want_fg) {
       out += caps_.Format(Capability::kForeground, want_fg);
       pen_fg_ = want_fg;
@@ -258,20 +377,23 @@ void TerminalView::SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bo
 }
 
 void TerminalView::ResetPen(std::string& out) {
-  out += caps_.Get(Capability::kResetAttributes);
+  const std::string& reset = caps_.Get(Capability::kResetAttributes);
+  // Where the reset leaves the line-drawing set too (xterm's does), it is not left twice.
+  if (in_line_drawing_ && reset.find(caps_.Get(Capability::kExitAcs)) != std::string::npos) {
+    in_line_drawing_ = false;
+  }
+  LineDrawing(out, false);
+  out += reset;
   pen_fg_ = kDefault;
   pen_bg_ = kDefault;
   pen_bold_ = false;
+  pen_underline_ = false;
 }
 
-std::string TerminalView::Glyph(std::uint8_t ch) {
-  static const std::array<std::string, 256> kGlyphs = [] {
-    std::array<std::string, 256> glyphs;
-    for (int b = 0; b < 256; ++b)
-      AppendUtf8(glyphs[b], Cp437ToUnicode(static_cast<std::uint8_t>(b)));
-    return glyphs;
-  }();
-  return kGlyphs[ch];
+void TerminalView::LineDrawing(std::string& out, bool on) {
+  if (on == in_line_drawing_) return;
+  out += caps_.Get(on ? Capability::kEnterAcs : Capability::kExitAcs);
+  in_line_drawing_ = on;
 }
 
 }  // namespace cuebatch

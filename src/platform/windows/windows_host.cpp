@@ -126,7 +126,7 @@ void SizeConsole(HANDLE output, SHORT width, SHORT height) {
 
 class WindowsHost final : public Host {
  public:
-  WindowsHost()
+  explicit WindowsHost(bool /*opens_screens*/)
       : input_(GetStdHandle(STD_INPUT_HANDLE)),
         output_(GetStdHandle(STD_OUTPUT_HANDLE)),
         pipe_input_(input_) {
@@ -210,6 +210,23 @@ class WindowsHost final : public Host {
     if (screen_) screen_->ForgetCells(Console());
     ActOnControl();
     return result;
+  }
+
+  void StandardOutput(std::string_view text) override {
+    Present();
+    std::string lines;
+    for (const char c : text) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    if (output_is_console_) {
+      const std::wstring wide = WideFromUtf8(lines);
+      DWORD written = 0;
+      WriteConsoleW(output_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+      if (screen_) screen_->ForgetCells(Console());
+      return;
+    }
+    WriteOut(lines);
   }
 
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
@@ -369,12 +386,12 @@ class WindowsHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeWindowsHost() {
-  return std::make_unique<WindowsHost>();
+std::unique_ptr<Host> MakeWindowsHost(bool opens_screens) {
+  return std::make_unique<WindowsHost>(opens_screens);
 }
 
-std::unique_ptr<Host> MakeRealHost() {
-  return MakeWindowsHost();
+std::unique_ptr<Host> MakeRealHost(bool opens_screens) {
+  return MakeWindowsHost(opens_screens);
 }
 
 }  // namespace cuebatch

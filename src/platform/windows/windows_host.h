@@ -16,6 +16,7 @@
 
 namespace cuebatch {
 
-std::unique_ptr<Host> MakeWindowsHost();
+// A console can always show the setup screens, so opens_screens asks nothing more of it.
+std::unique_ptr<Host> MakeWindowsHost(bool opens_screens = false);
 
 }  // namespace cuebatch

@@ -1,0 +1,52 @@
+// The state of the DOS machine the program runs on: the screen, the open channels, the print
+// job, the arguments, the program search, the directory listings, the store. Each unit keeps its
+// own state type, private to it, in a slot of the one installed Machine; the procedures stay free
+// functions that reach it, as they reach the host. A test builds a fresh machine, so no state
+// outlives its test.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace cuebatch {
+
+class Machine {
+ public:
+  Machine() = default;
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // The state of one unit: made, value-initialised, on first use; kept for the machine's life.
+  template <class State>
+  State& Get() {
+    const std::size_t slot = SlotOf<State>();
+    if (slot >= slots_.size()) slots_.resize(slot + 1);
+    if (!slots_[slot]) slots_[slot] = std::make_unique<Holder<State>>();
+    return static_cast<Holder<State>*>(slots_[slot].get())->state;
+  }
+
+ private:
+  struct Slot {
+    virtual ~Slot() = default;
+  };
+  template <class State>
+  struct Holder final : Slot {
+    State state{};
+  };
+  static std::size_t NextSlot();
+  // Every state type is numbered once per program run; the number only picks the slot.
+  template <class State>
+  static std::size_t SlotOf() {
+    static const std::size_t slot = NextSlot();
+    return slot;
+  }
+
+  std::vector<std::unique_ptr<Slot>> slots_;
+};
+
+Machine& TheMachine();
+// Installs the machine the services act on; the caller keeps ownership.
+void SetMachine(Machine* machine);
+
+}  // namespace cuebatch

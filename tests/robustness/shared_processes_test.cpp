@@ -1,0 +1,369 @@
+// Several processes of this program on one DATA directory, for real: setup sessions fed keys
+// through pipes, runs of the active events, deletions and adds by the store driver, a power cut
+// on a loop device, and files planted in DATA by someone else.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "robustness/child_process.h"
+#include "support/test_platform.h"
+
+namespace cuebatch::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A program with its standard input and output on pipes, fed and read a piece at a time.
+class PipedProgram {
+ public:
+  PipedProgram(const std::vector<std::string>& argv, const fs::path& directory,
+               const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::dup2(out[1], 2);
+      if (::chdir(directory.c_str()) != 0) ::_exit(127);
+      ::execve(args[0], args.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+  }
+  ~PipedProgram() {
+    if (input_ >= 0) ::close(input_);
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) ::close(output_);
+  }
+  PipedProgram(const PipedProgram&) = delete;
+  PipedProgram& operator=(const PipedProgram&) = delete;
+
+  void Type(std::string_view keys) const {
+    [[maybe_unused]] const ssize_t n = ::write(input_, keys.data(), keys.size());
+  }
+  // Reads until text has come (true) or the time is up (false).
+  bool WaitFor(std::string_view text, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (output_text_.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return false;
+    }
+    return true;
+  }
+  // Closes the input, reads to the end and returns the exit code (-1 after a signal).
+  int Finish() {
+    ::close(input_);
+    input_ = -1;
+    while (ReadSome(20'000)) {
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& output() const { return output_text_; }
+
+ private:
+  bool ReadSome(int timeout_ms) {
+    pollfd p{output_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(output_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_text_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  bool ended_ = false;
+  std::string output_text_;
+};
+
+std::string Named(const std::string& name, std::string_view file = "true",
+                  std::string_view switches = "") {
+  return MakeRecord(name, "C:.", file, switches, 1);
+}
+
+// The names of the events in a store, in order.
+std::vector<std::string> NamesIn(const std::string& bytes) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at + 234 <= bytes.size(); at += 234) {
+    std::string name = bytes.substr(at + 22, 20);
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.push_back(name);
+  }
+  return names;
+}
+
+class SharedProcessesTest : public Scenario {
+ protected:
+  fs::path Data() const { return dir_ / "DATA"; }
+  std::string Store() const { return FileBytes(StorePath()).value_or(""); }
+  static std::string AddKeys(const std::string& name) {
+    return "a"
+           "n" +
+           name +
+           "\r"
+           "pC:.\r"
+           "ftrue\r";
+  }
+  ChildRun Driver(const std::string& command) const {
+    ChildOptions options;
+    options.directory = dir_;
+    options.env = {DriverEnv(command)};
+    return RunChild(DriverCommand(), options);
+  }
+};
+
+// The test holds a lock of the lock file as another process would.
+class HeldLock {
+ public:
+  HeldLock(const fs::path& lock_file, std::int64_t offset, bool exclusive)
+      : file_(HostOpenLockFile(lock_file.string(), 0644).file), offset_(offset) {
+    locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
+  }
+  ~HeldLock() { Release(); }
+  void Release() {
+    HostClose(file_);
+    file_ = kNoHostFile;
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  HostFile file_;
+  std::int64_t offset_;
+  bool locked_ = false;
+};
+
+TEST_F(SharedProcessesTest, TwoSessionsThatAddAtTheSameMomentKeepBothEvents) {
+  WriteBytes(StorePath(), Named("first"));
+  PipedProgram a({CUEBATCH_BINARY, "-C"}, dir_);
+  PipedProgram b({CUEBATCH_BINARY, "-C"}, dir_);
+  a.Type(AddKeys("from A"));
+  b.Type(AddKeys("from B"));
+  ASSERT_TRUE(a.WaitFor("true") && b.WaitFor("true")) << a.output() << b.output();
+  {
+    // Both forms are complete and both Q keys come while the store is held by a third process.
+    HeldLock writer(Data() / "VUDO.LCK", 0, true);
+    ASSERT_TRUE(writer.locked());
+    a.Type("q");
+    b.Type("q");
+    const char* waiting = "Waiting for another Cuebatch to finish writing the event file...";
+    EXPECT_TRUE(a.WaitFor(waiting)) << a.output();
+    EXPECT_TRUE(b.WaitFor(waiting)) << b.output();
+  }
+  a.Type("q");
+  b.Type("q");
+  EXPECT_EQ(a.Finish(), 0) << a.output();
+  EXPECT_EQ(b.Finish(), 0) << b.output();
+  const std::vector<std::string> names = NamesIn(Store());
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], "first");
+  EXPECT_EQ(std::multiset<std::string>(names.begin() + 1, names.end()),
+            (std::multiset<std::string>{"from A", "from B"}));
+}
+
+TEST_F(SharedProcessesTest, ADeletionWaitsForARunThatRunsEveryEventOnce) {
+  // Each event's program notes its name in a log and takes a moment.
+  WriteBytes(dir_ / "tick", "#!/bin/sh\necho \"$1\" >> log\nsleep 0.2\n");
+  fs::permissions(dir_ / "tick", fs::perms::owner_all);
+  std::string events;
+  for (int i = 1; i <= 5; ++i) events += Named("e" + std::to_string(i), "tick", std::to_string(i));
+  WriteBytes(StorePath(), events);
+  PipedProgram run({CUEBATCH_BINARY}, dir_);
+  // The run is under way once its first program has noted itself.
+  for (int i = 0; i < 200 && !fs::exists(dir_ / "log"); ++i) std::this_thread::sleep_for(10ms);
+  const ChildRun deletion = Driver("compact 1");
+  EXPECT_EQ(run.Finish(), 0) << run.output();
+  EXPECT_EQ(deletion.exit_code, 0) << deletion.output;
+  EXPECT_NE(deletion.output.find("Waiting for a run of the events to end..."), std::string::npos)
+      << deletion.output;
+  EXPECT_EQ(FileBytes(dir_ / "log"), "1\n2\n3\n4\n5\n");
+  EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e2", "e3", "e4", "e5"}));
+}
+
+TEST_F(SharedProcessesTest, ARunStartedBetweenDelAndRenWaitsAndRunsTheNewStore) {
+  // A command processor that lingers after its DEL, when the store is gone and only the scratch
+  // file holds the events.
+  WriteBytes(dir_ / "slow-comspec",
+             "#!/bin/sh\n"
+             "case \"$2\" in\n"
+             "  \"DEL \"*) rm -f -- \"${2#DEL }\"; touch ../deleted; sleep 1 ;;\n"
+             "  \"REN \"*) set -- $2; mv -n -- \"$2\" \"$3\" ;;\n"
+             "esac\n");
+  WriteBytes(dir_ / "tick", "#!/bin/sh\necho \"$1\" >> log\n");
+  for (const char* script : {"slow-comspec", "tick"}) {
+    fs::permissions(dir_ / script, fs::perms::owner_all);
+  }
+  WriteBytes(StorePath(),
+             Named("e1", "tick", "1") + Named("e2", "tick", "2") + Named("e3", "tick", "3"));
+  PipedProgram deletion(DriverCommand(), dir_,
+                        {DriverEnv("compact 1"), {"COMSPEC", (dir_ / "slow-comspec").string()}});
+  for (int i = 0; i < 500 && !fs::exists(dir_ / "deleted"); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(fs::exists(dir_ / "deleted")) << deletion.output();
+  ChildOptions options;
+  options.directory = dir_;
+  const ChildRun run = RunChild({CUEBATCH_BINARY}, options);
+  EXPECT_EQ(deletion.Finish(), 0) << deletion.output();
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(FileBytes(dir_ / "log"), "2\n3\n");
+  EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e2", "e3"}));
+}
+
+TEST_F(SharedProcessesTest, AddsAndDeletionsAgainstLoopingRunsEndWithExactlyTheRightEvents) {
+  std::string events;
+  for (int i = 1; i <= 20; ++i) events += Named("keep" + std::to_string(i));
+  for (int i = 1; i <= 25; ++i) events += Named("doomed" + std::to_string(i));
+  for (int i = 1; i <= 25; ++i) events += Named("gone" + std::to_string(i));
+  WriteBytes(StorePath(), events);
+  std::atomic<bool> stop = false;
+  std::atomic<int> runs = 0;
+  std::atomic<int> failed_runs = 0;
+  std::thread runner([&] {
+    while (!stop) {
+      ChildOptions options;
+      options.directory = dir_;
+      if (RunChild({CUEBATCH_BINARY}, options).exit_code != 0) ++failed_runs;
+      ++runs;
+    }
+  });
+  // Two sessions adding and two deleting, all at once.
+  std::vector<ChildRun> results(4);
+  const char* commands[] = {"append-many one 40", "append-many two 40", "delete-many doomed 25",
+                            "delete-many gone 25"};
+  std::vector<std::thread> sessions;
+  for (int i = 0; i < 4; ++i) {
+    sessions.emplace_back([&, i] { results[static_cast<std::size_t>(i)] = Driver(commands[i]); });
+  }
+  for (std::thread& t : sessions) t.join();
+  stop = true;
+  runner.join();
+  for (const ChildRun& r : results) EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(failed_runs, 0);
+  EXPECT_GT(runs, 0);
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 20; ++i) expected.push_back("keep" + std::to_string(i));
+  for (int i = 1; i <= 40; ++i) expected.push_back("one" + std::to_string(i));
+  for (int i = 1; i <= 40; ++i) expected.push_back("two" + std::to_string(i));
+  const std::vector<std::string> names = NamesIn(Store());
+  EXPECT_EQ(std::multiset<std::string>(names.begin(), names.end()),
+            std::multiset<std::string>(expected.begin(), expected.end()));
+  EXPECT_EQ(Store().size(), expected.size() * 234);
+  EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
+}
+
+TEST_F(SharedProcessesTest, FilesPlantedInDataAreNeverWrittenThrough) {
+  const fs::path elsewhere = dir_ / "private";
+  fs::create_directory(elsewhere);
+  WriteBytes(elsewhere / "secret", "mine\n");
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    std::vector<std::string> names_after;
+  } cases[] = {
+      {"the scratch file a link to someone's file",
+       [&] { fs::create_symlink(elsewhere / "secret", Data() / "VUDO.TXT"); },
+       {"e2", "e3"}},
+      {"the scratch file a link to a missing file",
+       [&] { fs::create_symlink(elsewhere / "authorized_keys", Data() / "VUDO.TXT"); },
+       {"e2", "e3"}},
+      {"a twin of the store in lower case",
+       [&] { WriteBytes(Data() / "vudo.dat", Named("twin")); },
+       {"e2", "e3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Data());
+    fs::create_directory(Data());
+    WriteBytes(StorePath(), Named("e1") + Named("e2") + Named("e3"));
+    c.plant();
+    const ChildRun deletion = Driver("compact 1");
+    EXPECT_EQ(deletion.exit_code, 0) << deletion.output;
+    EXPECT_EQ(NamesIn(Store()), c.names_after) << deletion.output;
+    EXPECT_EQ(FileBytes(elsewhere / "secret"), "mine\n");
+    EXPECT_FALSE(fs::exists(elsewhere / "authorized_keys"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Data() / "VUDO.TXT")));
+  }
+}
+
+TEST_F(SharedProcessesTest, TheRepairNeverRenamesALinkIntoThePlaceOfTheStore) {
+  const fs::path elsewhere = dir_ / "private";
+  fs::create_directory(elsewhere);
+  const std::string theirs = Named("planted");
+  WriteBytes(elsewhere / "events", theirs);
+  fs::create_symlink(elsewhere / "events", Data() / "VUDO.TXT");
+  ChildOptions options;
+  options.directory = dir_;
+  const ChildRun run = RunChild({CUEBATCH_BINARY}, options);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(fs::is_symlink(Data() / "VUDO.TXT"));
+  EXPECT_FALSE(fs::is_symlink(StorePath()));
+  EXPECT_EQ(FileBytes(elsewhere / "events"), theirs);
+}
+
+TEST_F(SharedProcessesTest, ADeletionThatDidNotHappenSaysSo) {
+  const std::string events = Named("e1") + Named("e2");
+  const struct {
+    const char* what;
+    std::string comspec;
+  } cases[] = {
+      {"a command processor that fails every command", "/bin/false"},
+      {"a command processor that does nothing", "/bin/true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(StorePath(), events);
+    ChildOptions options;
+    options.directory = dir_;
+    options.env = {DriverEnv("compact 1"), {"COMSPEC", c.comspec}};
+    const ChildRun deletion = RunChild(DriverCommand(), options);
+    EXPECT_NE(deletion.output.find("The event was not deleted: DATA\\VUDO.DAT could not be "
+                                   "replaced"),
+              std::string::npos)
+        << deletion.output;
+    EXPECT_EQ(Store(), events);
+  }
+  // One that did happen says nothing of the kind.
+  const ChildRun done = Driver("compact 1");
+  EXPECT_EQ(done.output.find("not deleted"), std::string::npos) << done.output;
+  EXPECT_EQ(NamesIn(Store()), std::vector<std::string>{"e2"});
+}
+
+}  // namespace
+}  // namespace cuebatch::testing

@@ -1,0 +1,303 @@
+#include "support/vt_screen.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace cuebatch::testing {
+namespace {
+
+// The box-drawing character of each VT100 line-drawing letter the program uses.
+char32_t LineDrawingChar(char letter) {
+  static constexpr std::string_view kLetters = "jklmnqtuvwxa0fgyz{}~";
+  static constexpr std::u32string_view kChars = U"┘┐┌└┼─├┤┴┬│▒█°±≤≥π£·";
+  const auto at = kLetters.find(letter);
+  return at == std::string_view::npos ? U'?' : kChars[at];
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// "what n", built by appending (GCC 12 warns wrongly of overlap in "text" + std::string).
+std::string Named(const char* what, int n) {
+  std::string out = what;
+  out += std::to_string(n);
+  return out;
+}
+
+}  // namespace
+
+VtScreen::VtScreen(int rows, int columns, bool utf8, std::string acsc, bool wraps_at_once)
+    : rows_(rows),
+      columns_(columns),
+      utf8_(utf8),
+      acsc_(std::move(acsc)),
+      wraps_at_once_(wraps_at_once),
+      cells_(rows, std::vector<Cell>(columns)) {}
+
+void VtScreen::Error(const std::string& what) {
+  if (std::find(errors_.begin(), errors_.end(), what) == errors_.end()) errors_.push_back(what);
+}
+
+void VtScreen::Feed(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    switch (b) {
+      case 0x1B:
+        i = Escape(bytes, i + 1);
+        continue;
+      case '\r':
+        column_ = 0;
+        pending_wrap_ = false;
+        ++i;
+        continue;
+      case '\n':
+        LineFeed();
+        ++i;
+        continue;
+      case '\b':
+        column_ = std::max(0, column_ - 1);
+        pending_wrap_ = false;
+        ++i;
+        continue;
+      case 0x07:
+        ++i;
+        continue;
+      case 0x0E:
+        shifted_out_ = true;
+        ++i;
+        continue;
+      case 0x0F:
+        shifted_out_ = false;
+        ++i;
+        continue;
+      default:
+        break;
+    }
+    if (b < 0x20 || b == 0x7F) {
+      Error(Named("control byte ", b));
+      ++i;
+      continue;
+    }
+    const bool line_drawing =
+        alternate_font_ || (shifted_out_ ? g1_line_drawing_ : g0_line_drawing_);
+    if (line_drawing) {
+      // The byte as the terminal's acsc shows it: the letter it stands for.
+      char32_t ch = static_cast<char32_t>(b);
+      // (Several letters may share a byte: the one this emulator can draw counts.)
+      for (std::size_t k = 0; k + 1 < acsc_.size(); k += 2) {
+        if (static_cast<unsigned char>(acsc_[k + 1]) == b && LineDrawingChar(acsc_[k]) != U'?') {
+          ch = LineDrawingChar(acsc_[k]);
+          break;
+        }
+      }
+      Put(ch);
+      ++i;
+      continue;
+    }
+    char32_t cp = b;
+    std::size_t length = 1;
+    if (utf8_ && b >= 0x80) {
+      length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      cp = length == 4 ? (b & 7u) : length == 3 ? (b & 15u) : (b & 31u);
+      for (std::size_t k = 1; k < length && i + k < bytes.size(); ++k) {
+        cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3Fu);
+      }
+    }
+    Put(cp);
+    i += length;
+  }
+}
+
+void VtScreen::LineFeed() {
+  pending_wrap_ = false;
+  if (row_ + 1 < rows_) {
+    ++row_;
+    return;
+  }
+  cells_.erase(cells_.begin());
+  cells_.emplace_back(columns_);
+}
+
+void VtScreen::Put(char32_t ch) {
+  if (pending_wrap_) {
+    pending_wrap_ = false;
+    column_ = 0;
+    LineFeed();
+  }
+  cells_[row_][column_] = Cell{ch, pen_.fg, pen_.bg, pen_.bold, pen_.underline};
+  if (column_ + 1 < columns_) {
+    ++column_;
+  } else if (wraps_at_once_) {
+    column_ = 0;
+    LineFeed();
+  } else {
+    pending_wrap_ = true;
+  }
+}
+
+std::size_t VtScreen::Escape(std::string_view bytes, std::size_t i) {
+  if (i >= bytes.size()) return i;
+  const char c = bytes[i];
+  if (c == '[') return Csi(bytes, i + 1);
+  if ((c == '(' || c == ')') && i + 1 < bytes.size()) {
+    (c == '(' ? g0_line_drawing_ : g1_line_drawing_) = bytes[i + 1] == '0';
+    return i + 2;
+  }
+  if (c == '=' || c == '>' || c == '7' || c == '8') return i + 1;
+  Error(std::string("ESC ") + c);
+  return i + 1;
+}
+
+std::size_t VtScreen::Csi(std::string_view bytes, std::size_t i) {
+  bool private_mode = false;
+  if (i < bytes.size() && (bytes[i] == '?' || bytes[i] == '>')) {
+    private_mode = true;
+    ++i;
+  }
+  std::vector<int> params{0};
+  while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
+    if (bytes[i] == ';') {
+      params.push_back(0);
+    } else {
+      params.back() = params.back() * 10 + (bytes[i] - '0');
+    }
+    ++i;
+  }
+  if (i >= bytes.size()) return i;
+  const char final = bytes[i];
+  const int n = std::max(1, params[0]);
+  if (final != 'm') pending_wrap_ = false;
+  const Cell blank{U' ', -1, pen_.bg};
+  switch (final) {
+    case 'H':
+    case 'f':
+      row_ = std::min(rows_, n) - 1;
+      column_ = std::min(columns_, params.size() > 1 ? std::max(1, params[1]) : 1) - 1;
+      break;
+    case 'G':
+      column_ = std::min(columns_, n) - 1;
+      break;
+    case 'd':
+      row_ = std::min(rows_, n) - 1;
+      break;
+    case 'A':
+      row_ = std::max(0, row_ - n);
+      break;
+    case 'B':
+      row_ = std::min(rows_ - 1, row_ + n);
+      break;
+    case 'C':
+      column_ = std::min(columns_ - 1, column_ + n);
+      break;
+    case 'D':
+      column_ = std::max(0, column_ - n);
+      break;
+    case 'J':
+      for (int r = 0; r < rows_; ++r) {
+        for (int col = 0; col < columns_; ++col) {
+          if (params[0] == 2 || r > row_ || (r == row_ && col >= column_)) cells_[r][col] = blank;
+        }
+      }
+      break;
+    case 'K':
+      for (int col = column_; col < columns_; ++col) cells_[row_][col] = blank;
+      break;
+    case 'X':
+      for (int col = column_; col < std::min(columns_, column_ + n); ++col) {
+        cells_[row_][col] = blank;
+      }
+      break;
+    case '@':
+      for (int col = columns_ - 1; col >= column_ + n; --col) {
+        cells_[row_][col] = cells_[row_][col - n];
+      }
+      for (int col = column_; col < std::min(columns_, column_ + n); ++col) {
+        cells_[row_][col] = blank;
+      }
+      break;
+    case 'm':
+      if (!private_mode) Sgr(params);
+      break;
+    case 'h':
+    case 'l':
+    case 'c':
+    case 'r':
+      break;  // modes, cursor shapes, scroll regions: nothing the cells show
+    default:
+      Error(std::string("CSI final ") + final);
+  }
+  return i + 1;
+}
+
+void VtScreen::Sgr(const std::vector<int>& params) {
+  for (std::size_t k = 0; k < params.size(); ++k) {
+    const int p = params[k];
+    if (p == 0) {
+      pen_ = Cell{};
+      alternate_font_ = false;
+    } else if (p == 1) {
+      pen_.bold = true;
+    } else if (p == 4) {
+      pen_.underline = true;
+    } else if (p == 10) {
+      alternate_font_ = false;
+    } else if (p == 11) {
+      alternate_font_ = true;
+    } else if (p == 22) {
+      pen_.bold = false;
+    } else if (p == 24) {
+      pen_.underline = false;
+    } else if (p >= 30 && p <= 37) {
+      pen_.fg = p - 30;
+    } else if (p == 39) {
+      pen_.fg = -1;
+    } else if (p >= 40 && p <= 47) {
+      pen_.bg = p - 40;
+    } else if (p == 49) {
+      pen_.bg = -1;
+    } else if (p >= 90 && p <= 97) {
+      pen_.fg = p - 90 + 8;
+    } else if (p >= 100 && p <= 107) {
+      pen_.bg = p - 100 + 8;
+    } else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+      (p == 38 ? pen_.fg : pen_.bg) = params[k + 2];
+      k += 2;
+    } else {
+      Error(Named("SGR ", p));
+    }
+  }
+}
+
+std::string VtScreen::Text(int row, int column, int n) const {
+  std::string out;
+  for (int c = column; c < column + n && c <= columns_; ++c) AppendUtf8(out, At(row, c).ch);
+  return out;
+}
+
+std::string VtScreen::Dump() const {
+  std::string out;
+  for (int r = 1; r <= rows_; ++r) {
+    out += '|';
+    out += Text(r, 1, columns_);
+    out += "|\n";
+  }
+  out += "cursor " + std::to_string(CursorRow()) + "," + std::to_string(CursorColumn()) + "\n";
+  return out;
+}
+
+}  // namespace cuebatch::testing

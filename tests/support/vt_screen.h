@@ -1,0 +1,71 @@
+// A terminal emulator for the end-to-end tests: it reads what the program wrote to a
+// pseudo-terminal and keeps the cells as a terminal of the given type would show them, so that
+// a test can read the screen back whatever TERM and character set the program wrote for.
+//
+// It understands what the terminfo entries the tests use can send: cursor addressing and
+// movement, erasing (J, K, X), inserting (@), SGR (bold, underline, 8 and 16 colours, the
+// ANSI terminal's fonts 10 and 11), the VT100 character sets (ESC ( 0, ESC ) 0, SO, SI),
+// keypad and private modes (ignored), CR, LF, BS and the bell. Text is UTF-8 or, for a
+// single-byte locale, one byte a character (Latin-1 or ASCII). In the line-drawing set a byte
+// is looked up in the terminal's acsc string and shown as the box-drawing character it names.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cuebatch::testing {
+
+class VtScreen {
+ public:
+  struct Cell {
+    char32_t ch = U' ';
+    int fg = -1;  // ANSI colour 0-15, -1 the terminal's own
+    int bg = -1;
+    bool bold = false;
+    bool underline = false;
+  };
+
+  // rows x columns; utf8: how text bytes are read; acsc: the terminal's line-drawing pairs;
+  // wraps_at_once: automatic margins without the delayed wrap.
+  VtScreen(int rows, int columns, bool utf8, std::string acsc, bool wraps_at_once);
+
+  void Feed(std::string_view bytes);
+
+  const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  int Rows() const { return rows_; }
+  int CursorRow() const { return row_ + 1; }
+  int CursorColumn() const { return column_ + 1; }
+  // Row r from column c on, as UTF-8, n cells.
+  std::string Text(int row, int column, int n) const;
+  // Every row, for failure messages.
+  std::string Dump() const;
+  // What it could not understand (each once).
+  const std::vector<std::string>& Errors() const { return errors_; }
+
+ private:
+  std::size_t Escape(std::string_view bytes, std::size_t i);
+  std::size_t Csi(std::string_view bytes, std::size_t i);
+  void Sgr(const std::vector<int>& params);
+  void Put(char32_t ch);
+  void LineFeed();
+  void Error(const std::string& what);
+
+  int rows_;
+  int columns_;
+  bool utf8_;
+  std::string acsc_;
+  bool wraps_at_once_;
+  std::vector<std::vector<Cell>> cells_;
+  int row_ = 0;
+  int column_ = 0;
+  bool pending_wrap_ = false;
+  Cell pen_;
+  bool g0_line_drawing_ = false;
+  bool g1_line_drawing_ = false;
+  bool shifted_out_ = false;
+  bool alternate_font_ = false;
+  std::vector<std::string> errors_;
+};
+
+}  // namespace cuebatch::testing
