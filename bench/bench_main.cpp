@@ -21,9 +21,9 @@
 #include "fixtures.h"
 #include "measure.h"
 #include "platform/console.h"
-#include "platform/posix/terminal_caps.h"
 #include "platform/posix/terminal_charset.h"
-#include "platform/posix/terminal_view.h"
+#include "platform/posix/terminfo.h"
+#include "platform/terminal/terminal_view.h"
 #include "screens/screen_layouts.h"
 
 namespace bench {

@@ -378,9 +378,10 @@ std::string ShellQuoted(std::string_view text) {
 }
 
 // Starts a child program with the screen handed over to it; the screen model learns that a child
-// had it.
+// had it. A signal that came meanwhile ends the program before anything else runs.
 SpawnResult SpawnChild(const std::vector<std::string>& argv) {
   const SpawnResult result = TheHost().Spawn(argv);
+  ActOnHostEnd();
   if (result == SpawnResult::kRan) Console().NoteChildProgram();
   return result;
 }

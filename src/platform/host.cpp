@@ -8,6 +8,11 @@ namespace {
 Host* active_host = nullptr;
 }  // namespace
 
+void Host::Reraise(int signal_number) {
+  End(128 + signal_number);
+  std::abort();  // a host's End never returns
+}
+
 Host& TheHost() {
   if (active_host == nullptr) {
     std::fputs("cuebatch: no platform installed\n", stderr);

@@ -2,7 +2,8 @@
 //
 // Every platform service is a free function acting on one active host. main.cpp installs the
 // real terminal host; each test installs the test platform. The core never sees this interface:
-// it calls ReadKey, RunCommand, PrinterWrite, TodayText and EndProgram, which come here.
+// it calls ReadKey, RunCommand, PrinterWrite, TodayText and EndProgram, which come here. The
+// host never calls back into the program: it reports what happened, and the program acts.
 #pragma once
 
 #include <string>
@@ -25,13 +26,25 @@ struct ClockReading {
 // What became of a child program.
 enum class SpawnResult { kRan, kNotFound, kNotStartable };
 
+// What the host has seen that ends the program though the program did not ask: no key can come
+// any more (the keyboard input has ended), or a signal came that ends it. The host only reports
+// it; the program ends itself, closing what it has open.
+struct HostEnd {
+  enum class Kind { kNone, kInputEnded, kSignal };
+  Kind kind = Kind::kNone;
+  int signal_number = 0;  // with kSignal
+};
+
 class Host {
  public:
   virtual ~Host() = default;
 
   // One key text, after the screen has been brought up to date: "" when no key came within the
   // host's short wait (a few milliseconds at most), one byte, or NUL followed by a scan code.
+  // "" too once the host has seen the program's end (PendingEnd).
   virtual std::string PollKey() = 0;
+  // The end the host has seen, if any; it stays seen. Asked after a poll and after a child.
+  virtual HostEnd PendingEnd() const { return {}; }
   // Drops keys typed ahead (the fatal-error path does this before its wait).
   virtual void DropTypeAhead() {}
   // True when a person can answer: keyboard input and screen output are not redirected.
@@ -62,7 +75,11 @@ class Host {
   virtual void PrintJob(std::string_view bytes) = 0;
 
   // Ends the program. The real host restores the terminal and exits; the test platform unwinds.
+  // The program has closed its files and given up its print job before.
   [[noreturn]] virtual void End(int exit_code) = 0;
+  // Ends the program by a signal that ends it: the terminal restored, then the signal takes its
+  // usual course. A host without signals of its own ends with the code a shell gives for one.
+  [[noreturn]] virtual void Reraise(int signal_number);
 };
 
 Host& TheHost();

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/printer.h"
+#include "platform/program.h"
 #include "platform/record_file.h"
 
 namespace cuebatch {
@@ -68,6 +69,8 @@ std::string ReadKey() {
   // Whatever comes next is read after the wait: another process may have written meanwhile.
   ForgetReadAhead();
   std::string key = TheHost().PollKey();
+  // The wait may have seen the program's end: the input ended, or a signal came.
+  ActOnHostEnd();
   if (!key.empty()) Console().KeyCame();
   return key;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/command_processor.h"
 #include "platform/console.h"
@@ -17,6 +18,31 @@ namespace {
 struct CommandArguments {
   std::vector<std::string> words;
 };
+
+// The exit code of the end the program is on, once it is ending.
+struct Ending {
+  std::optional<int> exit_code;
+};
+
+std::optional<int>& EndingCode() {
+  return TheMachine().Get<Ending>().exit_code;
+}
+
+// What every end gives up before the host restores the terminal and exits: first the print job,
+// then the files. An orderly end sends the job and reports a failure to write a file (Fatal then
+// ends the program instead); an abrupt one drops the job, and a failure while closing cannot be
+// reported twice, so it is not reported.
+enum class Shutdown { kOrderly, kAbrupt };
+
+void ShutDown(Shutdown how) {
+  if (how == Shutdown::kOrderly) {
+    FlushPrinter();
+    CloseAllFiles();
+  } else {
+    DiscardPrinter();
+    CloseAllFiles(/*report_errors=*/false);
+  }
+}
 
 std::vector<std::string>& Arguments() {
   return TheMachine().Get<CommandArguments>().words;
@@ -115,17 +141,34 @@ void WriteStandardOutput(std::string_view text) {
 }
 
 [[noreturn]] void EndProgramWithCode(int exit_code) {
-  FlushPrinter();
-  CloseAllFiles();
+  EndingCode() = exit_code;
+  ShutDown(Shutdown::kOrderly);
   TheHost().End(exit_code);
   std::abort();  // a host's End never returns
 }
 
+void ActOnHostEnd() {
+  const HostEnd end = TheHost().PendingEnd();
+  switch (end.kind) {
+    case HostEnd::Kind::kNone:
+      return;
+    case HostEnd::Kind::kInputEnded:
+      // No key can come any more.
+      if (const std::optional<int> code = EndingCode()) TheHost().End(*code);
+      EndProgram();
+    case HostEnd::Kind::kSignal:
+      // The files are closed so that the store stays whole.
+      EndingCode() = 128 + end.signal_number;
+      ShutDown(Shutdown::kAbrupt);
+      TheHost().Reraise(end.signal_number);
+  }
+  std::abort();  // nothing returns from an end
+}
+
 [[noreturn]] void Fatal(RuntimeError error, std::string_view place) {
-  // Whatever failed, the files are closed first so that nothing written is held back; a failure
-  // while closing cannot be reported twice, so it is not reported here.
-  CloseAllFiles(/*report_errors=*/false);
-  DiscardPrinter();
+  // Whatever failed, the files are closed first so that nothing written is held back.
+  EndingCode() = static_cast<int>(error);
+  ShutDown(Shutdown::kAbrupt);
   PrintLine("");
   PrintLine(std::string(ErrorMessage(error)) + " in module " + std::string(place));
   Host& host = TheHost();

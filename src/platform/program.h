@@ -47,15 +47,20 @@ std::string CommandTail();
 // that scripts read.
 void WriteStandardOutput(std::string_view text);
 
-// Closes every file and ends the program with exit code 0.
+// Sends the print job, closes every file and ends the program with exit code 0.
 [[noreturn]] void EndProgram();
 
-// Closes every file and ends the program with the given exit code.
+// Sends the print job, closes every file and ends the program with the given exit code.
 [[noreturn]] void EndProgramWithCode(int exit_code);
+// Ends the program when the host has seen its end. When the keyboard input has ended, as
+// EndProgram does, or, should the program be ending already and wait for a key (a failure
+// reported on the way), with the exit code of that end. On a signal that ends it, the print job
+// is dropped, the files are closed and the signal ends the program.
+void ActOnHostEnd();
 // Stops the program: a line end, "<message> in module <place>", a line end; then, when a person
 // can answer, a line end, "Hit any key to return to system", a short pause, typed-ahead keys
-// dropped, a wait for one key, a line end. Files are closed and the exit code is the error's
-// number.
+// dropped, a wait for one key, a line end. The print job is dropped, the files are closed and
+// the exit code is the error's number.
 [[noreturn]] void Fatal(RuntimeError error, std::string_view place);
 
 }  // namespace cuebatch

@@ -13,8 +13,8 @@
 #include <string>
 #include <tuple>
 
-#include "platform/posix/terminal_caps.h"
-#include "platform/posix/terminal_view.h"
+#include "platform/posix/terminfo.h"
+#include "platform/terminal/terminal_view.h"
 #include "robustness/pty_program.h"
 #include "support/locales.h"
 #include "support/vt_screen.h"

@@ -8,7 +8,7 @@
 
 #include "platform/keyboard.h"
 #ifndef _WIN32
-#include "platform/posix/terminal_caps.h"
+#include "platform/posix/terminfo.h"
 #endif
 
 namespace cuebatch {

@@ -1,10 +1,15 @@
 #include "platform/program.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/command_processor.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
 #include "platform/record_file.h"
+#include "support/scratch.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -128,6 +133,56 @@ TEST_F(ProgramTest, EndProgramClosesFilesAndExitsWithZero) {
   EXPECT_FALSE(IsOpen(1));
   EXPECT_EQ(StoreBytes(), "abcd");
   for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(Row(row), std::string(80, ' '));
+}
+
+// The host only reports the end it has seen; the program ends itself: the print job sent or
+// dropped, the files closed (what was written is on disk), then the host's end or the signal.
+TEST_F(ProgramTest, TheEndTheHostSeesEndsTheProgramInItsOwnOrder) {
+  enum class Where { kKeyWait, kFatalKeyWait, kChild };
+  const HostEnd input_ended{HostEnd::Kind::kInputEnded, 0};
+  const HostEnd terminated{HostEnd::Kind::kSignal, 15};
+  const struct {
+    const char* name;
+    HostEnd end;
+    Where where;
+    int exit_code;
+    int reraised;
+    std::size_t print_jobs;  // the job is sent before a key wait, dropped by a fatal error
+  } cases[] = {
+      {"input ended at a key wait", input_ended, Where::kKeyWait, 0, 0, 1},
+      {"input ended at a fatal error's wait", input_ended, Where::kFatalKeyWait, 61, 0, 0},
+      {"signal at a key wait", terminated, Where::kKeyWait, 143, 15, 1},
+      {"signal at a fatal error's wait", terminated, Where::kFatalKeyWait, 143, 15, 0},
+      {"signal while a child ran", terminated, Where::kChild, 143, 15, 0},
+  };
+  SetEnvironment("COMSPEC", "/bin/command");
+  for (const auto& c : cases) {
+    FreshMachine();
+    host_.end_seen = HostEnd{};
+    host_.reraised = 0;
+    host_.print_jobs.clear();
+    host_.spawned.clear();
+    host_.on_poll = [&] { host_.end_seen = c.end; };
+    host_.on_spawn = [&](const std::vector<std::string>&) {
+      host_.end_seen = c.end;
+      return SpawnResult::kRan;
+    };
+    const int code = Run([&c] {
+      OpenRecordFile(1, "DATA\\VUDO.DAT", 4);
+      PutRecord(1, 1, std::vector<std::uint8_t>{'a', 'b', 'c', 'd'});
+      PrinterWrite("line");
+      if (c.where == Where::kFatalKeyWait) Fatal(RuntimeError::kDiskFull, "STORE");
+      if (c.where == Where::kChild) RunCommand("ONE");
+      ReadKey();
+      RunCommand("TWO");  // not reached: the end comes first
+    });
+    EXPECT_EQ(code, c.exit_code) << c.name;
+    EXPECT_EQ(host_.reraised, c.reraised) << c.name;
+    EXPECT_EQ(host_.print_jobs.size(), c.print_jobs) << c.name;
+    EXPECT_EQ(host_.spawned.size(), c.where == Where::kChild ? 1u : 0u) << c.name;
+    EXPECT_FALSE(IsOpen(1)) << c.name;
+    EXPECT_EQ(StoreBytes(), "abcd") << c.name;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ void TestHost::Type(std::string_view text) {
 std::string TestHost::PollKey() {
   ++polls;
   if (on_poll) on_poll();
+  if (end_seen.kind != HostEnd::Kind::kNone) return "";
   if (!keys.empty()) {
     idle_polls_ = 0;
     std::string key = keys.front();
@@ -32,6 +33,11 @@ std::string TestHost::PollKey() {
   }
   if (++idle_polls_ > idle_polls_allowed) throw ScriptExhausted();
   return "";
+}
+
+void TestHost::Reraise(int signal_number) {
+  reraised = signal_number;
+  throw ProgramEnded{128 + signal_number};
 }
 
 SpawnResult TestHost::Spawn(const std::vector<std::string>& argv) {

@@ -42,6 +42,12 @@ class TestHost final : public Host {
   // What a spawned child does (nothing by default); its result is returned to the caller.
   std::function<SpawnResult(const std::vector<std::string>&)> on_spawn;
 
+  // The end the host reports having seen (the input ended, a signal): set by a test, from
+  // on_poll or on_spawn, say. Once it is seen, polls give no key, as on the real host.
+  HostEnd end_seen;
+  // The signal the program ended by (Reraise), 0 while none.
+  int reraised = 0;
+
   std::vector<std::string> command_lines;
   std::vector<std::vector<std::string>> spawned;
   std::vector<std::string> print_jobs;
@@ -61,7 +67,9 @@ class TestHost final : public Host {
   SpawnResult Spawn(const std::vector<std::string>& argv) override;
   void StandardOutput(std::string_view text) override { standard_output += text; }
   void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
+  HostEnd PendingEnd() const override { return end_seen; }
   [[noreturn]] void End(int exit_code) override { throw ProgramEnded{exit_code}; }
+  [[noreturn]] void Reraise(int signal_number) override;
 
  private:
   int idle_polls_ = 0;

@@ -19,15 +19,12 @@
 #include "platform/key_decoder.h"
 #include "platform/posix/child_start.h"
 #include "platform/posix/printer_device.h"
-#include "platform/posix/terminal_caps.h"
 #include "platform/posix/terminal_charset.h"
 #include "platform/posix/terminal_modes.h"
 #include "platform/posix/terminal_signals.h"
-#include "platform/posix/terminal_view.h"
-#include "platform/printer.h"
-#include "platform/program.h"
+#include "platform/posix/terminfo.h"
 #include "platform/real_host.h"
-#include "platform/record_file.h"
+#include "platform/terminal/terminal_view.h"
 #include "platform/text.h"
 
 extern char** environ;
@@ -160,6 +157,7 @@ class PosixHost final : public Host {
 
   std::string PollKey() override {
     ActOnSignals();
+    if (EndSeen()) return "";
     Present();
     if (ShowsScreen() && view_->TooSmall()) {
       // Keys typed while the window is too small are thrown away, as its message says: typed
@@ -175,11 +173,14 @@ class PosixHost final : public Host {
     }
     const bool readable = input_.Buffered() || Wait(kPollWaitMs, true);
     ActOnSignals();
-    if (!readable) return "";
+    if (!readable || EndSeen()) return "";
     std::string key = decoder_.Read(input_);
-    if (key.empty() && input_.Exhausted()) EndOfInput();
+    // No key can come any more.
+    if (key.empty() && input_.Exhausted()) end_seen_.kind = HostEnd::Kind::kInputEnded;
     return key;
   }
+
+  HostEnd PendingEnd() const override { return end_seen_; }
 
   void DropTypeAhead() override {
     if (input_is_tty_) ::tcflush(STDIN_FILENO, TCIFLUSH);
@@ -246,6 +247,16 @@ class PosixHost final : public Host {
     }
     LeaveTerminal();
     std::exit(exit_code);
+  }
+
+  // The screen is brought up to date and the terminal restored; then the signal ends the
+  // program as it would have without a handler.
+  [[noreturn]] void Reraise(int signal_number) override {
+    Present();
+    LeaveTerminal();
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+    std::_Exit(128 + signal_number);
   }
 
  private:
@@ -362,9 +373,16 @@ class PosixHost final : public Host {
     return input_.Exhausted() || (ready > 0 && count == 2 && fds[1].revents != 0);
   }
 
+  bool EndSeen() const { return end_seen_.kind != HostEnd::Kind::kNone; }
+
+  // A signal that ends the program is only noted, for the program to act on; nothing else is
+  // done meanwhile.
   void ActOnSignals() {
     const PendingSignals pending = TakeSignals();
-    if (pending.end != 0) EndBySignal(pending.end);
+    if (pending.end != 0 && end_seen_.kind != HostEnd::Kind::kSignal) {
+      end_seen_ = HostEnd{HostEnd::Kind::kSignal, pending.end};
+    }
+    if (EndSeen()) return;
     if (pending.suspend) Suspend();
     if (pending.resume && view_) {
       TakeTerminal();
@@ -414,27 +432,6 @@ class PosixHost final : public Host {
     view_->RepaintAll();  // its colours are reset; should the program go on, it draws afresh
   }
 
-  // A terminating signal: the files are closed so that the store stays whole, the screen is
-  // brought up to date and the terminal restored; then the signal ends the program as usual.
-  [[noreturn]] void EndBySignal(int signal_number) {
-    DiscardPrinter();
-    CloseAllFiles(/*report_errors=*/false);
-    Present();
-    LeaveTerminal();
-    ::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
-    std::_Exit(128 + signal_number);
-  }
-
-  // No key can come any more: the program ends as at its normal end.
-  [[noreturn]] void EndOfInput() {
-    if (!ending_) {
-      ending_ = true;
-      EndProgram();
-    }
-    End(0);
-  }
-
   InputSource input_;
   std::string codeset_;
   // The glyphs of printed lines: the locale's set, without the terminal's line drawing.
@@ -446,7 +443,8 @@ class PosixHost final : public Host {
   int screen_fd_ = -1;
   bool interactive_ = false;
   bool input_is_tty_ = false;
-  bool ending_ = false;
+  // What the host has seen that ends the program, for the program to act on.
+  HostEnd end_seen_;
   // Until the program first draws a screen, its text goes out as plain lines.
   bool plain_ = true;
   // What a fatal signal writes on the terminal: the end of the program's picture.

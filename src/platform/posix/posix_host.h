@@ -9,7 +9,8 @@
 // (opens_screens) then end the program at once, with a line on standard error and exit code
 // kNeedsScreenExit. Keys come from standard input: from a
 // terminal, decoded from what its keys send (key_decoder.h); from a pipe or file, its bytes are
-// the keys, decoded the same way. The end of standard input ends the program as EndProgram does.
+// the keys, decoded the same way. The end of standard input and a signal that ends the program
+// are reported to the program (PendingEnd), which ends itself.
 #pragma once
 
 #include <memory>

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -10,10 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
-#include "platform/printer.h"
-#include "platform/program.h"
 #include "platform/real_host.h"
-#include "platform/record_file.h"
 #include "platform/text.h"
 #include "platform/windows/child_process.h"
 #include "platform/windows/console_keys.h"
@@ -146,6 +144,7 @@ class WindowsHost final : public Host {
 
   std::string PollKey() override {
     ActOnControl();
+    if (EndSeen()) return "";
     Present();
     if (keys_.empty()) Wait(kPollWaitMs);
     ActOnControl();
@@ -156,9 +155,11 @@ class WindowsHost final : public Host {
     }
     if (input_is_console_) return "";
     std::string key = decoder_.Read(pipe_input_);
-    if (key.empty() && pipe_input_.Exhausted()) EndOfInput();
+    if (key.empty() && pipe_input_.Exhausted()) end_seen_.kind = HostEnd::Kind::kInputEnded;
     return key;
   }
+
+  HostEnd PendingEnd() const override { return end_seen_; }
 
   void DropTypeAhead() override {
     if (input_is_console_) FlushConsoleInputBuffer(input_);
@@ -235,6 +236,16 @@ class WindowsHost final : public Host {
     Present();
     ReleaseConsole(/*resize=*/true);
     std::exit(exit_code);
+  }
+
+  // Ctrl+C, Ctrl+Break or the window closing, after the program closed its files: the screen
+  // brought up to date and the console restored, then the end such a key gives a console program.
+  [[noreturn]] void Reraise(int signal_number) override {
+    Present();
+    ReleaseConsole(/*resize=*/true);
+    ExitProcess(signal_number == SIGINT || signal_number == SIGBREAK
+                    ? static_cast<UINT>(STATUS_CONTROL_C_EXIT)
+                    : static_cast<UINT>(128 + signal_number));
   }
 
  private:
@@ -345,29 +356,17 @@ class WindowsHost final : public Host {
     }
   }
 
+  bool EndSeen() const { return end_seen_.kind != HostEnd::Kind::kNone; }
+
+  // What the control handler saw becomes the end the program acts on: Ctrl+C and Ctrl+Break as
+  // the interrupt, closing the window or ending the session as a termination.
   void ActOnControl() {
     const DWORD event = g_control_event.load();
-    if (event != kNoEvent) EndByControl(event);
-  }
-
-  // Ctrl+C, Ctrl+Break or the window closing: the files are closed so that the store stays
-  // whole, the screen brought up to date and the console restored; then the program ends as
-  // such a key ends a console program.
-  [[noreturn]] void EndByControl(DWORD event) {
-    DiscardPrinter();
-    CloseAllFiles(/*report_errors=*/false);
-    Present();
-    ReleaseConsole(/*resize=*/true);
-    ExitProcess(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? STATUS_CONTROL_C_EXIT : 0);
-  }
-
-  // No key can come any more: the program ends as at its normal end.
-  [[noreturn]] void EndOfInput() {
-    if (!ending_) {
-      ending_ = true;
-      EndProgram();
-    }
-    End(0);
+    if (event == kNoEvent || end_seen_.kind == HostEnd::Kind::kSignal) return;
+    const int signal_number = event == CTRL_C_EVENT       ? SIGINT
+                              : event == CTRL_BREAK_EVENT ? SIGBREAK
+                                                          : SIGTERM;
+    end_seen_ = HostEnd{HostEnd::Kind::kSignal, signal_number};
   }
 
   HANDLE input_;
@@ -381,7 +380,7 @@ class WindowsHost final : public Host {
   bool output_is_console_ = false;
   bool interactive_ = false;
   bool sized_ = false;
-  bool ending_ = false;
+  HostEnd end_seen_;
 };
 
 }  // namespace

@@ -1,21 +1,44 @@
-#include "platform/posix/terminal_caps.h"
+#include "platform/posix/terminfo.h"
 
 #include <curses.h>
 #include <term.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 #include "platform/keyboard.h"
 
 namespace cuebatch {
 namespace {
 
-// The terminfo name of each capability, in the order of the enum.
-constexpr std::array<const char*, static_cast<std::size_t>(Capability::kCount)> kNames{
-    "clear", "cup", "hpa",  "cuf",  "ech",   "sgr0",  "bold",  "setaf", "setab",
-    "cnorm", "bel", "smkx", "rmkx", "smacs", "rmacs", "enacs", "smul",  "ich", "u7",
+// The terminfo name of each capability, keyed by the capability and kept in its order, so that
+// the strings are read into their places by index.
+struct CapabilityName {
+  Capability cap;
+  const char* name;
 };
+constexpr std::array<CapabilityName, static_cast<std::size_t>(Capability::kCount)> kNames{{
+    {Capability::kClearScreen, "clear"}, {Capability::kCursorAddress, "cup"},
+    {Capability::kColumnAddress, "hpa"}, {Capability::kCursorRight, "cuf"},
+    {Capability::kEraseChars, "ech"},    {Capability::kResetAttributes, "sgr0"},
+    {Capability::kBold, "bold"},         {Capability::kForeground, "setaf"},
+    {Capability::kBackground, "setab"},  {Capability::kCursorVisible, "cnorm"},
+    {Capability::kBell, "bel"},          {Capability::kKeypadOn, "smkx"},
+    {Capability::kKeypadOff, "rmkx"},    {Capability::kEnterAcs, "smacs"},
+    {Capability::kExitAcs, "rmacs"},     {Capability::kEnableAcs, "enacs"},
+    {Capability::kUnderline, "smul"},    {Capability::kInsertChars, "ich"},
+    {Capability::kCursorRequest, "u7"},
+}};
+
+constexpr bool InEnumOrder() {
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (static_cast<std::size_t>(kNames[i].cap) != i || kNames[i].name == nullptr) return false;
+  }
+  return true;
+}
+static_assert(InEnumOrder(), "one name for each capability, in the order of the enum");
 
 // The keys terminfo names, and their key texts. kLFT5 and the like are the extended names
 // (xterm and most of its kin) of the keys with Ctrl.
@@ -60,15 +83,14 @@ std::string WithoutPadding(const char* text) {
   return out;
 }
 
-}  // namespace
-
-std::string TerminalCaps::Format(Capability cap, int first, int second) const {
-  const std::string& pattern = Get(cap);
-  if (pattern.empty()) return "";
+// A capability's parameters filled in by terminfo's formatter, its padding dropped.
+std::string FillParameters(const std::string& pattern, int first, int second) {
   // tiparm reads the pattern only; it takes a char* for historical reasons.
   const char* filled = ::tiparm(const_cast<char*>(pattern.c_str()), first, second);
   return filled == nullptr ? "" : WithoutPadding(filled);
 }
+
+}  // namespace
 
 std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
   int error = 0;
@@ -77,7 +99,10 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
     return std::nullopt;
   }
   TerminalCaps caps;
-  for (std::size_t i = 0; i < kNames.size(); ++i) caps.strings[i] = StringCap(kNames[i]);
+  caps.formatter = FillParameters;
+  for (const CapabilityName& entry : kNames) {
+    caps.strings[static_cast<std::size_t>(entry.cap)] = StringCap(entry.name);
+  }
   caps.line_drawing = StringCap("acsc");
   for (const KeyName& key : kKeyNames) {
     // Only sequences: a key that sends one plain byte is read as that byte.
@@ -94,23 +119,21 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
   ::del_curterm(cur_term);
   // The strings are kept raw, padding included, so that tiparm sees them as terminfo wrote
   // them; padding is dropped after formatting. Those without parameters are dropped here.
-  for (Capability cap : {Capability::kClearScreen, Capability::kResetAttributes, Capability::kBold,
-                         Capability::kCursorVisible, Capability::kBell, Capability::kKeypadOn,
-                         Capability::kKeypadOff, Capability::kEnterAcs, Capability::kExitAcs,
-                         Capability::kEnableAcs, Capability::kUnderline,
-                         Capability::kCursorRequest}) {
+  for (Capability cap :
+       {Capability::kClearScreen, Capability::kResetAttributes, Capability::kBold,
+        Capability::kCursorVisible, Capability::kBell, Capability::kKeypadOn,
+        Capability::kKeypadOff, Capability::kEnterAcs, Capability::kExitAcs, Capability::kEnableAcs,
+        Capability::kUnderline, Capability::kCursorRequest}) {
     std::string& value = caps.strings[static_cast<std::size_t>(cap)];
     value = WithoutPadding(value.c_str());
   }
   return caps;
 }
 
-}  // namespace cuebatch
-
-namespace cuebatch {
-
 TerminalCaps AnsiTerminalCaps() {
   TerminalCaps caps;
+  // The strings are written in terminfo's language, so its formatter fills them in too.
+  caps.formatter = FillParameters;
   const auto set = [&caps](Capability cap, const char* value) {
     // (A new string moved in: assigning the characters trips a false -Wrestrict in GCC 12.)
     caps.strings[static_cast<std::size_t>(cap)] = std::string(value);

@@ -1,11 +1,11 @@
-// What a terminal can do, read from its terminfo entry: the few capabilities the screen needs,
-// looked up once by name and kept as strings, so that no escape sequence is written into the
-// code. Parameters are filled in by terminfo's own formatter (tiparm).
+// What a terminal can do: the few capabilities the screen needs, kept as strings, so that no
+// escape sequence is written into the code. Where they come from (a terminfo entry, built-in
+// ANSI ones) is the host's business; so is filling in their parameters, which is done by the
+// formatter of the database they came from, given with them.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +35,9 @@ enum class Capability : std::size_t {
   kCount,
 };
 
+// Fills a capability's parameters in: the pattern, and its first and second parameter.
+using CapabilityFormatter = std::string (*)(const std::string& pattern, int first, int second);
+
 struct TerminalCaps {
   // The capability strings with terminfo's padding removed; "" when the entry lacks one.
   std::array<std::string, static_cast<std::size_t>(Capability::kCount)> strings;
@@ -46,11 +49,16 @@ struct TerminalCaps {
   std::string line_drawing;
   // What the keys send (kcuu1, kdch1, kf1, ...), each with its key text.
   std::vector<std::pair<std::string, std::string>> keys;
+  // How the parameters of these strings are filled in; none when no string has any.
+  CapabilityFormatter formatter = nullptr;
 
   const std::string& Get(Capability cap) const { return strings[static_cast<std::size_t>(cap)]; }
   bool Has(Capability cap) const { return !Get(cap).empty(); }
   // The capability with its parameters filled in; "" when the entry lacks it.
-  std::string Format(Capability cap, int first, int second = 0) const;
+  std::string Format(Capability cap, int first, int second = 0) const {
+    const std::string& pattern = Get(cap);
+    return pattern.empty() || formatter == nullptr ? "" : formatter(pattern, first, second);
+  }
   // A screen can be drawn: the cursor can be placed and the screen cleared.
   bool CanDrawScreen() const {
     return Has(Capability::kCursorAddress) && Has(Capability::kClearScreen);
@@ -60,13 +68,5 @@ struct TerminalCaps {
     return colors >= 8 && Has(Capability::kForeground) && Has(Capability::kBackground);
   }
 };
-
-// The capabilities of terminal type term (the TERM value) from the terminfo database; none
-// when the database has no entry for it.
-std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term);
-
-// What every terminal emulator in use understands (ECMA-48 and the VT100's line drawing):
-// cursor addressing, erasing, 16 colours by SGR, for a TERM that terminfo does not know.
-TerminalCaps AnsiTerminalCaps();
 
 }  // namespace cuebatch

@@ -23,11 +23,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/console.h"
-#include "platform/posix/terminal_caps.h"
-#include "platform/posix/terminal_charset.h"
+#include "platform/terminal/glyph_set.h"
+#include "platform/terminal/terminal_caps.h"
 
 namespace cuebatch {
 
@@ -86,6 +87,48 @@ class TerminalView {
   };
   static constexpr std::uint8_t kDefault = 0xFF;
 
+  // What the view believes of the terminal as a whole.
+  enum class Belief {
+    // Another program wrote on it (the shell, before the program drew): left alone, cursor and
+    // all, until the model has something new to show, which is then repainted whole.
+    kForeign,
+    // The grid is no longer what it shows (a new size, the program continued after a stop):
+    // the next frame repaints everything.
+    kRepaintDue,
+    // The grid holds what it shows, cell by cell (unknown cells where a child wrote).
+    kGrid,
+  };
+  // What a frame does.
+  enum class FrameKind {
+    kNothing,  // leaves the terminal as it is
+    kMessage,  // the window is too small: its message, when it is not up yet
+    kRepaint,  // clears the terminal and draws every row
+    kChanges,  // draws the cells of the dirty rows that differ
+  };
+  // A terminal cursor position, from 1.
+  struct Position {
+    int row;
+    int column;
+  };
+  // The attributes the terminal has set. Colours are ANSI colour numbers, or kDefault for the
+  // terminal's own (after a reset).
+  struct Pen {
+    std::uint8_t fg = kDefault;
+    std::uint8_t bg = kDefault;
+    bool bold = false;
+    bool underline = false;
+  };
+
+  // Which kind of frame comes next, given whether the model changed; notes what a clear did
+  // to a child's output.
+  FrameKind KindOfFrame(const ConsoleModel& model, bool changed);
+  // Draws the dirty cells of the rows shown, and leaves the cursor on the model's.
+  void DrawDirtyRows(std::string& out, const ConsoleModel& model,
+                     const std::array<DirtyRange, kScreenRows>& dirty);
+  // Forgets where the cursor is and which attributes are set; the model's changes so far are
+  // taken as seen.
+  void ForgetCursorAndPen(ConsoleModel& model);
+
   bool Matches(const Cell& cell, const Shown& shown) const;
   // The model row shown on the terminal's first row, less one: 0, or 1 in a 24-row window
   // while the bottom row matters.
@@ -124,20 +167,19 @@ class TerminalView {
   // By terminal row.
   std::array<std::array<Shown, kScreenColumns>, kScreenRows> shown_{};
   int top_ = 0;
-  bool foreign_ = true;  // something else wrote on the terminal
-  bool repaint_ = true;  // the next frame repaints everything
-  // The model's clear count when the cells were forgotten; a later clear repaints everything.
-  std::uint64_t clears_at_forget_ = 0;
-  bool cells_forgotten_ = false;
+  Belief belief_ = Belief::kForeign;
+  // Set after a child program wrote on the terminal: the model's clear count then. Until the
+  // program clears the screen, what the child wrote stays, and only the cells the program writes
+  // go out. It goes with any belief: a repaint that falls due meanwhile (a new size) waits, as
+  // the child's output does, until the program shows something new.
+  std::optional<std::uint64_t> child_output_since_;
+  // The window-too-small message is up for this size. It goes with any belief too: whatever else
+  // writes on the terminal meanwhile (a child, the program's last lines), the message is not put
+  // up again until the size changes or everything is repainted.
   bool message_shown_ = false;
-  // The terminal's cursor (0: not known) and colours (kUnknown: not known).
-  static constexpr std::uint8_t kUnknown = 0xFE;
-  int cursor_row_ = 0;
-  int cursor_column_ = 0;
-  std::uint8_t pen_fg_ = kUnknown;
-  std::uint8_t pen_bg_ = kUnknown;
-  bool pen_bold_ = false;
-  bool pen_underline_ = false;
+  // Where the terminal's cursor is and which attributes it has set; none when not known.
+  std::optional<Position> cursor_;
+  std::optional<Pen> pen_;
 };
 
 // The colour of the key letters in the legends and the menu.

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_view.h"
+#include "platform/terminal/terminal_view.h"
 
 #include <algorithm>
 #include <utility>
@@ -17,8 +17,7 @@ constexpr int kRewriteLimit = 4;
 
 }  // namespace
 
-TerminalView::TerminalView(TerminalCaps caps)
-    : TerminalView(std::move(caps), MakeGlyphSet("UTF-8", "")) {}
+TerminalView::TerminalView(TerminalCaps caps) : TerminalView(std::move(caps), Utf8GlyphSet()) {}
 
 TerminalView::TerminalView(TerminalCaps caps, GlyphSet glyphs)
     : caps_(std::move(caps)), glyphs_(std::move(glyphs)) {}
@@ -27,26 +26,27 @@ void TerminalView::Resize(int rows, int columns) {
   if (rows == rows_ && columns == columns_) return;
   rows_ = rows;
   columns_ = columns;
-  repaint_ = true;
+  // What another program left waits for the model's next change all the same.
+  if (belief_ != Belief::kForeign) belief_ = Belief::kRepaintDue;
   message_shown_ = false;
 }
 
-void TerminalView::Forget(ConsoleModel& model) {
+void TerminalView::ForgetCursorAndPen(ConsoleModel& model) {
   for (int row = 1; row <= kScreenRows; ++row) model.TakeDirty(row);
-  foreign_ = true;
-  cursor_row_ = 0;
-  cursor_column_ = 0;
-  pen_fg_ = kUnknown;
-  pen_bg_ = kUnknown;
-  pen_bold_ = true;  // not known: the next colour change starts from a reset
-  pen_underline_ = true;
+  cursor_.reset();
+  pen_.reset();
+}
+
+void TerminalView::Forget(ConsoleModel& model) {
+  ForgetCursorAndPen(model);
+  belief_ = Belief::kForeign;
 }
 
 void TerminalView::ForgetCells(ConsoleModel& model) {
-  Forget(model);
-  foreign_ = false;
-  cells_forgotten_ = true;
-  clears_at_forget_ = model.ClearCount();
+  ForgetCursorAndPen(model);
+  // Before the program drew anything: the repaint still comes, once it shows something new.
+  if (belief_ == Belief::kForeign) belief_ = Belief::kRepaintDue;
+  child_output_since_ = model.ClearCount();
   for (auto& row : shown_) {
     for (Shown& cell : row) cell.known = false;
   }
@@ -60,19 +60,9 @@ std::string TerminalView::Frame(ConsoleModel& model) {
     changed = changed || !dirty[row - 1].empty();
   }
   std::string out;
-  if (cells_forgotten_ && model.ClearCount() != clears_at_forget_) {
-    cells_forgotten_ = false;
-    repaint_ = true;
-  }
-  if (foreign_ || (cells_forgotten_ && cursor_row_ == 0)) {
-    // What another program left stays, the cursor where it left it, until the model has
-    // something new to show.
-    if (!changed) return out;
-  }
-  if (foreign_) {
-    repaint_ = true;
-  }
-  if (TooSmall()) {
+  const FrameKind kind = KindOfFrame(model, changed);
+  if (kind == FrameKind::kNothing) return out;
+  if (kind == FrameKind::kMessage) {
     if (!message_shown_) TooSmallMessage(out);
     return out;
   }
@@ -80,12 +70,33 @@ std::string TerminalView::Frame(ConsoleModel& model) {
     top_ = top;
     // Each terminal row now shows another row of the model. What a child left is not known,
     // so it stays; only what the program writes over it goes out.
-    if (!cells_forgotten_) dirty.fill(DirtyRange{1, kScreenColumns});
+    if (!child_output_since_) dirty.fill(DirtyRange{1, kScreenColumns});
   }
-  if (repaint_) {
+  if (kind == FrameKind::kRepaint) {
     Repaint(out);
     dirty.fill(DirtyRange{1, kScreenColumns});
   }
+  DrawDirtyRows(out, model, dirty);
+  return out;
+}
+
+TerminalView::FrameKind TerminalView::KindOfFrame(const ConsoleModel& model, bool changed) {
+  if (child_output_since_ && *child_output_since_ != model.ClearCount()) {
+    // The program cleared the screen: what the child wrote goes with a repaint.
+    child_output_since_.reset();
+    if (belief_ == Belief::kGrid) belief_ = Belief::kRepaintDue;
+  }
+  // What another program left stays, the cursor where it left it, until the model has
+  // something new to show.
+  const bool others_output = belief_ == Belief::kForeign || (child_output_since_ && !cursor_);
+  if (others_output && !changed) return FrameKind::kNothing;
+  if (belief_ == Belief::kForeign) belief_ = Belief::kRepaintDue;
+  if (TooSmall()) return FrameKind::kMessage;
+  return belief_ == Belief::kRepaintDue ? FrameKind::kRepaint : FrameKind::kChanges;
+}
+
+void TerminalView::DrawDirtyRows(std::string& out, const ConsoleModel& model,
+                                 const std::array<DirtyRange, kScreenRows>& dirty) {
   const int shown_rows = std::min(rows_, kScreenRows);
   for (int row = top_ + 1; row <= top_ + shown_rows; ++row) {
     const DirtyRange& range = dirty[row - 1];
@@ -94,7 +105,6 @@ std::string TerminalView::Frame(ConsoleModel& model) {
   // The terminal is not left in its line-drawing set between frames.
   LineDrawing(out, false);
   MoveTo(out, model, model.CursorRow(), model.CursorColumn());
-  return out;
 }
 
 int TerminalView::WantedTop(const ConsoleModel& model) const {
@@ -117,8 +127,7 @@ std::string TerminalView::Take() const {
 }
 
 void TerminalView::RepaintAll() {
-  foreign_ = false;
-  repaint_ = true;
+  belief_ = Belief::kRepaintDue;
   message_shown_ = false;
 }
 
@@ -129,7 +138,7 @@ std::string TerminalView::Leave() const {
   if (message_shown_) {
     last = std::min(kMessageLines, rows_);
     known = true;
-  } else if (!foreign_) {
+  } else if (belief_ != Belief::kForeign) {
     const int shown_rows = std::min(rows_, kScreenRows);
     for (int row = shown_rows; row >= 1 && last == 0; --row) {
       for (const Shown& cell : shown_[row - 1]) {
@@ -179,11 +188,9 @@ void TerminalView::Repaint(std::string& out) {
   ResetPen(out);
   out += caps_.Get(Capability::kClearScreen);
   for (auto& row : shown_) row.fill(Shown{});
-  cursor_row_ = 1;
-  cursor_column_ = 1;
-  foreign_ = false;
-  repaint_ = false;
-  cells_forgotten_ = false;
+  cursor_ = Position{1, 1};
+  belief_ = Belief::kGrid;
+  child_output_since_.reset();
 }
 
 void TerminalView::TooSmallMessage(std::string& out) {
@@ -199,11 +206,9 @@ void TerminalView::TooSmallMessage(std::string& out) {
     out += caps_.Format(Capability::kCursorAddress, i, 0);
     out += lines[i].substr(0, static_cast<std::size_t>(columns_ > 1 ? columns_ - 1 : 0));
   }
-  cursor_row_ = 0;
-  cursor_column_ = 0;
+  cursor_.reset();
   message_shown_ = true;
-  foreign_ = false;
-  repaint_ = true;  // the screen comes back whole when the window is large enough
+  belief_ = Belief::kRepaintDue;  // the screen comes back whole when the window is large enough
 }
 
 void TerminalView::UpdateRow(std::string& out, const ConsoleModel& model, int row, int first,
@@ -260,11 +265,10 @@ void TerminalView::WriteCell(std::string& out, const ConsoleModel& model, int ro
   LineDrawing(out, glyphs_.line_drawing.test(cell.ch));
   out += Glyph(cell.ch);
   if (column < columns_) {
-    cursor_column_ = column + 1;
+    cursor_->column = column + 1;
   } else {
     // At the last column terminals differ on where the cursor is.
-    cursor_row_ = 0;
-    cursor_column_ = 0;
+    cursor_.reset();
   }
 }
 
@@ -273,8 +277,7 @@ void TerminalView::WriteLastCell(std::string& out, const ConsoleModel& model, in
   if (!caps_.Has(Capability::kInsertChars) || column < 2) {
     // Writing it would scroll the terminal; without a way round, the cell is left as it is.
     ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
-    cursor_row_ = 0;
-    cursor_column_ = 0;
+    cursor_.reset();
     return;
   }
   // The cell is written one column to the left, and pushed into place by inserting a cell
@@ -284,13 +287,13 @@ void TerminalView::WriteLastCell(std::string& out, const ConsoleModel& model, in
   MoveTo(out, model, row, column - 1);
   LineDrawing(out, glyphs_.line_drawing.test(cell.ch));
   out += Glyph(cell.ch);
-  cursor_column_ = column;
+  cursor_->column = column;
   MoveTo(out, model, row, column - 1);
   out += caps_.Format(Capability::kInsertChars, 1);
   SetPen(out, before.fg, before.bg, IsBlank(before.ch));
   LineDrawing(out, glyphs_.line_drawing.test(before.ch));
   out += Glyph(before.ch);
-  cursor_column_ = column;
+  cursor_->column = column;
   ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
   ShownAt(row, column - 1) =
       Shown{IsBlank(before.ch) ? std::uint8_t{' '} : before.ch, before.fg, before.bg};
@@ -298,14 +301,15 @@ void TerminalView::WriteLastCell(std::string& out, const ConsoleModel& model, in
 
 void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, int column) {
   const int terminal_row = row - top_;
-  if (cursor_row_ == terminal_row && cursor_column_ == column) return;
+  const bool on_row = cursor_ && cursor_->row == terminal_row;
+  if (on_row && cursor_->column == column) return;
   std::string best = caps_.Format(Capability::kCursorAddress, terminal_row - 1, column - 1);
   const auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
-  if (cursor_row_ == terminal_row && cursor_column_ > 0) {
+  if (on_row) {
     consider(caps_.Format(Capability::kColumnAddress, column - 1));
-    const int gap = column - cursor_column_;
+    const int gap = column - cursor_->column;
     if (gap > 0) {
       consider(caps_.Format(Capability::kCursorRight, gap));
       // Cells between that already show the model's cells in the colours set can be written
@@ -313,19 +317,13 @@ void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, 
       if (gap <= kRewriteLimit) {
         std::string text;
         bool same_pen = true;
-        for (int c = cursor_column_; c < column && same_pen; ++c) {
+        for (int c = cursor_->column; c < column && same_pen; ++c) {
           const Cell& cell = model.At(row, c);
           // Only asked whether the colours would change: the pen the terminal has stays.
-          const auto fg = pen_fg_;
-          const auto bg = pen_bg_;
-          const bool bold = pen_bold_;
-          const bool underline = pen_underline_;
+          const std::optional<Pen> had = pen_;
           std::string pen;
           SetPen(pen, cell.fg, cell.bg, IsBlank(cell.ch));
-          pen_fg_ = fg;
-          pen_bg_ = bg;
-          pen_bold_ = bold;
-          pen_underline_ = underline;
+          pen_ = had;
           same_pen = pen.empty() && Matches(cell, ShownAt(row, c)) && !in_line_drawing_ &&
                      !glyphs_.line_drawing.test(cell.ch);
           text += Glyph(cell.ch);
@@ -335,8 +333,7 @@ void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, 
     }
   }
   out += best;
-  cursor_row_ = terminal_row;
-  cursor_column_ = column;
+  cursor_ = Position{terminal_row, column};
 }
 
 void TerminalView::SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bool blank) {
@@ -347,32 +344,33 @@ void TerminalView::SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bo
   const bool want_bold = few && fg >= 8 && caps_.Has(Capability::kBold);
   const bool want_underline =
       !colours && fg == kKeyLetterColor && caps_.Has(Capability::kUnderline);
-  // An underlined blank would show its line.
-  if (blank && pen_underline_) ResetPen(out);
+  // Attributes not known start from a reset; an underlined blank would show its line.
+  if (!pen_ || (blank && pen_->underline)) ResetPen(out);
+  Pen& pen = *pen_;
   if (!blank) {
     // Bold and underline end only with a reset of every attribute.
-    if ((pen_bold_ && !want_bold) || (pen_underline_ && !want_underline)) ResetPen(out);
-    if (want_bold && !pen_bold_) {
+    if ((pen.bold && !want_bold) || (pen.underline && !want_underline)) ResetPen(out);
+    if (want_bold && !pen.bold) {
       out += caps_.Get(Capability::kBold);
-      pen_bold_ = true;
+      pen.bold = true;
     }
-    if (want_underline && !pen_underline_) {
+    if (want_underline && !pen.underline) {
       out += caps_.Get(Capability::kUnderline);
-      pen_underline_ = true;
+      pen.underline = true;
     }
   }
   if (!colours) return;
   const auto want_fg = static_cast<std::uint8_t>(AnsiColor(few ? fg & 7 : fg));
   const auto want_bg = static_cast<std::uint8_t>(AnsiColor(bg & 7));
   if (!blank) {
-    if (pen_fg_ != want_fg) {
+    if (pen.fg != want_fg) {
       out += caps_.Format(Capability::kForeground, want_fg);
-      pen_fg_ = want_fg;
+      pen.fg = want_fg;
     }
   }
-  if (pen_bg_ != want_bg) {
+  if (pen.bg != want_bg) {
     out += caps_.Format(Capability::kBackground, want_bg);
-    pen_bg_ = want_bg;
+    pen.bg = want_bg;
   }
 }
 
@@ -384,10 +382,7 @@ void TerminalView::ResetPen(std::string& out) {
   }
   LineDrawing(out, false);
   out += reset;
-  pen_fg_ = kDefault;
-  pen_bg_ = kDefault;
-  pen_bold_ = false;
-  pen_underline_ = false;
+  pen_ = Pen{};
 }
 
 void TerminalView::LineDrawing(std::string& out, bool on) {

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal_view.h"
+#include "platform/terminal/terminal_view.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/posix/terminal_charset.h"
+#include "platform/posix/terminfo.h"
 #include "platform/text.h"
 #include "screens/screen_layouts.h"
 
@@ -423,6 +425,16 @@ TEST(TerminalView, MonochromeTerminalsShowBrightAsBoldAndKeyLettersUnderlined) {
       EXPECT_EQ(term.At(1, w.column).underline, w.underline) << term_name << " column " << w.column;
     }
     EXPECT_FALSE(term.At(1, 6).underline) << "an underlined blank";
+    // A child may leave any attributes set: the key letter the program writes next is bold and
+    // underlined all the same.
+    term.Feed("\x1b[m");
+    s.view.ForgetCells(s.model);
+    s.model.Locate(25, 1);
+    s.model.SetColor(14, 0);
+    s.model.Print("A", false);
+    term.Feed(s.view.Frame(s.model));
+    EXPECT_TRUE(term.At(25, 1).bold) << term_name << " after a child";
+    EXPECT_TRUE(term.At(25, 1).underline) << term_name << " after a child";
   }
 }
 
