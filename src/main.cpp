@@ -5,8 +5,8 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/posix/posix_host.h"
 #include "platform/program.h"
+#include "platform/real_host.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   cuebatch::SetCommandArguments(std::vector<std::string>(argv + 1, argv + argc));
   // Whether the setup screens run decides what the host needs of the terminal.
   std::unique_ptr<cuebatch::Host> host =
-      cuebatch::MakePosixHost(cuebatch::OpensScreens(cuebatch::CommandTail()));
+      cuebatch::MakeRealHost(cuebatch::OpensScreens(cuebatch::CommandTail()));
   cuebatch::StartProgram(*host, machine);
   cuebatch::Main();
 }

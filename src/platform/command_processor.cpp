@@ -6,21 +6,16 @@
 // the case of its name and started directly when the line needs no shell.
 #include "platform/command_processor.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/host.h"
+#include "platform/host_files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/program.h"
@@ -99,33 +94,29 @@ std::string Join(const std::string& directory, const std::string& name) {
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return HostPathInfo(path, /*follow_link=*/true).directory;
 }
 
 bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return HostPathInfo(path, /*follow_link=*/true).regular;
 }
 
 // DOS's read-only attribute: a file nobody may write to.
 bool IsReadOnly(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+  const HostFileInfo info = HostPathInfo(path, /*follow_link=*/true);
+  return info.identity.exists && (info.permissions & 0222) == 0;
 }
 
 bool IsProgram(const std::string& path) {
-  return IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0;
+  return HostIsProgram(path);
 }
 
 std::string CurrentDirectory() {
-  std::error_code error;
-  const std::filesystem::path current = std::filesystem::current_path(error);
-  return error ? std::string() : current.string();
+  return HostWorkingDirectory();
 }
 
 std::string Absolute(const std::string& path) {
-  if (!path.empty() && path.front() == '/') return path;
+  if (HostIsAbsolute(path)) return path;
   return Join(CurrentDirectory(), path);
 }
 
@@ -138,7 +129,7 @@ void ChangeDirectory(std::string_view arguments) {
     PrintLine(FromHostText(CurrentDirectory()));
     return;
   }
-  if (::chdir(ResolveDosPath(target).c_str()) != 0) PrintLine("Invalid directory");
+  if (!HostChangeDirectory(ResolveDosPath(target))) PrintLine("Invalid directory");
 }
 
 // --- DEL ----------------------------------------------------------------------------------------
@@ -213,17 +204,16 @@ bool ConfirmDeleteAll() {
 }
 
 void DeleteOne(const std::string& path) {
-  if (IsReadOnly(path) || ::unlink(path.c_str()) != 0) PrintLine("Access denied");
+  if (IsReadOnly(path) || HostRemove(path) != FileError::kNone) PrintLine("Access denied");
 }
 
 // The regular files of a directory that a wildcard matches, in name order. Names that begin with
 // a dot are the host's hidden files and are never matched.
 std::vector<std::string> MatchingFiles(const std::string& directory, const std::string& pattern) {
   std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(directory.empty() ? "." : directory, error)) {
-    const std::string name = entry.path().filename().string();
+  std::vector<std::string> listed;
+  if (!HostListDirectory(directory.empty() ? "." : directory, &listed)) return names;
+  for (const std::string& name : listed) {
     if (name.front() != '.' && MatchesWildcard(pattern, name) &&
         IsRegularFile(Join(directory, name))) {
       names.push_back(name);
@@ -291,7 +281,8 @@ void RenameFile(std::string_view arguments) {
   // The target's name is tried without regard to case too: on DOS it would be the same file.
   if (source.empty() || !IsRegularFile(Join(directory, source)) ||
       !FindEntry(directory, target).empty() ||
-      std::rename(Join(directory, source).c_str(), Join(directory, target).c_str()) != 0) {
+      HostRename(Join(directory, source), Join(directory, target), /*replace=*/true) !=
+          FileError::kNone) {
     PrintLine("Duplicate file name or file not found");
   }
 }
@@ -467,7 +458,7 @@ void RememberStartDirectory() {
 }
 
 void ReturnToStartDirectory() {
-  if (!StartDirectory().empty() && ::chdir(StartDirectory().c_str()) != 0) {
+  if (!StartDirectory().empty() && !HostChangeDirectory(StartDirectory())) {
     Fatal(RuntimeError::kPathNotFound, kPlace);
   }
 }
@@ -489,7 +480,10 @@ void RunCommand(std::string_view text) {
     ChangeDirectory(arguments);
     return;
   }
-  if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0') {
+  const char* set = std::getenv("COMSPEC");
+  const std::string comspec =
+      set != nullptr && *set != '\0' ? std::string(set) : TheHost().DefaultCommandProcessor();
+  if (!comspec.empty()) {
     const std::vector<std::string> argv = {comspec, "/C", HostText(line)};
     if (SpawnChild(argv) != SpawnResult::kRan) {
       Fatal(RuntimeError::kIllegalFunctionCall, kPlace);

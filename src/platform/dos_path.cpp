@@ -1,23 +1,19 @@
 #include "platform/dos_path.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "platform/machine.h"
-#include "platform/posix/directory_names.h"
 #include "platform/text.h"
 
 namespace cuebatch {
 namespace {
 
 bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.empty() ? "." : path.c_str(), &info) == 0;
+  return HostPathInfo(path.empty() ? "." : path, /*follow_link=*/false).identity.exists;
 }
 
 std::string WithSlash(const std::string& directory) {
@@ -32,10 +28,10 @@ std::string WithSlash(const std::string& directory) {
 // later than one tick after that change. Linux stamps with the kernel's coarse clock (a few
 // milliseconds); a file system that keeps whole seconds only gets a second.
 struct Listing {
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec changed{};
-  timespec taken{};
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t changed_ns = 0;
+  std::int64_t taken_ns = 0;
   std::uint64_t last_used = 0;
   std::size_t count = 0;
   // Look-ups answered by trying spellings while the listing was out of date.
@@ -105,35 +101,30 @@ Match Look(const Listing& listing, std::string_view exact, std::string_view lowe
   return match;
 }
 
-std::int64_t Nanoseconds(const timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-std::int64_t Tick(const timespec& changed) {
-  return changed.tv_nsec == 0 ? 1000000000 : 20000000;
+// A time of change on a whole second comes from a file system that keeps seconds only.
+std::int64_t Tick(std::int64_t changed_ns) {
+  return changed_ns % 1000000000 == 0 ? 1000000000 : 20000000;
 }
 
 bool TakenWellAfterTheChange(const Listing& listing) {
-  return Nanoseconds(listing.taken) - Nanoseconds(listing.changed) > Tick(listing.changed);
+  return listing.taken_ns - listing.changed_ns > Tick(listing.changed_ns);
 }
 
 // Whether an out-of-date listing is worth reading again though a spelling was found without
 // it: the directory has been still for a tick (so that a reading now stays current), and the
 // look-ups answered by trying spellings have cost about what one reading costs, a few names a
 // call. A directory that changed once is then read once more; one that keeps changing is not.
-bool WorthReadingAgain(const Listing& listing, const struct stat& info) {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  const bool still = Nanoseconds(now) - Nanoseconds(info.st_mtim) > Tick(info.st_mtim);
+bool WorthReadingAgain(const Listing& listing, const HostFileInfo& info) {
+  const bool still = HostFileClockNow() - info.changed_ns > Tick(info.changed_ns);
   return still && 32 * listing.stale_hits >= listing.count + 32;
 }
 
 class KeptListings {
  public:
   // The kept listing of the directory info describes, out of date or not; null when none.
-  Listing* Find(const struct stat& info) {
+  Listing* Find(const HostFileInfo& info) {
     for (Listing& listing : listings_) {
-      if (listing.device == info.st_dev && listing.inode == info.st_ino) {
+      if (listing.device == info.identity.device && listing.inode == info.identity.inode) {
         listing.last_used = ++clock_;
         return &listing;
       }
@@ -143,26 +134,26 @@ class KeptListings {
 
   // A place for the listing of the directory info describes: its own old one, or a new one,
   // made room for by dropping the least recently used.
-  Listing& Place(const struct stat& info) {
+  Listing& Place(const HostFileInfo& info) {
     if (Listing* old = Find(info)) return *old;
     if (listings_.size() >= kKeptDirectories) Drop(LeastRecentlyUsed());
     listings_.emplace_back();
     Listing& listing = listings_.back();
-    listing.device = info.st_dev;
-    listing.inode = info.st_ino;
+    listing.device = info.identity.device;
+    listing.inode = info.identity.inode;
     listing.last_used = ++clock_;
     return listing;
   }
 
   // Reads the directory into listing; returns where the listing is then, or null (and the
   // listing dropped) when the directory cannot be read.
-  Listing* Read(Listing& listing, const std::string& dir, const struct stat& info) {
+  Listing* Read(Listing& listing, const std::string& dir, const HostFileInfo& info) {
     names_ -= listing.count;
     listing.stale_hits = 0;
     listing.names.clear();
-    listing.changed = info.st_mtim;
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &listing.taken);
-    if (!ReadDirectoryNames(dir, listing.names, listing.count)) {
+    listing.changed_ns = info.changed_ns;
+    listing.taken_ns = HostFileClockNow();
+    if (!HostReadDirectoryNames(dir, listing.names, listing.count)) {
       listing.count = 0;
       Drop(static_cast<std::size_t>(&listing - listings_.data()));
       return nullptr;
@@ -211,13 +202,10 @@ KeptListings& Kept() {
 // found is set to that spelling.
 const Listing* CurrentListing(const std::string& dir, const std::string* check_first,
                               const std::string** found) {
-  struct stat info {};
-  if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return nullptr;
-  }
+  const HostFileInfo info = HostPathInfo(dir.empty() ? "." : dir, /*follow_link=*/true);
+  if (!info.identity.exists || !info.directory) return nullptr;
   Listing* kept = Kept().Find(info);
-  if (kept != nullptr && kept->changed.tv_sec == info.st_mtim.tv_sec &&
-      kept->changed.tv_nsec == info.st_mtim.tv_nsec && TakenWellAfterTheChange(*kept)) {
+  if (kept != nullptr && kept->changed_ns == info.changed_ns && TakenWellAfterTheChange(*kept)) {
     return kept;
   }
   if (kept != nullptr && check_first != nullptr && !WorthReadingAgain(*kept, info)) {
@@ -276,14 +264,16 @@ std::string FindEntryIgnoringCase(const std::string& directory, std::string_view
 
 std::string ResolveDosPath(std::string_view dos_name) {
   std::string name = HostText(dos_name);
+  // The drive stays only on a host that has drives.
+  std::string resolved;
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    resolved = HostDrivePrefix(name[0]);
     name.erase(0, 2);
   }
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
-  std::string resolved;
   std::size_t pos = 0;
   if (!name.empty() && name[0] == '/') {
     resolved.push_back('/');

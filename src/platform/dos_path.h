@@ -1,8 +1,9 @@
 // DOS names on the host's file system. A name may use backslashes or slashes, start with a drive
-// letter and colon (dropped: this machine has one tree), and be written in any case. An existing
+// letter and colon (kept on a host with drives, dropped on one with a single tree), and be
+// written in any case. An existing
 // entry is found whatever its case, the exact spelling first; a missing one is made as written.
 // Names are code page 437 bytes; the host gets UTF-8. The root of a DOS name ("\GAMES") is the
-// root of the host's tree.
+// root of the host's tree (of the current drive, on a host with drives).
 #pragma once
 
 #include <string>

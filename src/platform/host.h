@@ -60,6 +60,10 @@ class Host {
   // platform keeps them; the real host has no use for them.
   virtual void CommandLine(std::string_view /*text*/) {}
 
+  // The command processor for lines when COMSPEC is not set: "" when the program's own
+  // processor is to run them, or the path of the system's own.
+  virtual std::string DefaultCommandProcessor() const { return {}; }
+
   // Runs a child program with the screen handed over to it, and waits for it.
   // argv[0] is the path of the program to start.
   virtual SpawnResult Spawn(const std::vector<std::string>& argv) = 0;

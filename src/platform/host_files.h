@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace cuebatch {
 
@@ -47,6 +48,10 @@ struct HostFileInfo {
   bool regular = false;
   bool link = false;              // only when asked not to follow links
   std::uint32_t permissions = 0;  // rwx bits for owner, group and others
+  bool directory = false;
+  // When the entry last changed (for a directory: a name in it made, removed or renamed), in
+  // nanoseconds since 1970; a multiple of a whole second where the file system keeps no more.
+  std::int64_t changed_ns = 0;
 };
 
 enum class HostAccess { kReadWrite, kWriteOnly, kReadOnly };
@@ -97,6 +102,28 @@ FileError HostRename(const std::string& from, const std::string& to, bool replac
 FileError HostRemove(const std::string& path);
 // Forces a directory's entries (names made, removed or renamed) to the disk.
 void HostSyncDirectory(const std::string& path);
+
+// The names in a directory as the system lists them ("." and ".." among them where it lists
+// those); false when it cannot be read.
+bool HostListDirectory(const std::string& path, std::vector<std::string>* names);
+// Every name of the directory at path ("." and ".." included), each followed by a NUL, appended to
+// names in bulk (a listing of a large directory costs little more than the kernel's own scan);
+// count is set to how many there are. False when the directory cannot be read.
+bool HostReadDirectoryNames(const std::string& path, std::string& names, std::size_t& count);
+// The clock the file system stamps changes with, in nanoseconds since 1970.
+std::int64_t HostFileClockNow();
+// A regular file this user may run.
+bool HostIsProgram(const std::string& path);
+
+// What a DOS drive letter ("C") becomes at the head of a host path: nothing where the host has
+// one tree, the drive itself ("C:") where it has drives.
+std::string HostDrivePrefix(char letter);
+// A host path that starts at a root (of its drive, where the host has drives).
+bool HostIsAbsolute(const std::string& path);
+
+// The working directory ("" when it cannot be told), and a change of it by path.
+std::string HostWorkingDirectory();
+bool HostChangeDirectory(const std::string& path);
 
 // The path made absolute against the working directory, so that it keeps naming the same entry
 // after a change of directory ("" when the working directory cannot be told).

@@ -11,66 +11,7 @@ namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
 
-// The keys an escape sequence can name, and their scan codes alone and with Shift, Ctrl and
-// Alt held (0: the PC keyboard gave that combination no code).
-enum class Named {
-  kUp,
-  kDown,
-  kLeft,
-  kRight,
-  kHome,
-  kEnd,
-  kPageUp,
-  kPageDown,
-  kInsert,
-  kDelete,
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12
-};
-
-struct ScanCodes {
-  char plain, shift, ctrl, alt;
-};
-
-constexpr ScanCodes Fn(int n) {
-  return {static_cast<char>(scan::kF1 + n - 1), static_cast<char>(scan::kShiftF1 + n - 1),
-          static_cast<char>(scan::kCtrlF1 + n - 1), static_cast<char>(scan::kAltF1 + n - 1)};
-}
-
-constexpr std::array<ScanCodes, 22> kScanCodes{{
-    {scan::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp},
-    {scan::kDown, scan::kDown, scan::kCtrlDown, scan::kAltDown},
-    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
-    {scan::kRight, scan::kRight, scan::kCtrlRight, scan::kAltRight},
-    {scan::kHome, scan::kHome, scan::kCtrlHome, scan::kAltHome},
-    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
-    {scan::kPageUp, scan::kPageUp, scan::kCtrlPageUp, scan::kAltPageUp},
-    {scan::kPageDown, scan::kPageDown, scan::kCtrlPageDown, scan::kAltPageDown},
-    {scan::kInsert, scan::kInsert, scan::kCtrlInsert, scan::kAltInsert},
-    {scan::kDelete, scan::kDelete, scan::kCtrlDelete, scan::kAltDelete},
-    Fn(1),
-    Fn(2),
-    Fn(3),
-    Fn(4),
-    Fn(5),
-    Fn(6),
-    Fn(7),
-    Fn(8),
-    Fn(9),
-    Fn(10),
-    {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11},
-    {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},
-}};
+using Named = NamedKey;
 
 // Modifier bits, as xterm counts them in its parameter (the parameter is 1 + the bits).
 constexpr int kShift = 1;
@@ -78,18 +19,10 @@ constexpr int kAlt = 2;
 constexpr int kCtrl = 4;
 constexpr int kMeta = 8;
 
-// The key text; Alt wins over Ctrl and Ctrl over Shift, as on the PC keyboard.
 std::string KeyText(Named key, int modifiers) {
-  const ScanCodes& codes = kScanCodes[static_cast<std::size_t>(key)];
-  char code = codes.plain;
-  if ((modifiers & (kAlt | kMeta)) != 0) {
-    code = codes.alt;
-  } else if ((modifiers & kCtrl) != 0) {
-    code = codes.ctrl;
-  } else if ((modifiers & kShift) != 0) {
-    code = codes.shift;
-  }
-  return ScanKey(code);
+  return NamedKeyText(key, {.shift = (modifiers & kShift) != 0,
+                            .ctrl = (modifiers & kCtrl) != 0,
+                            .alt = (modifiers & (kAlt | kMeta)) != 0});
 }
 
 // The key of a final letter: CSI and SS3 share A-D (cursor), H and F (Home, End), P-S (F1-F4).

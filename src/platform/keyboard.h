@@ -60,6 +60,42 @@ inline std::string ScanKey(char code) {
   return std::string{'\0', code};
 }
 
+// The keys without a character that terminals and consoles name, and the modifiers held.
+enum class NamedKey {
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kInsert,
+  kDelete,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12
+};
+
+struct KeyModifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+// The key text of a named key: NUL and its scan code, alone or with the modifiers held; Alt wins
+// over Ctrl and Ctrl over Shift, as on the PC keyboard.
+std::string NamedKeyText(NamedKey key, KeyModifiers modifiers);
+
 // "" when no key waits, one character (Enter 13, Esc 27, Backspace 8, Tab 9), or NUL and the
 // scan code for a key without one. Not echoed.
 std::string ReadKey();

@@ -1,8 +1,5 @@
 #include "fuzz/fuzz_targets.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +27,7 @@
 #include "shell/entry.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
+#include "support/scratch.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::fuzz {
@@ -47,21 +45,36 @@ using testing::TestHost;
 // One scratch directory holding DATA for the whole process; every input starts from it.
 const std::filesystem::path& Scratch() {
   static const std::filesystem::path dir = [] {
-    char pattern[] = "/tmp/cuebatch-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) Broken("no scratch directory");
-    std::filesystem::create_directory(std::filesystem::path(pattern) / "DATA");
+    std::filesystem::path made = testing::MakeScratchDirectory("cuebatch-fuzz");
+    if (made.empty()) Broken("no scratch directory");
+    std::filesystem::create_directory(made / "DATA");
     // Every command line that is not a change of directory goes to this command processor,
     // which the test platform only records: a fuzzed event can never delete or rename a file.
-    ::setenv("COMSPEC", "/nonexistent/COMMAND.COM", 1);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::current_path("/", ignored);
-      std::filesystem::remove_all(Scratch(), ignored);
-    });
-    return std::filesystem::path(pattern);
+    testing::SetEnvironment("COMSPEC", "/nonexistent/COMMAND.COM");
+    return made;
   }();
   return dir;
 }
+
+// The machine the current input runs on.
+std::unique_ptr<Machine>& FuzzMachine() {
+  static std::unique_ptr<Machine> machine;
+  return machine;
+}
+
+// Removes the scratch directory when the process ends, after closing what the last input left
+// open, its machine's lock file among it (an open file cannot be removed on every host). It is
+// made after the scratch directory's name and the machine, so it is destroyed before them and
+// may still use them.
+struct ScratchRemoval {
+  ~ScratchRemoval() {
+    if (FuzzMachine()) CloseAllFiles(false);
+    FuzzMachine().reset();
+    std::error_code ignored;
+    std::filesystem::current_path(Scratch().parent_path(), ignored);
+    std::filesystem::remove_all(Scratch(), ignored);
+  }
+};
 
 std::filesystem::path StorePath() {
   return Scratch() / "DATA" / "VUDO.DAT";
@@ -72,10 +85,10 @@ std::filesystem::path StorePath() {
 void Reset(TestHost& host) {
   std::filesystem::current_path(Scratch());
   // Each input runs on a machine of its own; the last one's files are closed first.
-  static std::unique_ptr<Machine> machine;
-  if (machine) CloseAllFiles(false);
-  machine = std::make_unique<Machine>();
-  StartProgram(host, *machine);
+  if (FuzzMachine()) CloseAllFiles(false);
+  FuzzMachine() = std::make_unique<Machine>();
+  StartProgram(host, *FuzzMachine());
+  static const ScratchRemoval removal;
 }
 
 // Runs body until it returns or ends the program; a wait for a key that cannot come is a hang.

@@ -11,6 +11,7 @@
 
 #include "platform/console.h"
 #include "support/host_process.h"
+#include "support/scratch.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -26,7 +27,7 @@ class CommandProcessorTest : public Scenario {
     saved_path_ = path == nullptr ? "" : path;
   }
   void TearDown() override {
-    ::setenv("PATH", saved_path_.c_str(), 1);
+    SetEnvironment("PATH", saved_path_);
     Scenario::TearDown();
   }
 
@@ -67,6 +68,8 @@ class CommandProcessorTest : public Scenario {
 
 using Lines = std::vector<std::string>;
 
+// Host paths as POSIX writes them (one tree, slashes): POSIX.
+#ifndef _WIN32
 TEST_F(CommandProcessorTest, DirectoryChangesAreTheProgramsOwnAndStay) {
   fs::create_directories(dir_ / "games" / "chess");
   const std::string root = dir_.string();
@@ -101,13 +104,17 @@ TEST_F(CommandProcessorTest, DirectoryChangesAreTheProgramsOwnAndStay) {
   }
   EXPECT_TRUE(host_.spawned.empty());
 }
+#endif
 
+// Host paths as POSIX writes them (one tree, slashes): POSIX.
+#ifndef _WIN32
 TEST_F(CommandProcessorTest, CdToTheRootOfTheTree) {
   Command("CD \\");
   EXPECT_EQ(fs::current_path(), fs::path("/"));
   Command("CD\\TMP");
   EXPECT_EQ(fs::current_path(), fs::path("/tmp"));
 }
+#endif
 
 TEST_F(CommandProcessorTest, ADirectoryChangeStaysForLaterCommands) {
   Touch(dir_ / "DATA" / "VUDO.DAT", "old");
@@ -157,6 +164,7 @@ TEST_F(CommandProcessorTest, DeleteFollowsDos) {
   };
   const fs::path work = dir_ / "work";
   for (const auto& c : cases) {
+    fs::current_path(dir_);  // Windows cannot remove the working directory
     fs::remove_all(work);
     fs::create_directory(work);
     for (const std::string& name : c.files) Touch(work / name);
@@ -248,6 +256,7 @@ TEST_F(CommandProcessorTest, RenameFollowsDos) {
   };
   const fs::path work = dir_ / "work";
   for (const auto& c : cases) {
+    fs::current_path(dir_);  // Windows cannot remove the working directory
     fs::remove_all(work);
     fs::create_directory(work);
     for (const std::string& name : c.files) Touch(work / name, name);
@@ -265,6 +274,8 @@ TEST_F(CommandProcessorTest, RenameFollowsDos) {
   EXPECT_EQ(Names(dir_ / "sub"), (Lines{"B.TXT", "dir"}));
 }
 
+// Host programs and command processors as shell scripts, and PATH: POSIX.
+#ifndef _WIN32
 TEST_F(CommandProcessorTest, ProgramsStartDirectlyUnlessTheLineNeedsAShell) {
   WriteProgram(dir_ / "tool", "#!/bin/sh\n");
   const std::string tool = (dir_ / "tool").string();
@@ -494,6 +505,7 @@ TEST_F(CommandProcessorTest, AComspecThatCannotStartIsFatal) {
   EXPECT_EQ(Run([] { RunCommand("CHESS"); }), 5);
   EXPECT_TRUE(TextAt(2, 1, "Illegal function call in module SHELL"));
 }
+#endif
 
 TEST_F(CommandProcessorTest, LinesAreKeptExactlyAndLimitedTo124Characters) {
   host_.interactive = false;

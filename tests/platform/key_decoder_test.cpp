@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#ifndef _WIN32
 #include "platform/posix/terminfo.h"
+#endif
 
 namespace cuebatch {
 namespace {
@@ -207,6 +209,8 @@ TEST(KeyDecoder, EscThenAKeyIsEscAndThatKey) {
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bursts), c.keys) << c.what;
 }
 
+// Keys from terminfo entries: POSIX.
+#ifndef _WIN32
 // What each terminal's keys send (with its keypad-transmit mode on, as the program sets it),
 // decoded with the sequences of its terminfo entry added, as the program decodes them.
 TEST(KeyDecoder, TheKeysOfRealTerminals) {
@@ -270,6 +274,7 @@ TEST(KeyDecoder, TheKeysOfRealTerminals) {
     EXPECT_EQ(decoder.Read(source), "x") << c.term << " " << c.key;
   }
 }
+#endif
 
 // Typed bytes of a single-byte character set come in as their code page 437 bytes.
 TEST(KeyDecoder, ASingleByteSetsLettersBecomeCodePage437) {

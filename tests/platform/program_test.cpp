@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/record_file.h"
+#include "support/scratch.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -154,7 +155,7 @@ TEST_F(ProgramTest, TheEndTheHostSeesEndsTheProgramInItsOwnOrder) {
       {"signal at a fatal error's wait", terminated, Where::kFatalKeyWait, 143, 15, 0},
       {"signal while a child ran", terminated, Where::kChild, 143, 15, 0},
   };
-  ::setenv("COMSPEC", "/bin/command", 1);
+  SetEnvironment("COMSPEC", "/bin/command");
   for (const auto& c : cases) {
     FreshMachine();
     host_.end_seen = HostEnd{};

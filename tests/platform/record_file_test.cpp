@@ -1,7 +1,9 @@
 #include "platform/record_file.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -125,6 +127,8 @@ TEST_F(RecordFileTest, ChannelsAreIndependentAndTruncatable) {
   EXPECT_FALSE(IsOpen(2));
 }
 
+// Links, and directories refused by their modes: POSIX.
+#ifndef _WIN32
 TEST_F(RecordFileTest, FailuresAreFatalWithTheRuntimesMessages) {
   struct Case {
     const char* name;
@@ -179,7 +183,10 @@ TEST_F(RecordFileTest, FailuresAreFatalWithTheRuntimesMessages) {
     EXPECT_FALSE(IsOpen(1)) << c.name;  // the fatal path closes every file
   }
 }
+#endif
 
+// File modes, a user without root's rights and a file size limit: POSIX.
+#ifndef _WIN32
 TEST_F(RecordFileTest, WithheldRightsAreRetriedThenReported) {
   const fs::path data = dir_ / "DATA";
   Write(data / "RO.DAT", "0123456789");
@@ -228,7 +235,10 @@ TEST_F(RecordFileTest, WithheldRightsAreRetriedThenReported) {
   EXPECT_EQ(Message(exit_code), "Permission denied");
   EXPECT_FALSE(fs::exists(data / "LOCKED" / "NEW.DAT"));
 }
+#endif
 
+// A full disk, made by a file size limit: POSIX.
+#ifndef _WIN32
 // Limits the size of any file this process writes, for as long as it lives; writes past the
 // limit fail as a full disk does.
 class FileSizeLimit {
@@ -284,6 +294,8 @@ TEST_F(RecordFileTest, AFullDiskSeenAtTheEndOfTheProgramIsReported) {
   EXPECT_EQ(exit_code, 61);
   EXPECT_EQ(fs::file_size(dir_ / "DATA" / "VUDO.DAT"), 0u);
 }
+
+#endif
 
 }  // namespace
 }  // namespace cuebatch::testing

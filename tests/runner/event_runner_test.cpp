@@ -67,6 +67,8 @@ TEST_F(RunnerTest, NothingActiveRunsNothingAndLeavesTheScreen) {
 namespace cuebatch::testing {
 namespace {
 
+// Shell scripts as the events' programs: POSIX.
+#ifndef _WIN32
 TEST_F(RunnerTest, EachActiveEventGetsAClearedScreenAndKeepsItsDirectory) {
   const std::string root = dir_.string();
   std::filesystem::create_directories(dir_ / "games" / "chess");
@@ -93,6 +95,7 @@ TEST_F(RunnerTest, EachActiveEventGetsAClearedScreenAndKeepsItsDirectory) {
   EXPECT_EQ(screens, std::vector<std::string>(2, std::string(80, ' ')));
   EXPECT_EQ(std::filesystem::current_path(), dir_ / "games" / "chess");
 }
+#endif
 
 TEST_F(RunnerTest, FailuresOfAnEventArePrintedAndTheRunGoesOn) {
   WriteStore(MakeRecord("bad", "c:\\nowhere", "nosuch", "x", 1));

@@ -16,6 +16,7 @@
 #include "store/event_record.h"
 #include "store/event_store.h"
 #include "support/host_process.h"
+#include "support/scratch.h"
 
 namespace cuebatch::testing {
 namespace {
@@ -63,6 +64,7 @@ class BrowseScreensTest : public Scenario {
     host_.Type(line);
     host_.keys.push_back("\r");
   }
+#ifndef _WIN32
   // The deletion's file swap runs through a command processor that COMSPEC names.
   void UseProcessor(const char* script) {
     const std::filesystem::path path = dir_ / "comspec.sh";
@@ -71,6 +73,7 @@ class BrowseScreensTest : public Scenario {
     ::setenv("COMSPEC", path.c_str(), 1);
     host_.on_spawn = RealSpawn;
   }
+#endif
 };
 
 // --- Edit ---
@@ -297,6 +300,8 @@ TEST_F(BrowseScreensTest, EditActiveOnAnEmptyStoreWritesNothing) {
 
 // --- Delete ---
 
+// The file swap through a shell script processor: POSIX.
+#ifndef _WIN32
 TEST_F(BrowseScreensTest, DeleteAsksAndOnlyYesDeletes) {
   UseProcessor(kDelAndRen);
   struct Case {
@@ -343,7 +348,10 @@ TEST_F(BrowseScreensTest, DeleteAsksAndOnlyYesDeletes) {
     EXPECT_TRUE(IsOpen(1)) << c.answer;
   }
 }
+#endif
 
+// The file swap through a shell script processor: POSIX.
+#ifndef _WIN32
 TEST_F(BrowseScreensTest, DeleteKeepsTheShownNumberWithinTheStore) {
   UseProcessor(kDelAndRen);
   struct Case {
@@ -375,6 +383,7 @@ TEST_F(BrowseScreensTest, DeleteKeepsTheShownNumberWithinTheStore) {
   // The last event gone, the empty store shows record 1 as NO.
   EXPECT_TRUE(TextAt(6, 18, "NO", 9));
 }
+#endif
 
 TEST_F(BrowseScreensTest, DeleteOnAnEmptyStoreAsksNothing) {
   Looks looks(host_);
@@ -386,6 +395,8 @@ TEST_F(BrowseScreensTest, DeleteOnAnEmptyStoreAsksNothing) {
   EXPECT_EQ(StoreBytes(), "");
 }
 
+// The file swap through a shell script processor: POSIX.
+#ifndef _WIN32
 TEST_F(BrowseScreensTest, DeleteShowsWhatTheFileSwapPrintedThenRepaints) {
   WriteStore(Join(Events(3)));
   // Without REN the swap stops halfway; the store is then put back from the scratch file with a
@@ -413,6 +424,7 @@ TEST_F(BrowseScreensTest, DeleteShowsWhatTheFileSwapPrintedThenRepaints) {
   EXPECT_EQ(RowFrom(after, 7, 18), "TWO");
   EXPECT_EQ(StoreBytes(), Events(3)[1] + Events(3)[2]);
 }
+#endif
 
 // Whenever something but the program may have written on the screen during the swap (a child of
 // the command processor that COMSPEC names, or the built-in processor's complaint), the screen
@@ -429,16 +441,20 @@ TEST_F(BrowseScreensTest, DeleteWaitsAfterTheSwapWroteAndOnlyWithSomeoneToAnswer
   };
   const Case cases[] = {
       {"built-in, silent", nullptr, false, true, false, "Event #  2  Of #  2"},
+#ifndef _WIN32  // a shell script processor
       {"COMSPEC", kDelAndRen, false, true, true, "Event #  1  Of #  2"},
       {"COMSPEC, no terminal", kDelAndRen, false, false, true, "Event #  2  Of #  2"},
+#endif
       {"built-in, Access denied", nullptr, true, true, true, "Event #  1  Of #  3"},
       {"built-in, Access denied, no terminal", nullptr, true, false, true, "Event #  2  Of #  3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ::unsetenv("COMSPEC");
+    UnsetEnvironment("COMSPEC");
     host_.on_spawn = nullptr;
+#ifndef _WIN32
     if (c.processor != nullptr) UseProcessor(c.processor);
+#endif
     std::filesystem::remove(dir_ / "DATA" / "VUDO.TXT");
     WriteStore(Join(Events(3)));
     std::filesystem::permissions(StorePath(), c.read_only_store

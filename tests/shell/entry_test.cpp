@@ -150,6 +150,7 @@ TEST_F(EntryTest, GnuStyleOptionsWorkWithoutTheEventFile) {
   EXPECT_EQ(RunMain({"-H"}), 0);
   std::vector<std::string> help;
   for (int row = 1; row <= 25; ++row) help.push_back(Row(row) + Colors(row));
+  FreshMachine();  // its lock file closed: an open file keeps its directory on Windows
   std::filesystem::remove_all(dir_ / "DATA");
   const struct {
     const char* tail;
@@ -182,6 +183,8 @@ TEST_F(EntryTest, GnuStyleOptionsWorkWithoutTheEventFile) {
   }
 }
 
+// A file system that tells "data" from "DATA" (Windows does not).
+#ifndef _WIN32
 TEST_F(EntryTest, ADataDirectoryCopiedFromDosIsTheStore) {
   std::filesystem::remove_all(dir_ / "DATA");
   std::filesystem::create_directories(dir_ / "data");
@@ -191,6 +194,7 @@ TEST_F(EntryTest, ADataDirectoryCopiedFromDosIsTheStore) {
   EXPECT_EQ(host_.command_lines, (std::vector<std::string>{"CD \\GAMES", "CHESS \rEXIT"}));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "DATA"));
 }
+#endif
 
 }  // namespace
 }  // namespace cuebatch::testing

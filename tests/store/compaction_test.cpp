@@ -116,6 +116,7 @@ class CompactionTest : public Scenario {
   void WriteFile(const fs::path& path, const std::string& bytes) const {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
+#ifndef _WIN32
   // COMSPEC names a script processor, which runs for real.
   void UseScriptProcessor(const char* script) {
     const fs::path path = dir_ / "comspec.sh";
@@ -124,6 +125,7 @@ class CompactionTest : public Scenario {
     ::setenv("COMSPEC", path.c_str(), 1);
     host_.on_spawn = RealSpawn;
   }
+#endif
   // The store holds records 1 ... n; it is opened and counted, and CurrentEvent holds a marker.
   void OpenStoreOf(int n) {
     CloseAllFiles(false);
@@ -154,7 +156,9 @@ class CompactionThroughProcessorTest : public CompactionTest,
  protected:
   void SetUp() override {
     CompactionTest::SetUp();
+#ifndef _WIN32
     if (GetParam() == Processor::kScript) UseScriptProcessor(kScriptProcessor);
+#endif
   }
   // Until the program's command processor does DEL and REN itself, it hands them to the host
   // shell, which the test platform does not run, so the files stay as they were.
@@ -166,8 +170,14 @@ class CompactionThroughProcessorTest : public CompactionTest,
 #define SKIP_UNTIL_DEL_AND_REN_ARE_BUILT_IN() \
   if (DelAndRenNotBuiltIn()) GTEST_SKIP() << "waits for the command processor's own DEL and REN"
 
-INSTANTIATE_TEST_SUITE_P(Processors, CompactionThroughProcessorTest,
-                         ::testing::Values(Processor::kBuiltIn, Processor::kScript),
+#ifdef _WIN32
+// No shell here to run the script processor.
+#define PROCESSORS ::testing::Values(Processor::kBuiltIn)
+#else
+#define PROCESSORS ::testing::Values(Processor::kBuiltIn, Processor::kScript)
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Processors, CompactionThroughProcessorTest, PROCESSORS,
                          [](const ::testing::TestParamInfo<Processor>& param) {
                            return param.param == Processor::kBuiltIn ? "BuiltIn" : "Comspec";
                          });
@@ -218,6 +228,8 @@ TEST_P(CompactionThroughProcessorTest, WriteProtectedStoreKeepsEveryRecord) {
   EXPECT_FALSE(fs::exists(ScratchPath()));
 }
 
+// A directory link, which Windows makes only for administrators.
+#ifndef _WIN32
 TEST_P(CompactionThroughProcessorTest, DataBehindALinkLeavesTheWorkingDirectoryAsItWas) {
   // "CD.." from a linked DATA leads to the parent of the link's target.
   fs::create_directories(dir_ / "elsewhere");
@@ -231,6 +243,7 @@ TEST_P(CompactionThroughProcessorTest, DataBehindALinkLeavesTheWorkingDirectoryA
   EXPECT_EQ(RecordNumbers(StoreBytes()), (std::vector<int>{1, 2}));
   EXPECT_EQ(EventCount(), 2);
 }
+#endif
 
 TEST_P(CompactionThroughProcessorTest, MissingDataDirectoryStopsTheSwapBeforeDelAndRen) {
   // Files of the same names in the caller's directory, which DEL and REN would reach if they ran
@@ -288,6 +301,8 @@ TEST_F(CompactionTest, NumberOutsideTheStoreChangesNothing) {
   }
 }
 
+// A script processor: POSIX.
+#ifndef _WIN32
 TEST_F(CompactionTest, RenameThatFailsAfterTheDeletionIsDoneByTheProgram) {
   UseScriptProcessor(kProcessorWithoutRen);
   OpenStoreOf(4);
@@ -303,6 +318,7 @@ TEST_F(CompactionTest, RenameThatFailsAfterTheDeletionIsDoneByTheProgram) {
   }
   EXPECT_TRUE(reported);
 }
+#endif
 
 TEST_F(CompactionTest, OpeningTakesTheScratchFileWhenTheStoreIsMissing) {
   const struct {
@@ -319,6 +335,7 @@ TEST_F(CompactionTest, OpeningTakesTheScratchFileWhenTheStoreIsMissing) {
   };
   for (const auto& c : cases) {
     CloseAllFiles(false);
+    FreshMachine();  // with its lock file: an open file keeps its directory on Windows
     fs::remove_all(dir_ / "DATA");
     fs::create_directory(dir_ / "DATA");
     if (c.store) WriteStore(Records({1, 2, 3}));

@@ -153,6 +153,8 @@ TEST_F(EventStoreTest, RecordsBeyondTheLastCountableOneAreNeverTouched) {
   EXPECT_EQ(after.substr(32767u * 234), bytes.substr(32767u * 234));
 }
 
+// File modes, and a user without root's rights: POSIX.
+#ifndef _WIN32
 TEST_F(EventStoreTest, AReadOnlyStoreIsReadAndRefusesWrites) {
   WriteStore(MakeRecord("one", "c:\\", "a"));
   std::filesystem::permissions(StorePath(), std::filesystem::perms::owner_read);
@@ -174,6 +176,7 @@ TEST_F(EventStoreTest, AReadOnlyStoreIsReadAndRefusesWrites) {
   EXPECT_TRUE(TextAt(2, 1, "Permission denied"));
   EXPECT_EQ(StoreBytes(), MakeRecord("one", "c:\\", "a"));
 }
+#endif
 
 }  // namespace
 }  // namespace cuebatch::testing

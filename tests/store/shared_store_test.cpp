@@ -83,6 +83,8 @@ class SharedStoreTest : public Scenario {
   }
 };
 
+// Another process replaces the store by a rename while this one has it open, which Windows refuses.
+#ifndef _WIN32
 TEST_F(SharedStoreTest, AChangeMadeOnlyToTheEventOnScreenAndOnlyAsItWasShown) {
   struct Case {
     const char* what;
@@ -142,6 +144,7 @@ TEST_F(SharedStoreTest, AChangeMadeOnlyToTheEventOnScreenAndOnlyAsItWasShown) {
     EXPECT_TRUE(host_.keys.empty());
   }
 }
+#endif
 
 TEST_F(SharedStoreTest, TheEditScreenSaysSoAndShowsTheEventAsTheFileHoldsIt) {
   WriteStore(Events({1, 2, 3}));
@@ -160,6 +163,8 @@ TEST_F(SharedStoreTest, TheEditScreenSaysSoAndShowsTheEventAsTheFileHoldsIt) {
   EXPECT_EQ(StoreBytes(), Event(1) + renamed + Event(3));
 }
 
+// Another process replaces the store by a rename while this one has it open, which Windows refuses.
+#ifndef _WIN32
 TEST_F(SharedStoreTest, AnAddGoesAfterTheLastRecordReallyInTheFile) {
   const struct {
     const char* what;
@@ -186,7 +191,10 @@ TEST_F(SharedStoreTest, AnAddGoesAfterTheLastRecordReallyInTheFile) {
     EXPECT_EQ(bytes.substr(c.before_new.size() + 22, 4), "mine");
   }
 }
+#endif
 
+// The events run "true" from PATH, a POSIX program.
+#ifndef _WIN32
 TEST_F(SharedStoreTest, ARunReadsEachRecordAfterThePreviousEventsProgramRan) {
   WriteStore(Events({1, 2, 3}));
   host_.on_spawn = [&](const std::vector<std::string>&) {
@@ -200,6 +208,7 @@ TEST_F(SharedStoreTest, ARunReadsEachRecordAfterThePreviousEventsProgramRan) {
   ASSERT_EQ(host_.spawned.size(), 2u);
   EXPECT_EQ(host_.spawned[1].back(), "/N2");
 }
+#endif
 
 TEST_F(SharedStoreTest, ViewShowsWhatAnotherSessionChangedSinceTheScreenOpened) {
   WriteStore(Events({1, 2}));

@@ -1,7 +1,9 @@
 // Real host processes for the tests: starting a child program for real, and dropping root's
 // rights for a while so that a file's mode bits bind as they do for everyone else.
+// POSIX only: a test that needs them is left out of the Windows build.
 #pragma once
 
+#ifndef _WIN32
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,3 +77,4 @@ class Unprivileged {
 };
 
 }  // namespace cuebatch::testing
+#endif  // _WIN32

@@ -1,7 +1,5 @@
 #include "support/test_platform.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,6 +13,7 @@
 #include "shell/entry.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
+#include "support/scratch.h"
 
 namespace cuebatch::testing {
 
@@ -76,13 +75,11 @@ void FreshMachine() {
 
 void Scenario::SetUp() {
   previous_dir_ = std::filesystem::current_path();
-  char pattern[] = "/tmp/cuebatch-test-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  dir_ = made;
+  dir_ = MakeScratchDirectory("cuebatch-test");
+  ASSERT_FALSE(dir_.empty());
   std::filesystem::create_directory(dir_ / "DATA");
   std::filesystem::current_path(dir_);
-  ::unsetenv("COMSPEC");
+  UnsetEnvironment("COMSPEC");
   FreshMachine();
   SetHost(&host_);
   RememberStartDirectory();
@@ -91,6 +88,9 @@ void Scenario::SetUp() {
 void Scenario::TearDown() {
   CloseAllFiles(false);
   DiscardPrinter();
+  // The lock file too, with the machine that holds it: a file still open cannot be removed on
+  // every host.
+  FreshMachine();
   std::filesystem::current_path(previous_dir_);
   std::error_code ignored;
   // Undo what a test may have done to the rights of its files before removing them.

@@ -1,11 +1,13 @@
-#include "platform/posix/directory_names.h"
-
+// The names of a directory read in bulk: one open, a few large reads of the kernel's directory
+// records, one close.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/host_files.h"
 
 namespace cuebatch {
 namespace {
@@ -16,7 +18,7 @@ alignas(8) char buffer[1 << 17];
 
 }  // namespace
 
-bool ReadDirectoryNames(const std::string& path, std::string& names, std::size_t& count) {
+bool HostReadDirectoryNames(const std::string& path, std::string& names, std::size_t& count) {
   count = 0;
   const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;

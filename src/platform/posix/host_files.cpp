@@ -3,13 +3,16 @@
 // processes of any user, and a descriptor opened with O_CLOEXEC takes none into a child.
 #include "platform/host_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 
 namespace cuebatch {
 namespace {
@@ -62,6 +65,8 @@ HostFileInfo InfoOf(const struct stat& st) {
   info.regular = S_ISREG(st.st_mode);
   info.link = S_ISLNK(st.st_mode);
   info.permissions = static_cast<std::uint32_t>(st.st_mode & 0777);
+  info.directory = S_ISDIR(st.st_mode);
+  info.changed_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return info;
 }
 
@@ -242,6 +247,45 @@ void HostSyncDirectory(const std::string& path) {
   if (fd < 0) return;
   [[maybe_unused]] const int ignored = ::fsync(fd);
   ::close(fd);
+}
+
+bool HostListDirectory(const std::string& path, std::vector<std::string>* names) {
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(path.empty() ? "." : path.c_str()),
+                                             &::closedir);
+  if (!handle) return false;
+  names->clear();
+  while (const dirent* entry = ::readdir(handle.get())) names->emplace_back(entry->d_name);
+  return true;
+}
+
+std::int64_t HostFileClockNow() {
+  // Linux stamps files with the kernel's coarse clock.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+bool HostIsProgram(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string HostDrivePrefix(char /*letter*/) {
+  return {};
+}
+
+bool HostIsAbsolute(const std::string& path) {
+  return !path.empty() && path.front() == '/';
+}
+
+std::string HostWorkingDirectory() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return "";
+  return buffer;
+}
+
+bool HostChangeDirectory(const std::string& path) {
+  return ::chdir(path.c_str()) == 0;
 }
 
 std::string HostAbsolutePath(const std::string& path) {

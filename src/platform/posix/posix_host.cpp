@@ -23,6 +23,7 @@
 #include "platform/posix/terminal_modes.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/posix/terminfo.h"
+#include "platform/real_host.h"
 #include "platform/terminal/terminal_view.h"
 #include "platform/text.h"
 
@@ -463,6 +464,10 @@ class PosixHost final : public Host {
 
 std::unique_ptr<Host> MakePosixHost(bool opens_screens) {
   return std::make_unique<PosixHost>(opens_screens);
+}
+
+std::unique_ptr<Host> MakeRealHost(bool opens_screens) {
+  return MakePosixHost(opens_screens);
 }
 
 }  // namespace cuebatch

@@ -1,0 +1,148 @@
+#include "platform/windows/printer_device.h"
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/program.h"
+#include "platform/windows/child_process.h"
+#include "platform/windows/wide_text.h"
+
+namespace cuebatch {
+namespace {
+
+constexpr std::string_view kPlace = "PRINTER";
+
+RuntimeError WriteFailure(DWORD error) {
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return RuntimeError::kOutOfPaper;
+  if (error == WAIT_TIMEOUT || error == ERROR_TIMEOUT || error == ERROR_SEM_TIMEOUT) {
+    return RuntimeError::kDeviceTimeout;
+  }
+  return RuntimeError::kDeviceFault;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+  ~Handle() { Reset(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool ok() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  void Reset() {
+    if (ok()) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Writes all of bytes; 0 or the error.
+DWORD WriteAll(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = bytes.size() > 65536 ? 65536 : static_cast<DWORD>(bytes.size());
+    if (WriteFile(handle, bytes.data(), chunk, &written, nullptr) == 0) return GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
+// A file or a device: the job is appended.
+void AppendToDevice(const std::string& path, std::string_view bytes) {
+  const Handle file(CreateFileW(WideFromUtf8(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok()) Fatal(WriteFailure(GetLastError()), kPlace);
+  const DWORD error = WriteAll(file.get(), bytes);
+  if (error != 0) Fatal(WriteFailure(error), kPlace);
+}
+
+// A command through cmd.exe that takes the job on its standard input and must end with 0.
+void PipeToCommand(const std::string& command, std::string_view bytes,
+                   std::chrono::milliseconds timeout) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  // A pipe that holds the whole job, so that writing it cannot wait for a command that never reads.
+  const DWORD room = static_cast<DWORD>(bytes.size() + 4096);
+  if (CreatePipe(&read_end, &write_end, &inherit, room) == 0)
+    Fatal(RuntimeError::kDeviceFault, kPlace);
+  Handle reader(read_end);
+  Handle writer(write_end);
+  SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
+  const Handle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr));
+  std::wstring comspec = EnvironmentValue(L"COMSPEC");
+  if (comspec.empty()) comspec = EnvironmentValue(L"SystemRoot") + L"\\System32\\cmd.exe";
+  HANDLE started = nullptr;
+  const SpawnResult result = StartChildProcess({Utf8FromWide(comspec), "/C", command},
+                                               {reader.get(), nul.get(), nul.get()}, &started);
+  if (result != SpawnResult::kRan) Fatal(RuntimeError::kDeviceFault, kPlace);
+  const Handle process(started);
+  reader.Reset();
+  DWORD error = WriteAll(writer.get(), bytes);
+  // A program that stopped reading early is judged by its exit code alone.
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) error = 0;
+  writer.Reset();
+  const DWORD waited = WaitForSingleObject(process.get(), static_cast<DWORD>(timeout.count()));
+  if (waited != WAIT_OBJECT_0) {
+    TerminateProcess(process.get(), 1);
+    Fatal(RuntimeError::kDeviceTimeout, kPlace);
+  }
+  DWORD exit_code = 1;
+  GetExitCodeProcess(process.get(), &exit_code);
+  if (error != 0 || exit_code != 0) Fatal(RuntimeError::kDeviceFault, kPlace);
+}
+
+// The default printer, through the spooler, the job as raw bytes.
+void SendToSpooler(std::string_view bytes) {
+  DWORD size = 0;
+  GetDefaultPrinterW(nullptr, &size);
+  if (size == 0) Fatal(RuntimeError::kDeviceFault, kPlace);
+  std::wstring name(size, L'\0');
+  if (GetDefaultPrinterW(name.data(), &size) == 0) Fatal(RuntimeError::kDeviceFault, kPlace);
+  name.resize(size > 0 ? size - 1 : 0);
+  HANDLE printer = nullptr;
+  if (OpenPrinterW(name.data(), &printer, nullptr) == 0) Fatal(RuntimeError::kDeviceFault, kPlace);
+  wchar_t document[] = L"Cuebatch";
+  wchar_t raw[] = L"RAW";
+  DOC_INFO_1W info{document, nullptr, raw};
+  bool ok = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
+  if (ok) {
+    ok = StartPagePrinter(printer) != 0;
+    std::string_view rest = bytes;
+    while (ok && !rest.empty()) {
+      DWORD written = 0;
+      const DWORD chunk = rest.size() > 65536 ? 65536 : static_cast<DWORD>(rest.size());
+      ok = WritePrinter(printer, const_cast<char*>(rest.data()), chunk, &written) != 0 &&
+           written > 0;
+      if (ok) rest.remove_prefix(written);
+    }
+    ok = EndPagePrinter(printer) != 0 && ok;
+    ok = EndDocPrinter(printer) != 0 && ok;
+  }
+  const DWORD error = ok ? 0 : GetLastError();
+  ClosePrinter(printer);
+  if (!ok) Fatal(WriteFailure(error), kPlace);
+}
+
+}  // namespace
+
+void DeliverPrintJob(std::string_view bytes, std::chrono::milliseconds timeout) {
+  if (bytes.empty()) return;
+  const std::wstring setting = EnvironmentValue(L"CUEBATCH_PRINTER");
+  if (setting.empty()) {
+    SendToSpooler(bytes);
+  } else if (setting[0] == L'|') {
+    PipeToCommand(Utf8FromWide(setting.substr(1)), bytes, timeout);
+  } else {
+    AppendToDevice(Utf8FromWide(setting), bytes);
+  }
+}
+
+}  // namespace cuebatch

@@ -1,0 +1,17 @@
+// Texts for the Windows calls, which take UTF-16: from the program's UTF-8 host texts and from
+// code page 437 names, and back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cuebatch {
+
+std::wstring WideFromUtf8(std::string_view utf8);
+std::string Utf8FromWide(std::wstring_view wide);
+// Code page 437 bytes by the consortium's mapping (control bytes stay themselves).
+std::wstring WideFromCp437(std::string_view cp437);
+// The environment variable's value, "" when it is not set.
+std::wstring EnvironmentValue(const wchar_t* name);
+
+}  // namespace cuebatch

@@ -1,0 +1,396 @@
+#include "platform/windows/windows_host.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/real_host.h"
+#include "platform/text.h"
+#include "platform/windows/child_process.h"
+#include "platform/windows/console_keys.h"
+#include "platform/windows/console_screen.h"
+#include "platform/windows/printer_device.h"
+#include "platform/windows/wide_text.h"
+
+namespace cuebatch {
+namespace {
+
+// How long one poll for a key waits: short enough that a screen's poll loop (the entry form's
+// clock) keeps running, long enough that a waiting screen costs next to no processor time.
+constexpr DWORD kPollWaitMs = 8;
+
+// What the console control handler saw, for the program's own thread to act on. The handler
+// runs on a thread of its own; it only records the event, wakes the program and waits to be
+// ended with it.
+std::atomic<DWORD> g_control_event{0};
+std::atomic<bool> g_child_running{false};
+HANDLE g_wake = nullptr;
+constexpr DWORD kNoEvent = 0xFFFFFFFF;
+
+BOOL WINAPI OnControl(DWORD type) {
+  // Ctrl+C and Ctrl+Break while a child runs belong to the child, as on DOS.
+  if ((type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) && g_child_running.load()) return TRUE;
+  DWORD expected = kNoEvent;
+  g_control_event.compare_exchange_strong(expected, type);
+  SetEvent(g_wake);
+  // The program's thread ends the process once its files are closed and the console restored.
+  Sleep(INFINITE);
+  return TRUE;
+}
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// The bytes of a file or pipe on standard input, read as they come.
+class PipeInput final : public ByteSource {
+ public:
+  explicit PipeInput(HANDLE handle) : handle_(handle) {}
+
+  std::optional<std::uint8_t> Next(int wait_ms) override {
+    if (buffer_.empty() && !ended_) Fill(wait_ms);
+    if (buffer_.empty()) return std::nullopt;
+    const std::uint8_t byte = buffer_.front();
+    buffer_.pop_front();
+    return byte;
+  }
+  bool Buffered() const { return !buffer_.empty(); }
+  bool Exhausted() const { return ended_ && buffer_.empty(); }
+  void Clear() { buffer_.clear(); }
+
+  // Waits up to wait_ms for bytes; a pipe cannot be waited on, so it is looked at again after
+  // each short sleep.
+  void Fill(int wait_ms) {
+    const bool pipe = GetFileType(handle_) == FILE_TYPE_PIPE;
+    if (pipe) {
+      DWORD available = 0;
+      // A pipe that cannot be looked into (wine's, from a POSIX shell) is read as it is: the read
+      // waits for the next bytes, or tells that the writer has gone.
+      const bool peeked = PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr) != 0;
+      if (!peeked && GetLastError() == ERROR_BROKEN_PIPE) {
+        ended_ = true;
+        return;
+      }
+      if (peeked && available == 0) {
+        if (wait_ms > 0) Sleep(static_cast<DWORD>(wait_ms));
+        return;
+      }
+    }
+    std::uint8_t chunk[256];
+    DWORD got = 0;
+    if (ReadFile(handle_, chunk, sizeof chunk, &got, nullptr) == 0 || got == 0) {
+      ended_ = true;
+      return;
+    }
+    buffer_.insert(buffer_.end(), chunk, chunk + got);
+  }
+
+ private:
+  HANDLE handle_;
+  std::deque<std::uint8_t> buffer_;
+  bool ended_ = false;
+};
+
+// The console window and buffer as they were before the program took them.
+struct SavedConsole {
+  bool valid = false;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  DWORD input_mode = 0;
+  DWORD output_mode = 0;
+};
+
+// Sets the buffer and window to width x height: the window first made no larger than either
+// size, since a buffer cannot be smaller than its window, then the buffer, then the window.
+void SizeConsole(HANDLE output, SHORT width, SHORT height) {
+  CONSOLE_SCREEN_BUFFER_INFO now{};
+  if (GetConsoleScreenBufferInfo(output, &now) == 0) return;
+  const SHORT window_width = static_cast<SHORT>(now.srWindow.Right - now.srWindow.Left + 1);
+  const SHORT window_height = static_cast<SHORT>(now.srWindow.Bottom - now.srWindow.Top + 1);
+  SMALL_RECT small{0, 0, static_cast<SHORT>((window_width < width ? window_width : width) - 1),
+                   static_cast<SHORT>((window_height < height ? window_height : height) - 1)};
+  SetConsoleWindowInfo(output, TRUE, &small);
+  SetConsoleScreenBufferSize(output, COORD{width, height});
+  SMALL_RECT full{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
+  SetConsoleWindowInfo(output, TRUE, &full);
+}
+
+class WindowsHost final : public Host {
+ public:
+  explicit WindowsHost(bool /*opens_screens*/)
+      : input_(GetStdHandle(STD_INPUT_HANDLE)),
+        output_(GetStdHandle(STD_OUTPUT_HANDLE)),
+        pipe_input_(input_) {
+    g_control_event.store(kNoEvent);
+    g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    input_is_console_ = IsConsole(input_);
+    output_is_console_ = IsConsole(output_);
+    interactive_ = input_is_console_ && output_is_console_;
+    SetConsoleCtrlHandler(OnControl, TRUE);
+    if (output_is_console_) {
+      screen_.emplace(output_);
+      // What the shell left in the console stays until the program draws.
+      screen_->Forget(Console());
+    }
+    TakeConsole();
+  }
+
+  std::string PollKey() override {
+    ActOnControl();
+    if (EndSeen()) return "";
+    Present();
+    if (keys_.empty()) Wait(kPollWaitMs);
+    ActOnControl();
+    if (!keys_.empty()) {
+      std::string key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    if (input_is_console_) return "";
+    std::string key = decoder_.Read(pipe_input_);
+    if (key.empty() && pipe_input_.Exhausted()) end_seen_.kind = HostEnd::Kind::kInputEnded;
+    return key;
+  }
+
+  HostEnd PendingEnd() const override { return end_seen_; }
+
+  void DropTypeAhead() override {
+    if (input_is_console_) FlushConsoleInputBuffer(input_);
+    keys_.clear();
+    pipe_input_.Clear();
+    decoder_.Reset();
+  }
+
+  bool Interactive() const override { return interactive_; }
+
+  void Beep() override {
+    if (output_is_console_) MessageBeep(0xFFFFFFFF);
+  }
+
+  void Pause(int milliseconds) override {
+    Present();
+    WaitForSingleObject(g_wake, static_cast<DWORD>(milliseconds));
+    ActOnControl();
+  }
+
+  ClockReading Now() override {
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    return ClockReading{local.wYear,
+                        local.wMonth,
+                        local.wDay,
+                        local.wHour,
+                        local.wMinute,
+                        local.wSecond,
+                        local.wMilliseconds / 10};
+  }
+
+  std::string DefaultCommandProcessor() const override {
+    std::wstring root = EnvironmentValue(L"SystemRoot");
+    if (root.empty()) root = L"C:\\Windows";
+    return Utf8FromWide(root + L"\\System32\\cmd.exe");
+  }
+
+  SpawnResult Spawn(const std::vector<std::string>& argv) override {
+    if (argv.empty()) return SpawnResult::kNotFound;
+    Present();
+    ReleaseConsole(/*resize=*/false);
+    g_child_running.store(true);
+    const SpawnResult result = RunChildProcess(argv);
+    g_child_running.store(false);
+    TakeConsole();
+    // The child wrote in the console; what it shows now is not known, and it stays for the
+    // user to read until the program clears the screen.
+    if (screen_) screen_->ForgetCells(Console());
+    ActOnControl();
+    return result;
+  }
+
+  void StandardOutput(std::string_view text) override {
+    Present();
+    std::string lines;
+    for (const char c : text) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    if (output_is_console_) {
+      const std::wstring wide = WideFromUtf8(lines);
+      DWORD written = 0;
+      WriteConsoleW(output_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+      if (screen_) screen_->ForgetCells(Console());
+      return;
+    }
+    WriteOut(lines);
+  }
+
+  void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
+
+  [[noreturn]] void End(int exit_code) override {
+    Present();
+    ReleaseConsole(/*resize=*/true);
+    std::exit(exit_code);
+  }
+
+  // Ctrl+C, Ctrl+Break or the window closing, after the program closed its files: the screen
+  // brought up to date and the console restored, then the end such a key gives a console program.
+  [[noreturn]] void Reraise(int signal_number) override {
+    Present();
+    ReleaseConsole(/*resize=*/true);
+    ExitProcess(signal_number == SIGINT || signal_number == SIGBREAK
+                    ? static_cast<UINT>(STATUS_CONTROL_C_EXIT)
+                    : static_cast<UINT>(128 + signal_number));
+  }
+
+ private:
+  // Brings the screen up to date: the changed cells in a console, the printed text otherwise.
+  void Present() {
+    if (!screen_) {
+      const std::string text = Console().TakeTranscript();
+      std::string utf8;
+      for (char c : text) {
+        if (c == '\n') {
+          utf8 += "\r\n";
+        } else {
+          AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+        }
+      }
+      WriteOut(utf8);
+      return;
+    }
+    Console().TakeTranscript();  // not needed in a console, and not to grow
+    screen_->Present(Console());
+  }
+
+  void WriteOut(std::string_view bytes) {
+    while (!bytes.empty()) {
+      DWORD written = 0;
+      if (WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
+              0 ||
+          written == 0) {
+        return;  // the file or pipe has gone: nothing more can be shown
+      }
+      bytes.remove_prefix(written);
+    }
+  }
+
+  // Waits up to milliseconds for a key or a control event, and takes the keys that came.
+  void Wait(DWORD milliseconds) {
+    if (!input_is_console_) {
+      if (pipe_input_.Buffered() || pipe_input_.Exhausted()) return;
+      const DWORD waited = WaitForSingleObject(g_wake, 0);
+      if (waited != WAIT_OBJECT_0) pipe_input_.Fill(static_cast<int>(milliseconds));
+      return;
+    }
+    HANDLE handles[2] = {g_wake, input_};
+    const DWORD waited = WaitForMultipleObjects(2, handles, FALSE, milliseconds);
+    if (waited == WAIT_OBJECT_0 + 1) TakeConsoleKeys();
+  }
+
+  void TakeConsoleKeys() {
+    INPUT_RECORD records[64];
+    DWORD count = 0;
+    if (GetNumberOfConsoleInputEvents(input_, &count) == 0 || count == 0) return;
+    if (ReadConsoleInputW(input_, records, 64, &count) == 0) return;
+    for (DWORD i = 0; i < count; ++i) {
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT && screen_) {
+        // The user changed the window: the program's screen is shown whole again.
+        screen_->Forget(Console());
+        Console().MarkAllDirty();
+        continue;
+      }
+      if (records[i].EventType != KEY_EVENT) continue;
+      const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
+      const std::string key = ConsoleKeyText(event);
+      if (key.empty()) continue;
+      for (WORD n = 0; n < (event.wRepeatCount == 0 ? 1 : event.wRepeatCount); ++n) {
+        keys_.push_back(key);
+      }
+    }
+  }
+
+  void TakeConsole() {
+    if (input_is_console_ && !saved_.valid) GetConsoleMode(input_, &saved_.input_mode);
+    if (output_is_console_ && !saved_.valid) {
+      GetConsoleMode(output_, &saved_.output_mode);
+      GetConsoleScreenBufferInfo(output_, &saved_.info);
+    }
+    saved_.valid = true;
+    // Keys one by one, not echoed; Ctrl+C still reaches the control handler.
+    if (input_is_console_) SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
+    if (output_is_console_ && !sized_) {
+      SizeConsole(output_, kScreenColumns, kScreenRows);
+      sized_ = true;
+    }
+  }
+
+  // Gives the console modes back (for a child, or at the end); at the end the buffer and window
+  // get their size again, the window at the top, where the program's last screen stays.
+  void ReleaseConsole(bool resize) {
+    if (!saved_.valid) return;
+    if (input_is_console_) SetConsoleMode(input_, saved_.input_mode);
+    if (output_is_console_) {
+      SetConsoleMode(output_, saved_.output_mode);
+      SetConsoleTextAttribute(output_, saved_.info.wAttributes);
+      if (resize && sized_) {
+        const COORD size = saved_.info.dwSize;
+        const SHORT width =
+            static_cast<SHORT>(saved_.info.srWindow.Right - saved_.info.srWindow.Left + 1);
+        const SHORT height =
+            static_cast<SHORT>(saved_.info.srWindow.Bottom - saved_.info.srWindow.Top + 1);
+        SMALL_RECT small{0, 0,
+                         static_cast<SHORT>((width < kScreenColumns ? width : kScreenColumns) - 1),
+                         static_cast<SHORT>((height < kScreenRows ? height : kScreenRows) - 1)};
+        SetConsoleWindowInfo(output_, TRUE, &small);
+        SetConsoleScreenBufferSize(output_, size);
+        SMALL_RECT window{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
+        SetConsoleWindowInfo(output_, TRUE, &window);
+        sized_ = false;
+      }
+    }
+  }
+
+  bool EndSeen() const { return end_seen_.kind != HostEnd::Kind::kNone; }
+
+  // What the control handler saw becomes the end the program acts on: Ctrl+C and Ctrl+Break as
+  // the interrupt, closing the window or ending the session as a termination.
+  void ActOnControl() {
+    const DWORD event = g_control_event.load();
+    if (event == kNoEvent || end_seen_.kind == HostEnd::Kind::kSignal) return;
+    const int signal_number = event == CTRL_C_EVENT       ? SIGINT
+                              : event == CTRL_BREAK_EVENT ? SIGBREAK
+                                                          : SIGTERM;
+    end_seen_ = HostEnd{HostEnd::Kind::kSignal, signal_number};
+  }
+
+  HANDLE input_;
+  HANDLE output_;
+  PipeInput pipe_input_;
+  KeyDecoder decoder_;
+  std::deque<std::string> keys_;
+  std::optional<ConsoleScreen> screen_;
+  SavedConsole saved_;
+  bool input_is_console_ = false;
+  bool output_is_console_ = false;
+  bool interactive_ = false;
+  bool sized_ = false;
+  HostEnd end_seen_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> MakeWindowsHost(bool opens_screens) {
+  return std::make_unique<WindowsHost>(opens_screens);
+}
+
+std::unique_ptr<Host> MakeRealHost(bool opens_screens) {
+  return MakeWindowsHost(opens_screens);
+}
+
+}  // namespace cuebatch
