@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "platform/posix/posix_host.h"
 #include "platform/program.h"
+#include "shell/entry.h"
 #include "store/compaction.h"
 #include "store/event_store.h"
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/command_processor.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -106,12 +105,6 @@ std::string NowText() {
     }
   }
   return TwoDigits(hour) + ":" + TwoDigits(minute) + ":" + TwoDigits(second);
-}
-
-void StartProgram(Host& host, Machine& machine) {
-  SetHost(&host);
-  SetMachine(&machine);
-  RememberStartDirectory();
 }
 
 void SetCommandArguments(std::vector<std::string> arguments) {

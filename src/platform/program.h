@@ -31,12 +31,6 @@ std::string TodayText();
 // "HH:MM:SS", 24-hour; hundredths of 50 or more round the seconds up, so 24:00:00 can occur.
 std::string NowText();
 
-class Host;
-class Machine;
-
-// Installs the host and the machine the program runs on and remembers the directory it was
-// started in: what comes before Main, on the real host and in the drivers of the tests alike.
-void StartProgram(Host& host, Machine& machine);
 // The arguments the program was started with (without the program name).
 void SetCommandArguments(std::vector<std::string> arguments);
 // The arguments joined by single blanks, leading blanks removed, a-z made A-Z, trailing blanks

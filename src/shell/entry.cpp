@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "platform/command_processor.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/program.h"
 #include "runner/event_runner.h"
 #include "screens/browse_screens.h"
@@ -10,6 +13,12 @@
 #include "store/event_store.h"
 
 namespace cuebatch {
+
+void StartProgram(Host& host, Machine& machine) {
+  SetHost(&host);
+  SetMachine(&machine);
+  RememberStartDirectory();
+}
 
 bool OpensScreens(std::string_view tail) {
   return tail == "-C" || tail == "-T";

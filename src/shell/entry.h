@@ -5,6 +5,12 @@
 
 namespace cuebatch {
 
+class Host;
+class Machine;
+
+// Installs the host and the machine the program runs on and remembers the directory it was
+// started in: what comes before Main, on the real host and in the drivers of the tests alike.
+void StartProgram(Host& host, Machine& machine);
 // Reads the command tail, opens the store (except for --help and --version), does the one action
 // the tail names, and ends the program.
 [[noreturn]] void Main();

@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/posix/posix_host.h"
 #include "platform/program.h"
+#include "shell/entry.h"
 #include "platform/record_file.h"
 #include "platform/text.h"
 #include "store/compaction.h"
