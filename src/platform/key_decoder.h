@@ -35,6 +35,31 @@ class ByteSource {
   virtual std::optional<std::uint8_t> Next(int wait_ms) = 0;
 };
 
+// A source that takes bytes in runs from its input (a terminal, a pipe, a file) and hands them
+// out one at a time; the host says how a run is waited for and read.
+class BufferedByteSource : public ByteSource {
+ public:
+  std::optional<std::uint8_t> Next(int wait_ms) final {
+    if (buffer_.empty() && !ended_) Fill(wait_ms);
+    if (buffer_.empty()) return std::nullopt;
+    const std::uint8_t byte = buffer_.front();
+    buffer_.pop_front();
+    return byte;
+  }
+  bool Buffered() const { return !buffer_.empty(); }
+  // The input has ended and every byte of it has been taken.
+  bool Exhausted() const { return ended_ && buffer_.empty(); }
+  void Clear() { buffer_.clear(); }
+
+ protected:
+  // Waits up to wait_ms for bytes and appends what came to buffer_; sets ended_ at the end of
+  // the input.
+  virtual void Fill(int wait_ms) = 0;
+
+  std::deque<std::uint8_t> buffer_;
+  bool ended_ = false;
+};
+
 class KeyDecoder {
  public:
   // One key from the source: "" when no byte waits, or when the bytes that came made no key

@@ -39,18 +39,10 @@ constexpr int kPollWaitMs = 8;
 constexpr int kCursorReportWaitMs = 200;
 
 // The bytes of standard input, read as they come; poll tells when there are some.
-class InputSource final : public ByteSource {
+class InputSource final : public BufferedByteSource {
  public:
   explicit InputSource(int fd) : fd_(fd) {}
 
-  std::optional<std::uint8_t> Next(int wait_ms) override {
-    if (buffer_.empty() && !ended_) Fill(wait_ms);
-    if (buffer_.empty()) return std::nullopt;
-    const std::uint8_t byte = buffer_.front();
-    buffer_.pop_front();
-    return byte;
-  }
-  bool Buffered() const { return !buffer_.empty(); }
   // Waits up to wait_ms for a cursor position report and takes it out of the input; what else
   // comes meanwhile stays, as keys.
   std::optional<CursorPosition> TakeReport(int wait_ms) {
@@ -64,9 +56,6 @@ class InputSource final : public ByteSource {
       Fill(static_cast<int>(left));
     }
   }
-  // The input has ended and every byte of it has been taken.
-  bool Exhausted() const { return ended_ && buffer_.empty(); }
-  void Clear() { buffer_.clear(); }
   // Takes and drops every byte that has come.
   void Discard() {
     while (Next(0)) {
@@ -74,7 +63,7 @@ class InputSource final : public ByteSource {
   }
 
  private:
-  void Fill(int wait_ms) {
+  void Fill(int wait_ms) override {
     pollfd p{fd_, POLLIN, 0};
     const int ready = ::poll(&p, 1, wait_ms);
     if (ready < 0 || (ready == 0)) return;  // a signal or no byte in time
@@ -92,8 +81,6 @@ class InputSource final : public ByteSource {
   }
 
   int fd_;
-  std::deque<std::uint8_t> buffer_;
-  bool ended_ = false;
 };
 
 // The terminal to draw on, when standard output is one: /dev/tty when that is the same device

@@ -51,24 +51,13 @@ bool IsConsole(HANDLE handle) {
 }
 
 // The bytes of a file or pipe on standard input, read as they come.
-class PipeInput final : public ByteSource {
+class PipeInput final : public BufferedByteSource {
  public:
   explicit PipeInput(HANDLE handle) : handle_(handle) {}
 
-  std::optional<std::uint8_t> Next(int wait_ms) override {
-    if (buffer_.empty() && !ended_) Fill(wait_ms);
-    if (buffer_.empty()) return std::nullopt;
-    const std::uint8_t byte = buffer_.front();
-    buffer_.pop_front();
-    return byte;
-  }
-  bool Buffered() const { return !buffer_.empty(); }
-  bool Exhausted() const { return ended_ && buffer_.empty(); }
-  void Clear() { buffer_.clear(); }
-
   // Waits up to wait_ms for bytes; a pipe cannot be waited on, so it is looked at again after
   // each short sleep.
-  void Fill(int wait_ms) {
+  void Fill(int wait_ms) override {
     const bool pipe = GetFileType(handle_) == FILE_TYPE_PIPE;
     if (pipe) {
       DWORD available = 0;
@@ -95,8 +84,6 @@ class PipeInput final : public ByteSource {
 
  private:
   HANDLE handle_;
-  std::deque<std::uint8_t> buffer_;
-  bool ended_ = false;
 };
 
 // The console window and buffer as they were before the program took them.
