@@ -465,7 +465,7 @@ void ReturnToStartDirectory() {
 
 void RunCommand(std::string_view text) {
   if (text.size() > kCommandLineLimit) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
-  TheHost().CommandLine(text);
+  TheHost().NoteCommandLine(text);
   // A command may change any file (the event file too): records read after it come afresh.
   ForgetReadAhead();
   // The line ends at its first carriage return; and since no host path or argument can hold a
