@@ -1,4 +1,6 @@
-// The command processor: RunCommand passes one command line, as COMMAND.COM /C would run it.
+// The command processor: RunCommand passes one command line, as COMMAND.COM /C would run it. A
+// line ends at its first carriage return, and its command word at the first character that
+// cannot be in a DOS name ("CD..", "CD\GAMES").
 //
 // A change of directory (CD, CHDIR) is carried out by the program itself, so that it stays in
 // force for later command lines. Every other line goes to $COMSPEC /C line when COMSPEC is set;

@@ -58,7 +58,7 @@ class Host {
 
   // Told of every command line passed to the command processor, exactly as given. The test
   // platform keeps them; the real host has no use for them.
-  virtual void CommandLine(std::string_view /*text*/) {}
+  virtual void NoteCommandLine(std::string_view /*text*/) {}
 
   // The command processor for lines when COMSPEC is not set: "" when the program's own
   // processor is to run them, or the path of the system's own.

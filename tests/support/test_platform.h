@@ -65,7 +65,7 @@ class TestHost final : public Host {
   void Beep() override { ++beeps; }
   void Pause(int) override {}
   ClockReading Now() override { return clock; }
-  void CommandLine(std::string_view text) override { command_lines.emplace_back(text); }
+  void NoteCommandLine(std::string_view text) override { command_lines.emplace_back(text); }
   SpawnResult Spawn(const std::vector<std::string>& argv) override;
   bool ReportsMissingPrograms() const override { return reports_missing_programs; }
   void StandardOutput(std::string_view text) override { standard_output += text; }

@@ -1,0 +1,28 @@
+// The commands the program carries out itself, with DOS's rules and messages on the screen: CD
+// and CHDIR (always), DEL and ERASE, REN and RENAME, and the start of a host program for any
+// other line (both when no command processor is set). Each takes what follows its command word.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace cuebatch {
+
+// The whole rest is the directory, since a host directory may have blanks in its name; nothing,
+// or a drive alone, shows the current directory.
+void ChangeDirectory(std::string_view arguments);
+void DeleteFiles(std::string_view arguments);
+void RenameFile(std::string_view arguments);
+
+// Runs a line whose first word is a host program: directly when the line is a plain program
+// line, through /bin/sh when it holds more than words separated by blanks.
+void RunProgram(std::string_view line);
+
+// Starts a child program with the screen handed over to it; the screen model learns that a child
+// had it. A signal that came meanwhile ends the program before anything else runs.
+SpawnResult SpawnChild(const std::vector<std::string>& argv);
+
+}  // namespace cuebatch
