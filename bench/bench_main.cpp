@@ -147,7 +147,7 @@ struct EventSet {
   int events = 0;       // active events
 };
 
-struct EventSpec {
+struct EventRecipe {
   std::vector<std::string> dirs;  // one a record
   int active_every = 1;           // every n-th record is active
   std::string word = "noop";      // the program as the record names it
@@ -155,21 +155,21 @@ struct EventSpec {
   std::string path;
 };
 
-EventSet MakeEventSet(const std::string& work, const EventSpec& spec) {
-  EventSet set{work, work + "/dirs.txt", work + "/events.sh", spec.program, spec.path, 0};
+EventSet MakeEventSet(const std::string& work, const EventRecipe& recipe) {
+  EventSet set{work, work + "/dirs.txt", work + "/events.sh", recipe.program, recipe.path, 0};
   MakeDirectory(work + "/DATA");
   std::string store;
   std::string list;
   std::string script;
-  store.reserve(spec.dirs.size() * kRecordLength);
-  for (std::size_t i = 0; i < spec.dirs.size(); ++i) {
-    const bool active = (i + 1) % static_cast<std::size_t>(spec.active_every) == 0;
-    store += Record("event " + std::to_string(i + 1), "C:" + spec.dirs[i], spec.word,
+  store.reserve(recipe.dirs.size() * kRecordLength);
+  for (std::size_t i = 0; i < recipe.dirs.size(); ++i) {
+    const bool active = (i + 1) % static_cast<std::size_t>(recipe.active_every) == 0;
+    store += Record("event " + std::to_string(i + 1), "C:" + recipe.dirs[i], recipe.word,
                     active ? 1.0f : 0.0f);
     if (!active) continue;
     ++set.events;
-    list += spec.dirs[i] + "\n";
-    script += "cd " + spec.dirs[i] + "\n" + spec.word + "\n";
+    list += recipe.dirs[i] + "\n";
+    script += "cd " + recipe.dirs[i] + "\n" + recipe.word + "\n";
   }
   WriteFile(work + "/DATA/VUDO.DAT", store);
   WriteFile(set.list, list);
