@@ -8,6 +8,7 @@
 #include "screens/key_legends.h"
 #include "screens/screen_check.h"
 #include "store/event_store.h"
+#include "support/key_script.h"
 
 namespace cuebatch::testing {
 namespace {
@@ -22,21 +23,6 @@ class EntryFormTest : public Scenario {
     });
   }
 };
-
-// A script: "n=Backup" is the key n and then the line "Backup" with Enter; anything else one key.
-std::deque<std::string> Script(std::initializer_list<std::string> steps) {
-  std::deque<std::string> keys;
-  for (const std::string& step : steps) {
-    if (step.size() >= 2 && step[1] == '=') {
-      keys.push_back(step.substr(0, 1));
-      for (char c : step.substr(2)) keys.emplace_back(1, c);
-      keys.emplace_back("\r");
-    } else {
-      keys.push_back(step);
-    }
-  }
-  return keys;
-}
 
 constexpr const char* kToday = "12-22-2026";
 constexpr const char* kNow = "14:05:09";
@@ -72,7 +58,7 @@ TEST_F(EntryFormTest, ACompleteEventIsAppendedWithItsStampsAndTheStoreClosed) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(StorePath());
-    host_.keys = Script(c.steps);
+    host_.keys = KeyScript(c.steps);
     if (host_.keys.back() != "q") host_.keys.push_back("Q");
     EXPECT_EQ(RunForm(), -1) << c.what;
     EXPECT_EQ(StoreBytes(), c.record) << c.what;
@@ -99,7 +85,7 @@ TEST_F(EntryFormTest, AnIncompleteEventIsDroppedAndTheStoreStaysOpen) {
   for (const Case& c : cases) {
     WriteStore(existing);
     FreshMachine();
-    host_.keys = Script(c.steps);
+    host_.keys = KeyScript(c.steps);
     EXPECT_EQ(RunForm(), -1) << c.what;
     EXPECT_EQ(StoreBytes(), existing) << c.what;
     EXPECT_TRUE(IsOpen(1)) << c.what;
@@ -114,7 +100,7 @@ TEST_F(EntryFormTest, TheNewEventFollowsTheStoredOnes) {
   const std::string stored = MakeRecord("ONE", "C:\\", "ONE") + MakeRecord("TWO", "C:\\", "TWO");
   WriteStore(stored);
   Looks looks(host_);
-  host_.keys = Script({"", kLook, "n=THREE", "p=C:\\", "f=THREE", "q"});
+  host_.keys = KeyScript({"", kLook, "n=THREE", "p=C:\\", "f=THREE", "q"});
   EXPECT_EQ(RunForm(), -1);
   ASSERT_EQ(looks.size(), 1u);
   EXPECT_EQ(RowFrom(looks[0], 2, 3), "Event #  3  Of #  2");
@@ -123,7 +109,7 @@ TEST_F(EntryFormTest, TheNewEventFollowsTheStoredOnes) {
 
 TEST_F(EntryFormTest, TheFormShowsTimeDateStatusAndActiveWord) {
   Looks looks(host_);
-  host_.keys = Script({"", kLook, "a", kLook, "a", kLook, "q"});
+  host_.keys = KeyScript({"", kLook, "a", kLook, "a", kLook, "q"});
   EXPECT_EQ(RunForm(), -1);
   ASSERT_EQ(looks.size(), 3u);
   const ConsoleModel& first = looks[0];
@@ -148,7 +134,7 @@ TEST_F(EntryFormTest, TheTimeMovesOnWhileTheDateWaitsForAHandledKey) {
     ++host_.clock.second;
     if (host_.clock.second == 60) host_.clock = {2026, 12, 23, 0, 0, 0, 0};
   });
-  host_.keys = Script({"", kLook, "", "", kLook, "a", "", kLook, "q"});
+  host_.keys = KeyScript({"", kLook, "", "", kLook, "a", "", kLook, "q"});
   EXPECT_EQ(RunForm(), -1);
   ASSERT_EQ(looks.size(), 3u);
   EXPECT_TRUE(TextIn(looks[0], 4, 18, "23:59:59"));
@@ -162,7 +148,7 @@ TEST_F(EntryFormTest, AFullStoreTakesNoNewEvent) {
   // A file longer than the numbers reach: its record 32768 must not be overwritten.
   WriteStore("");
   std::filesystem::resize_file(StorePath(), 32768u * 234u);
-  host_.keys = Script({"n=N", "p=P", "f=F", "q"});
+  host_.keys = KeyScript({"n=N", "p=P", "f=F", "q"});
   EXPECT_EQ(RunForm(), -1);
   EXPECT_EQ(std::filesystem::file_size(StorePath()), 32768u * 234u);
   EXPECT_EQ(StoreBytes().find_first_not_of('\0'), std::string::npos);

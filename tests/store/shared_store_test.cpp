@@ -13,6 +13,7 @@
 #include "platform/record_file.h"
 #include "store/event_store.h"
 #include "store/store_lock.h"
+#include "support/key_script.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -28,21 +29,6 @@ std::string Events(std::initializer_list<int> numbers) {
   std::string bytes;
   for (int i : numbers) bytes += Event(i);
   return bytes;
-}
-
-// Keys of a script; "x=text" is the key x, then text typed and Enter.
-std::deque<std::string> Keys(std::initializer_list<std::string> steps) {
-  std::deque<std::string> keys;
-  for (const std::string& step : steps) {
-    if (step.size() >= 2 && step[1] == '=') {
-      keys.push_back(step.substr(0, 1));
-      for (char c : step.substr(2)) keys.emplace_back(1, c);
-      keys.emplace_back("\r");
-    } else {
-      keys.push_back(step);
-    }
-  }
-  return keys;
 }
 
 class SharedStoreTest : public Scenario {
@@ -67,7 +53,7 @@ class SharedStoreTest : public Scenario {
   // the script is about to be taken.
  protected:
   int RunSetup(std::initializer_list<std::string> steps, const std::function<void()>& other) {
-    host_.keys = Keys(steps);
+    host_.keys = KeyScript(steps);
     bool done = false;
     host_.on_poll = [this, other, &done] {
       if (!done && !host_.keys.empty() && host_.keys.front().empty()) {
@@ -149,7 +135,7 @@ TEST_F(SharedStoreTest, AChangeMadeOnlyToTheEventOnScreenAndOnlyAsItWasShown) {
 TEST_F(SharedStoreTest, TheEditScreenSaysSoAndShowsTheEventAsTheFileHoldsIt) {
   WriteStore(Events({1, 2, 3}));
   const std::string renamed = MakeRecord("renamed by B", "C:.", "true", "/n2", 1);
-  host_.keys = Keys({"e", "+", "", "n=mine"});
+  host_.keys = KeyScript({"e", "+", "", "n=mine"});
   bool done = false;
   host_.on_poll = [&] {
     if (!done && !host_.keys.empty() && host_.keys.front().empty()) {
@@ -213,7 +199,7 @@ TEST_F(SharedStoreTest, ARunReadsEachRecordAfterThePreviousEventsProgramRan) {
 TEST_F(SharedStoreTest, ViewShowsWhatAnotherSessionChangedSinceTheScreenOpened) {
   WriteStore(Events({1, 2}));
   const std::string renamed = MakeRecord("renamed by B", "C:.", "true", "/n2", 1);
-  host_.keys = Keys({"v", "", "+"});
+  host_.keys = KeyScript({"v", "", "+"});
   bool done = false;
   host_.on_poll = [&] {
     if (!done && !host_.keys.empty() && host_.keys.front().empty()) {
@@ -262,7 +248,7 @@ TEST_F(SharedStoreTest, ADeletionWaitsForARunAndEscLeavesEverythingAsItWas) {
   WriteStore(Events({1, 2}));
   const HeldLock run(dir_ / "DATA" / "VUDO.LCK", 1, false);
   ASSERT_TRUE(run.locked());
-  host_.keys = Keys({"d", "d", "y"});
+  host_.keys = KeyScript({"d", "d", "y"});
   for (int i = 0; i < 60; ++i) host_.keys.emplace_back("");
   host_.keys.emplace_back("\x1b");
   std::string bottom_while_waiting;
