@@ -10,6 +10,7 @@
 #include <string>
 
 #include "robustness/pty_program.h"
+#include "support/process.h"
 #include "support/vt_screen.h"
 
 namespace cuebatch::e2e {
@@ -44,11 +45,9 @@ TEST(KeysEndToEnd, EscAndTheLetterAfterItInOneWriteAreBothKeys) {
   program.Type("pC:\\X\rfPROG\rqq");
   ASSERT_TRUE(program.WaitForEnd(10000));
   EXPECT_EQ(program.exit_code(), 0);
-  std::ifstream in(dir / "DATA" / "VUDO.DAT", std::ios::binary);
-  std::ostringstream store;
-  store << in.rdbuf();
-  ASSERT_EQ(store.str().size(), 234u);
-  EXPECT_EQ(store.str().substr(22, 6), "World ");
+  const std::string store = testing::ReadBytes(dir / "DATA" / "VUDO.DAT");
+  ASSERT_EQ(store.size(), 234u);
+  EXPECT_EQ(store.substr(22, 6), "World ");
   std::filesystem::remove_all(dir);
 }
 

@@ -1,18 +1,12 @@
 #include "e2e/pty_harness.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "support/process.h"
 
 namespace cuebatch::e2e {
 namespace {
@@ -20,39 +14,6 @@ namespace {
 // DOS colour of an ANSI colour number: the red and blue bits change places both ways.
 int DosColor(int ansi) {
   return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2) | (ansi & 8);
-}
-
-// Runs argv and returns what it wrote on standard output.
-std::string RunProgram(const std::vector<std::string>& argv, int* status_out) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return "";
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  std::string text;
-  if (error == 0) {
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-      if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  ::close(out[0]);
-  int status = -1;
-  if (error == 0) {
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  if (status_out != nullptr) *status_out = status;
-  return text;
 }
 
 // Applies one SGR sequence's parameters to a cell's attributes.
@@ -125,18 +86,6 @@ std::vector<std::string> Characters(std::string_view text) {
 
 }  // namespace
 
-std::string ShellQuote(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 std::string Screen::Row(int row) const {
   std::string out;
   if (row < 1 || row > Rows()) return out;
@@ -206,7 +155,11 @@ std::string PtyHarness::Tmux(const std::vector<std::string>& args, int* status) 
   std::vector<std::string> argv{"env", "LC_ALL=C.UTF-8", "tmux", "-u",
                                 "-S",  socket_.string(), "-f",   (scratch_ / "tmux.conf").string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, status);
+  testing::ChildOptions options;
+  options.errors_apart = true;  // what it says is parsed
+  const testing::ChildRun run = testing::RunChild(argv, options);
+  if (status != nullptr) *status = run.exit_code;
+  return run.output;
 }
 
 std::string PtyHarness::Display(const std::string& format) {
@@ -290,20 +243,9 @@ bool PtyHarness::WaitForText(std::string_view text, std::chrono::milliseconds ti
   return WaitFor([text](const Screen& screen) { return screen.Contains(text); }, timeout);
 }
 
-namespace {
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-}  // namespace
-
 bool PtyHarness::WaitForExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (FileText(scratch_ / "status").find('\n') == std::string::npos) {
+  while (testing::ReadBytes(scratch_ / "status").find('\n') == std::string::npos) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -321,7 +263,7 @@ bool PtyHarness::WaitForExit(std::chrono::milliseconds timeout) {
 }
 
 std::optional<int> PtyHarness::ExitStatus() {
-  const std::string text = FileText(scratch_ / "status");
+  const std::string text = testing::ReadBytes(scratch_ / "status");
   if (text.empty()) return std::nullopt;
   const int status = std::stoi(text);
   if (status > 128) return std::nullopt;
@@ -329,7 +271,7 @@ std::optional<int> PtyHarness::ExitStatus() {
 }
 
 int PtyHarness::ExitSignal() {
-  const std::string text = FileText(scratch_ / "status");
+  const std::string text = testing::ReadBytes(scratch_ / "status");
   const int status = text.empty() ? 0 : std::stoi(text);
   return status > 128 ? status - 128 : 0;
 }
@@ -339,7 +281,7 @@ std::string PtyHarness::Tty() {
 }
 
 pid_t PtyHarness::Pid() {
-  const std::string text = FileText(scratch_ / "pid");
+  const std::string text = testing::ReadBytes(scratch_ / "pid");
   return text.empty() ? -1 : static_cast<pid_t>(std::stoi(text));
 }
 

@@ -9,16 +9,10 @@
 #include <string>
 
 #include "robustness/pty_program.h"
+#include "support/process.h"
 
 namespace cuebatch::e2e {
 namespace {
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // The output collected until it contains text (or the time is up).
 bool SettleUntil(testing::PtyProgram& program, const std::string& text, std::size_t from = 0) {
@@ -42,8 +36,9 @@ TEST(SuspendEndToEnd, CtrlZHandsTheTerminalBackAndFgRepaintsTheScreenWhole) {
 
   const std::size_t before_stop = program.output().size();
   program.Type("\x1a");
-  for (int i = 0; i < 100 && ReadText(dir / "stopped.txt").empty(); ++i) program.Settle(50, 100);
-  const std::string stopped = ReadText(dir / "stopped.txt");
+  for (int i = 0; i < 100 && testing::ReadBytes(dir / "stopped.txt").empty(); ++i)
+    program.Settle(50, 100);
+  const std::string stopped = testing::ReadBytes(dir / "stopped.txt");
   ASSERT_FALSE(stopped.empty()) << "the program did not stop";
   // The shell had the terminal in its own modes: echo and line editing on again.
   EXPECT_NE(stopped.find(" icanon"), std::string::npos) << stopped;

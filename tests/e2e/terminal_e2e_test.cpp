@@ -75,7 +75,7 @@ TEST_F(TerminalEndToEnd, AWalkThroughTheMenuAndTheEntryFormAndBack) {
   EXPECT_FALSE(closing.Contains("Please Enter Selection"));
   EXPECT_EQ(closing.cursor_row, 7);
   EXPECT_EQ(closing.cursor_column, 1);
-  const std::string store = ReadFile(dir_ / "DATA" / "VUDO.DAT");
+  const std::string store = testing::ReadBytes(dir_ / "DATA" / "VUDO.DAT");
   ASSERT_EQ(store.size(), 234u);
   EXPECT_EQ(store.substr(22, 20), "Hello" + std::string(15, ' '));
 }
@@ -162,14 +162,15 @@ TEST_P(EndsWithTheTerminalRestored, ModesColoursAndCursor) {
   for (int row = 1; row <= menu.Rows(); ++row) {
     if (menu.Row(row).find_first_not_of(' ') != std::string::npos) last_row = row;
   }
-  const pid_t pid = std::stoi(ReadFile(dir_ / "pid.txt"));
+  const pid_t pid = std::stoi(testing::ReadBytes(dir_ / "pid.txt"));
   if (GetParam().signal_number == 0) {
     pty_.SendKeys({"C-c"});
   } else {
     ASSERT_EQ(::kill(pid, GetParam().signal_number), 0);
   }
   ASSERT_TRUE(WaitForFile(dir_ / "after.txt")) << GetParam().what;
-  EXPECT_EQ(ReadFile(dir_ / "after.txt"), ReadFile(dir_ / "before.txt")) << GetParam().what;
+  EXPECT_EQ(testing::ReadBytes(dir_ / "after.txt"), testing::ReadBytes(dir_ / "before.txt"))
+      << GetParam().what;
   ASSERT_TRUE(pty_.WaitForText("shell:"));
   const Screen screen = pty_.Capture();
   // The shell writes after the program in the terminal's own colours, at the start of the line
@@ -235,7 +236,7 @@ TEST_F(TerminalEndToEnd, AnUnknownTermIsDrawnWithAnsiSequences) {
   EXPECT_TRUE(menu.TextAt(5, 32, "A", 14));
   pty_.SendText("q");
   ASSERT_TRUE(pty_.WaitForText("status:0"));
-  EXPECT_EQ(ReadFile(dir_ / "err.txt"),
+  EXPECT_EQ(testing::ReadBytes(dir_ / "err.txt"),
             "cuebatch: TERM=no-such-terminal is not in the terminfo database; using built-in "
             "ANSI (ECMA-48) sequences\n");
 }

@@ -17,6 +17,7 @@
 #include "platform/terminal/terminal_view.h"
 #include "robustness/pty_program.h"
 #include "support/locales.h"
+#include "support/process.h"
 #include "support/vt_screen.h"
 
 namespace cuebatch::e2e {
@@ -100,12 +101,7 @@ class TerminalMatrix : public ::testing::TestWithParam<MatrixParam> {
            << (cell.underline ? " underlined" : "");
   }
 
-  std::string Store() const {
-    std::ifstream in(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  std::string Store() const { return testing::ReadBytes(dir_ / "DATA" / "VUDO.DAT"); }
 
   std::filesystem::path dir_;
   std::string term_;

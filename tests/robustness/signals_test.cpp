@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "robustness/child_process.h"
+#include "robustness/fault_tools.h"
 #include "robustness/pty_program.h"
 #include "support/test_platform.h"
 

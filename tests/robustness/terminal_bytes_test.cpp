@@ -3,7 +3,7 @@
 // control bytes are shown as their pictures, and the sequences hidden in a field are never sent.
 #include <string>
 
-#include "robustness/child_process.h"
+#include "robustness/fault_tools.h"
 #include "robustness/pty_program.h"
 #include "store/event_record.h"
 #include "support/test_platform.h"

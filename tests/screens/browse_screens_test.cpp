@@ -15,7 +15,7 @@
 #include "screens/screen_check.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
-#include "support/host_process.h"
+#include "support/process.h"
 #include "support/scratch.h"
 
 namespace cuebatch::testing {
