@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "robustness/fault_tools.h"
-#include "robustness/pty_program.h"
+#include "support/pty_process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -56,14 +56,14 @@ TEST_P(SignalTest, OnEachScreenRestoresTheTerminalAndKeepsTheStore) {
   for (const Place& place : kPlaces) {
     SCOPED_TRACE(std::string(place.screen) + ", " + ::strsignal(sig));
     WriteBytes(StorePath(), events);
-    PtyProgram program({CUEBATCH_BINARY, place.option}, dir_, kTerm);
+    PtyProcess program({CUEBATCH_BINARY, place.option}, dir_, kTerm);
     ASSERT_TRUE(program.started());
-    program.Settle();
+    program.ReadUntilIdle();
     program.Type(place.keys);
-    program.Settle();
+    program.ReadUntilIdle();
     ASSERT_TRUE(program.Running()) << "the program ended before the signal:\n" << program.output();
     ::kill(program.pid(), sig);
-    ASSERT_TRUE(program.WaitForEnd(5000)) << "the program did not end on the signal";
+    ASSERT_TRUE(program.WaitForEnd()) << "the program did not end on the signal";
 
     const termios before = program.modes_before();
     const termios after = program.Modes();

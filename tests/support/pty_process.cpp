@@ -1,12 +1,12 @@
-#include "robustness/pty_program.h"
+#include "support/pty_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <term.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,15 +18,11 @@ extern char** environ;
 namespace cuebatch::testing {
 namespace {
 
-double Now() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::filesystem::path& directory,
+PtyProcess::PtyProcess(const std::vector<std::string>& argv, const std::filesystem::path& directory,
                        const std::string& term, int window_rows, int window_columns,
                        const std::vector<std::string>& env) {
   winsize size{};
@@ -73,7 +69,7 @@ PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::filesyst
   }
 }
 
-PtyProgram::~PtyProgram() {
+PtyProcess::~PtyProcess() {
   if (pid_ > 0 && !exited_) {
     ::kill(pid_, SIGKILL);
     Reap(true);
@@ -82,13 +78,18 @@ PtyProgram::~PtyProgram() {
   if (slave_ >= 0) ::close(slave_);
 }
 
-termios PtyProgram::Modes() const {
+termios PtyProcess::Modes() const {
   termios now{};
   ::tcgetattr(slave_, &now);
   return now;
 }
 
-void PtyProgram::Type(const std::string& keys) {
+void PtyProcess::ShowOn(VtScreen& screen) {
+  screen_ = &screen;
+  screen.Feed(output_);
+}
+
+void PtyProcess::Type(std::string_view keys) {
   std::size_t done = 0;
   while (done < keys.size()) {
     const ssize_t n = ::write(master_, keys.data() + done, keys.size() - done);
@@ -98,24 +99,59 @@ void PtyProgram::Type(const std::string& keys) {
   }
 }
 
-std::string PtyProgram::Settle(int quiet_ms, int max_ms) {
-  std::string got;
-  const double end = Now() + max_ms / 1000.0;
-  while (Now() < end) {
-    pollfd fd{master_, POLLIN, 0};
-    const int ready = ::poll(&fd, 1, quiet_ms);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char buffer[65536];
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
+bool PtyProcess::ReadSome(int wait_ms) {
+  pollfd fd{master_, POLLIN, 0};
+  if (::poll(&fd, 1, wait_ms) <= 0) return false;
+  char buffer[65536];
+  const ssize_t n = ::read(master_, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  const std::string_view got(buffer, static_cast<std::size_t>(n));
   output_ += got;
-  return got;
+  if (screen_ != nullptr) screen_->Feed(got);
+  return true;
 }
 
-bool PtyProgram::Reap(bool block) {
+bool PtyProcess::ReadUntil(const std::function<bool()>& condition,
+                           std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    ReadSome(10);
+  }
+}
+
+bool PtyProcess::ReadUntilText(std::string_view text, std::size_t from,
+                               std::chrono::milliseconds timeout) {
+  return ReadUntil(
+      [&] { return from <= output_.size() && output_.find(text, from) != std::string::npos; },
+      timeout);
+}
+
+// Asleep in poll (where it waits for a key) with no typed byte left unread in the terminal.
+bool PtyProcess::WaitsForKey() const {
+  int unread = 0;
+  if (::ioctl(slave_, TIOCINQ, &unread) != 0 || unread != 0) return false;
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  const std::string stat = ReadBytes(proc + "/stat");
+  const std::size_t name_end = stat.rfind(") ");
+  if (name_end == std::string::npos || stat.compare(name_end + 2, 1, "S") != 0) return false;
+  // Where /proc does not tell what a process sleeps in, asleep has to do.
+  const std::string wchan = ReadBytes(proc + "/wchan");
+  return wchan.empty() || wchan == "0" || wchan.find("poll") != std::string::npos;
+}
+
+bool PtyProcess::ReadUntilIdle(std::chrono::milliseconds timeout) {
+  return ReadUntil(
+      [this] {
+        if (!Running()) return true;
+        // What it wrote before it began to wait may still be on its way through the terminal.
+        return WaitsForKey() && !ReadSome(20) && WaitsForKey();
+      },
+      timeout);
+}
+
+bool PtyProcess::Reap(bool block) {
   if (exited_) return true;
   int status = 0;
   pid_t got = 0;
@@ -129,17 +165,15 @@ bool PtyProgram::Reap(bool block) {
   return true;
 }
 
-bool PtyProgram::WaitForEnd(int max_ms) {
-  const double end = Now() + max_ms / 1000.0;
-  while (!Reap(false)) {
-    if (Now() > end) {
-      ::kill(pid_, SIGKILL);
-      Reap(true);
-      return false;
-    }
-    Settle(20, 20);
+bool PtyProcess::WaitForEnd(std::chrono::milliseconds timeout) {
+  if (!ReadUntil([this] { return Reap(false); }, timeout)) {
+    ::kill(pid_, SIGKILL);
+    Reap(true);
+    return false;
   }
-  Settle(20, 200);
+  // The last of what it wrote may still be on its way through the terminal.
+  while (ReadSome(20)) {
+  }
   return true;
 }
 
