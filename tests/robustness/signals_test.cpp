@@ -35,17 +35,6 @@ constexpr Place kPlaces[] = {
     {"entry form, typing a name", "-C", "AN abc"},
 };
 
-// The parameters of the last SGR sequence (ESC [ ... m) in the output, or "none".
-std::string LastSgr(const std::string& out) {
-  std::string last = "none";
-  for (std::size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
-    std::size_t j = i + 2;
-    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
-    if (j < out.size() && out[j] == 'm') last = out.substr(i + 2, j - i - 2);
-  }
-  return last;
-}
-
 class SignalTest : public Scenario, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalTest, OnEachScreenRestoresTheTerminalAndKeepsTheStore) {
@@ -58,6 +47,8 @@ TEST_P(SignalTest, OnEachScreenRestoresTheTerminalAndKeepsTheStore) {
     WriteBytes(StorePath(), events);
     PtyProcess program({CUEBATCH_BINARY, place.option}, dir_, kTerm);
     ASSERT_TRUE(program.started());
+    VtScreen screen(25, 80, true, Capability(kTerm, "acsc"), false);
+    program.ShowOn(screen);
     program.ReadUntilIdle();
     program.Type(place.keys);
     program.ReadUntilIdle();
@@ -77,8 +68,10 @@ TEST_P(SignalTest, OnEachScreenRestoresTheTerminalAndKeepsTheStore) {
                   out.rfind(cnorm) > out.rfind(civis))
           << "the cursor was left hidden";
     }
-    const std::string sgr = LastSgr(out);
-    EXPECT_TRUE(sgr == "none" || sgr.empty() || sgr == "0") << "colours left set: " << sgr;
+    const VtScreen::Cell& pen = screen.Pen();
+    EXPECT_TRUE(pen.fg == -1 && pen.bg == -1 && !pen.bold && !pen.underline)
+        << "colours left set: fg " << pen.fg << " bg " << pen.bg << (pen.bold ? " bold" : "")
+        << (pen.underline ? " underlined" : "");
     EXPECT_EQ(FileBytes(StorePath()), events);
   }
 }
