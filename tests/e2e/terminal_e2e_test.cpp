@@ -9,6 +9,7 @@
 
 #include "e2e/e2e_fixture.h"
 #include "e2e/pty_harness.h"
+#include "support/comspec_scripts.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::e2e {
@@ -81,12 +82,8 @@ TEST_F(TerminalEndToEnd, AWalkThroughTheMenuAndTheEntryFormAndBack) {
 }
 
 TEST_F(TerminalEndToEnd, WhatTheEventsWroteStaysOnTheScreen) {
-  const std::filesystem::path comspec = pty_.ScratchDir() / "command.sh";
-  {
-    std::ofstream script(comspec);
-    script << "#!/bin/sh\nprintf 'child says: %s\\n' \"$2\"\n";
-  }
-  std::filesystem::permissions(comspec, std::filesystem::perms::owner_all);
+  const std::filesystem::path comspec =
+      testing::WriteComspec(pty_.ScratchDir() / "command.sh", testing::kEchoingProcessorScript);
   {
     std::ofstream store(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
     store << testing::MakeRecord("First", "C:.", "hello", "world");
@@ -259,12 +256,8 @@ TEST_F(TerminalEndToEnd, ADumbTerminalTakesLinesButNoScreens) {
       {"-H with TERM=dumb", "TERM=dumb", "-H", 0, "-C      To configure the event file."},
       {"a run with TERM=dumb", "TERM=dumb", "", 0, "child says: HELLO WORLD"},
   };
-  const std::filesystem::path comspec = pty_.ScratchDir() / "command.sh";
-  {
-    std::ofstream script(comspec);
-    script << "#!/bin/sh\nprintf 'child says: %s\\n' \"$2\"\n";
-  }
-  std::filesystem::permissions(comspec, std::filesystem::perms::owner_all);
+  const std::filesystem::path comspec =
+      testing::WriteComspec(pty_.ScratchDir() / "command.sh", testing::kEchoingProcessorScript);
   {
     std::ofstream store(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
     store << testing::MakeRecord("First", "C:.", "hello", "world");

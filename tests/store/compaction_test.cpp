@@ -6,6 +6,7 @@
 
 #include "platform/record_file.h"
 #include "store/event_store.h"
+#include "support/comspec_scripts.h"
 #include "support/process.h"
 #include "support/test_platform.h"
 
@@ -16,30 +17,6 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kSwapLines = {"CD DATA", "DEL VUDO.DAT", "REN VUDO.TXT VUDO.DAT",
                                              "CD.."};
-
-// A command processor of the kind COMSPEC names, as a shell script: "/C" and one line, with DEL
-// and REN of one file by DOS's rules.
-// clang-format off
-constexpr const char* kScriptProcessor = R"sh(#!/bin/sh
-set -- $2
-case "$1" in
-  DEL) if [ ! -e "$2" ]; then echo "File not found"
-       elif [ -z "$(find "$2" -prune -perm /222)" ]; then echo "Access denied"
-       else rm -f -- "$2"; fi ;;
-  REN) if [ -e "$2" ] && [ ! -e "$3" ]; then mv -- "$2" "$3"
-       else echo "Duplicate file name or file not found"; fi ;;
-  *) echo "Bad command or file name" ;;
-esac
-)sh";
-// The same, but one that has no REN.
-constexpr const char* kProcessorWithoutRen = R"sh(#!/bin/sh
-set -- $2
-case "$1" in
-  DEL) rm -f -- "$2" ;;
-  *) echo "Bad command or file name" ;;
-esac
-)sh";
-// clang-format on
 
 // Record i of a test store: 234 bytes that differ from every other record's, NULs and all, with
 // whatever Active value they happen to make. Bytes 100 to 103 hold i.
@@ -108,10 +85,7 @@ class CompactionTest : public Scenario {
 #ifndef _WIN32
   // COMSPEC names a script processor, which runs for real.
   void UseScriptProcessor(const char* script) {
-    const fs::path path = dir_ / "comspec.sh";
-    WriteBytes(path, script);
-    fs::permissions(path, fs::perms::owner_all);
-    ::setenv("COMSPEC", path.c_str(), 1);
+    UseComspec(dir_, script);
     host_.on_spawn = RealSpawn;
   }
 #endif
@@ -146,7 +120,7 @@ class CompactionThroughProcessorTest : public CompactionTest,
   void SetUp() override {
     CompactionTest::SetUp();
 #ifndef _WIN32
-    if (GetParam() == Processor::kScript) UseScriptProcessor(kScriptProcessor);
+    if (GetParam() == Processor::kScript) UseScriptProcessor(kDosProcessorScript);
 #endif
   }
   // Until the program's command processor does DEL and REN itself, it hands them to the host
@@ -293,7 +267,7 @@ TEST_F(CompactionTest, NumberOutsideTheStoreChangesNothing) {
 // A script processor: POSIX.
 #ifndef _WIN32
 TEST_F(CompactionTest, RenameThatFailsAfterTheDeletionIsDoneByTheProgram) {
-  UseScriptProcessor(kProcessorWithoutRen);
+  UseScriptProcessor(kProcessorWithoutRenScript);
   OpenStoreOf(4);
   ASSERT_EQ(Compact(2), -1);
   EXPECT_EQ(host_.command_lines, kSwapLines);
