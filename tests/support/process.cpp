@@ -92,21 +92,6 @@ class DirectoryForEveryone {
   std::string why_not_;
 };
 
-// This process's environment with options.env set on top of it.
-std::vector<std::string> Environment(const ChildOptions& options) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry = *e;
-    bool replaced = false;
-    for (const auto& [name, value] : options.env) {
-      if (entry.substr(0, name.size() + 1) == name + "=") replaced = true;
-    }
-    if (!replaced) env.emplace_back(entry);
-  }
-  for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
-  return env;
-}
-
 struct Launched {
   pid_t pid = -1;
   int input = -1;   // the child's standard input
@@ -134,7 +119,9 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  std::vector<std::string> env_storage = Environment(options);
+  std::vector<std::string> set;
+  for (const auto& [name, value] : options.env) set.push_back(name + "=" + value);
+  std::vector<std::string> env_storage = ChildEnvironment(set);
   std::vector<char*> envp;
   for (std::string& e : env_storage) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -158,16 +145,42 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
   return {pid, in_pipe[1], out_pipe[0]};
 }
 
-// Waits for pid and fills in how it ended.
-void Reap(pid_t pid, ChildRun& run) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+}  // namespace
+
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& set,
+                                          const std::vector<std::string>& unset) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  const auto drop = [&env](const std::string& name) {
+    std::erase_if(env, [&name](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+  };
+  for (const std::string& name : unset) drop(name);
+  for (const std::string& entry : set) {
+    drop(entry.substr(0, entry.find('=')));
+    env.push_back(entry);
   }
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return env;
 }
 
-}  // namespace
+bool ReapChild(pid_t pid, bool block, ChildRun& run) {
+  int status = 0;
+  pid_t got = 0;
+  do {
+    got = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got != pid) return false;
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return true;
+}
+
+std::string ReadReady(int fd, int wait_ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, wait_ms) <= 0) return "";
+  char buffer[65536];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
+}
 
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options) {
   const Launched child = Launch(argv, options);
@@ -205,7 +218,7 @@ ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& opti
   }
   if (input_open) ::close(child.input);
   ::close(child.output);
-  Reap(child.pid, run);
+  ReapChild(child.pid, true, run);
   return run;
 }
 
@@ -250,19 +263,15 @@ int PipedChild::Finish() {
   while (ReadSome(20'000)) {
   }
   ChildRun run;
-  Reap(pid_, run);
+  ReapChild(pid_, true, run);
   ended_ = true;
   return run.exit_code;
 }
 
 bool PipedChild::ReadSome(int timeout_ms) {
-  pollfd p{output_, POLLIN, 0};
-  if (::poll(&p, 1, timeout_ms) <= 0) return false;
-  char buffer[4096];
-  const ssize_t n = ::read(output_, buffer, sizeof buffer);
-  if (n <= 0) return false;
-  output_text_.append(buffer, static_cast<std::size_t>(n));
-  return true;
+  const std::string got = ReadReady(output_, timeout_ms);
+  output_text_ += got;
+  return !got.empty();
 }
 
 SpawnResult RealSpawn(const std::vector<std::string>& argv) {
@@ -273,9 +282,8 @@ SpawnResult RealSpawn(const std::vector<std::string>& argv) {
   const int error = ::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
   if (error == ENOENT) return SpawnResult::kNotFound;
   if (error != 0) return SpawnResult::kNotStartable;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  ChildRun ignored;
+  ReapChild(pid, true, ignored);
   return SpawnResult::kRan;
 }
 

@@ -79,6 +79,15 @@ class PipedChild {
   std::string output_text_;
 };
 
+// This process's environment with set put on top of it ("NAME=value" entries; a later one of a
+// name replaces an earlier) and the names in unset taken out.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& set,
+                                          const std::vector<std::string>& unset = {});
+// Whether pid has ended (waited for when block is true), and then how, in run.
+bool ReapChild(pid_t pid, bool block, ChildRun& run);
+// What fd has to read within wait_ms, in one read; "" when nothing came or it has ended.
+std::string ReadReady(int fd, int wait_ms);
+
 // Starts argv[0] with argv and waits for it, as the real host does.
 SpawnResult RealSpawn(const std::vector<std::string>& argv);
 

@@ -1,19 +1,15 @@
 #include "support/pty_process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <term.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-extern char** environ;
 
 namespace cuebatch::testing {
 namespace {
@@ -32,22 +28,12 @@ PtyProcess::PtyProcess(const std::vector<std::string>& argv, const std::filesyst
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
   ::tcgetattr(slave_, &before_);
-  std::vector<std::string> env_storage;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("TERM=", 0) != 0 && entry.rfind("COMSPEC=", 0) != 0 &&
-        entry.rfind("LC_ALL=", 0) != 0) {
-      env_storage.push_back(entry);
-    }
-  }
-  env_storage.push_back("TERM=" + term);
-  env_storage.emplace_back("LC_ALL=C.UTF-8");  // the glyphs the tests look for are UTF-8
-  for (const std::string& e : env) {
-    const std::string name = e.substr(0, e.find('=') + 1);
-    std::erase_if(env_storage, [&name](const std::string& s) { return s.rfind(name, 0) == 0; });
-    env_storage.push_back(e);
-  }
-  env_storage.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  // The glyphs the tests look for are UTF-8.
+  std::vector<std::string> set = {"TERM=" + term, "LC_ALL=C.UTF-8"};
+  set.insert(set.end(), env.begin(), env.end());
+  std::vector<std::string> env_storage = ChildEnvironment(set, {"COMSPEC"});
+  if (std::getenv("ASAN_OPTIONS") == nullptr)
+    env_storage.emplace_back("ASAN_OPTIONS=detect_leaks=0");
   std::vector<char*> envp;
   for (std::string& e : env_storage) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -100,15 +86,10 @@ void PtyProcess::Type(std::string_view keys) {
 }
 
 bool PtyProcess::ReadSome(int wait_ms) {
-  pollfd fd{master_, POLLIN, 0};
-  if (::poll(&fd, 1, wait_ms) <= 0) return false;
-  char buffer[65536];
-  const ssize_t n = ::read(master_, buffer, sizeof buffer);
-  if (n <= 0) return false;
-  const std::string_view got(buffer, static_cast<std::size_t>(n));
+  const std::string got = ReadReady(master_, wait_ms);
   output_ += got;
   if (screen_ != nullptr) screen_->Feed(got);
-  return true;
+  return !got.empty();
 }
 
 bool PtyProcess::ReadUntil(const std::function<bool()>& condition,
@@ -153,15 +134,11 @@ bool PtyProcess::ReadUntilIdle(std::chrono::milliseconds timeout) {
 
 bool PtyProcess::Reap(bool block) {
   if (exited_) return true;
-  int status = 0;
-  pid_t got = 0;
-  do {
-    got = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
-  } while (got < 0 && errno == EINTR);
-  if (got != pid_) return false;
+  ChildRun run;
+  if (!ReapChild(pid_, block, run)) return false;
   exited_ = true;
-  if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
+  exit_code_ = run.exit_code;
+  signal_ = run.signal;
   return true;
 }
 
