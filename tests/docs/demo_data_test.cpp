@@ -52,15 +52,13 @@ const fs::path kDemoStore = kSourceDir / "demo" / "DATA" / "VUDO.DAT";
 
 TEST(DemoDataTest, IsWhatTheScriptWrites) {
   if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
-  char pattern[] = "/tmp/cuebatch-demo-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  const fs::path output = fs::path(made) / "VUDO.DAT";
+  const ScratchDirectory scratch("cuebatch-demo");
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path output = scratch.path() / "VUDO.DAT";
   const ChildRun result = RunShellCommand(ShellQuote(kSourceDir / "scripts" / "make-demo-data") +
                                           " " + ShellQuote(output) + " 2>&1");
   EXPECT_EQ(result.exit_code, 0) << result.output;
   EXPECT_EQ(ReadBytes(output), ReadBytes(kDemoStore));
-  fs::remove_all(made);
 }
 
 using DemoStoreTest = Scenario;
@@ -112,10 +110,9 @@ TEST_F(DemoStoreTest, ARunPassesTheActiveEventsCommandLines) {
 }
 
 TEST(DemoRunTest, TheActiveEventsRunOnThisMachine) {
-  char pattern[] = "/tmp/cuebatch-demo-run-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  const fs::path work = made;
+  const ScratchDirectory scratch("cuebatch-demo-run");
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path& work = scratch.path();
   fs::copy(kSourceDir / "demo", work, fs::copy_options::recursive);
   // As from cron: no terminal, the built-in command processor, the C locale.
   const ChildRun run = RunShellCommand("cd " + ShellQuote(work) + " && env -u COMSPEC LC_ALL=C " +
@@ -131,7 +128,6 @@ TEST(DemoRunTest, TheActiveEventsRunOnThisMachine) {
   EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
   // A run changes nothing in the data file.
   EXPECT_EQ(ReadBytes(work / "DATA" / "VUDO.DAT"), ReadBytes(kDemoStore));
-  fs::remove_all(work);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/process.h"
+#include "support/scratch.h"
 
 namespace cuebatch::testing {
 
@@ -22,24 +23,5 @@ inline ChildRun RunShellCommand(const std::string& command) {
 inline bool HaveProgram(const std::string& name) {
   return RunShellCommand("command -v " + name + " >/dev/null 2>&1").exit_code == 0;
 }
-
-// A fresh directory under /tmp, removed with everything in it at the end of the test.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    char pattern[] = "/tmp/cuebatch-docs-XXXXXX";
-    if (const char* made = ::mkdtemp(pattern)) path_ = made;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace cuebatch::testing

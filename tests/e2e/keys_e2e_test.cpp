@@ -7,13 +7,14 @@
 #include <string>
 
 #include "support/pty_process.h"
+#include "support/scratch.h"
 
 namespace cuebatch::e2e {
 namespace {
 
 TEST(KeysEndToEnd, EscAndTheLetterAfterItInOneWriteAreBothKeys) {
-  char pattern[] = "/tmp/cuebatch-keys-XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const testing::ScratchDirectory scratch("cuebatch-keys");
+  const std::filesystem::path& dir = scratch.path();
   std::filesystem::create_directory(dir / "DATA");
   testing::PtyProcess program({CUEBATCH_BINARY, "-C"}, dir, "tmux-256color");
   ASSERT_TRUE(program.started());
@@ -37,7 +38,6 @@ TEST(KeysEndToEnd, EscAndTheLetterAfterItInOneWriteAreBothKeys) {
   const std::string store = testing::ReadBytes(dir / "DATA" / "VUDO.DAT");
   ASSERT_EQ(store.size(), 234u);
   EXPECT_EQ(store.substr(22, 6), "World ");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "support/pty_process.h"
+#include "support/scratch.h"
 
 namespace cuebatch::e2e {
 namespace {
 
 TEST(SuspendEndToEnd, CtrlZHandsTheTerminalBackAndFgRepaintsTheScreenWhole) {
-  char pattern[] = "/tmp/cuebatch-suspend-XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const testing::ScratchDirectory scratch("cuebatch-suspend");
+  const std::filesystem::path& dir = scratch.path();
   std::filesystem::create_directory(dir / "DATA");
   // The shell notes the terminal's modes once the job has stopped, then continues it.
   const std::string script =
@@ -55,7 +56,6 @@ TEST(SuspendEndToEnd, CtrlZHandsTheTerminalBackAndFgRepaintsTheScreenWhole) {
   ASSERT_TRUE(program.WaitForEnd());
   EXPECT_NE(program.output().find("status:0", before_fg), std::string::npos);
   EXPECT_EQ(program.exit_code(), 0);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

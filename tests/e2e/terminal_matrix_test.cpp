@@ -15,8 +15,9 @@
 
 #include "platform/posix/terminfo.h"
 #include "platform/terminal/terminal_view.h"
-#include "support/pty_process.h"
 #include "support/locales.h"
+#include "support/pty_process.h"
+#include "support/scratch.h"
 
 namespace cuebatch::e2e {
 namespace {
@@ -38,8 +39,6 @@ using MatrixParam = std::tuple<const char*, Size, Locale>;
 class TerminalMatrix : public ::testing::TestWithParam<MatrixParam> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/cuebatch-matrix-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
     std::filesystem::create_directory(dir_ / "DATA");
     term_ = std::get<0>(GetParam());
     size_ = std::get<1>(GetParam());
@@ -60,7 +59,6 @@ class TerminalMatrix : public ::testing::TestWithParam<MatrixParam> {
       caps_ = AnsiTerminalCaps();
     }
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // A key as this terminal sends it: its terminfo sequence, or the common one.
   std::string Key(const char* name, const char* common) const {
@@ -88,7 +86,8 @@ class TerminalMatrix : public ::testing::TestWithParam<MatrixParam> {
 
   std::string Store() const { return testing::ReadBytes(dir_ / "DATA" / "VUDO.DAT"); }
 
-  std::filesystem::path dir_;
+  const testing::ScratchDirectory scratch_{"cuebatch-matrix"};
+  const std::filesystem::path& dir_ = scratch_.path();
   std::string term_;
   Size size_{};
   Locale locale_ = Locale::kUtf8;

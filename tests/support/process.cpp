@@ -256,11 +256,22 @@ bool PipedChild::WaitFor(std::string_view text, std::chrono::milliseconds limit)
   return true;
 }
 
-int PipedChild::Finish() {
+int PipedChild::Finish(bool keep_input, std::chrono::milliseconds limit) {
   if (pid_ < 0) return -1;
-  ::close(input_);
-  input_ = -1;
-  while (ReadSome(20'000)) {
+  if (!keep_input) {
+    ::close(input_);
+    input_ = -1;
+  }
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(pid_, SIGKILL);
+      break;
+    }
+    pollfd p{output_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) > 0 && !ReadSome(0)) break;
   }
   ChildRun run;
   ReapChild(pid_, true, run);

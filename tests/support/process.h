@@ -65,8 +65,10 @@ class PipedChild {
   // Reads until text has come (true) or the time is up (false).
   bool WaitFor(std::string_view text,
                std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
-  // Closes the input, reads to the end and returns the exit code (-1 after a signal).
-  int Finish();
+  // Closes the input (unless keep_input), reads to the end and returns the exit code: -1 after
+  // a signal, or when the program had not ended within limit (it is then killed).
+  int Finish(bool keep_input = false,
+             std::chrono::milliseconds limit = std::chrono::milliseconds(60000));
   const std::string& output() const { return output_text_; }
 
  private:
