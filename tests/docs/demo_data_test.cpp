@@ -52,21 +52,19 @@ const fs::path kDemoStore = kSourceDir / "demo" / "DATA" / "VUDO.DAT";
 
 TEST(DemoDataTest, IsWhatTheScriptWrites) {
   if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
-  char pattern[] = "/tmp/cuebatch-demo-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  const fs::path output = fs::path(made) / "VUDO.DAT";
-  const CommandResult result = RunShellCommand(Quoted(kSourceDir / "scripts" / "make-demo-data") +
-                                               " " + Quoted(output) + " 2>&1");
+  const ScratchDirectory scratch("cuebatch-demo");
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path output = scratch.path() / "VUDO.DAT";
+  const ChildRun result = RunShellCommand(ShellQuote(kSourceDir / "scripts" / "make-demo-data") +
+                                          " " + ShellQuote(output) + " 2>&1");
   EXPECT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_EQ(ReadFile(output), ReadFile(kDemoStore));
-  fs::remove_all(made);
+  EXPECT_EQ(ReadBytes(output), ReadBytes(kDemoStore));
 }
 
 using DemoStoreTest = Scenario;
 
 TEST_F(DemoStoreTest, EveryRecordIsACompleteEvent) {
-  const std::string bytes = ReadFile(kDemoStore);
+  const std::string bytes = ReadBytes(kDemoStore);
   ASSERT_FALSE(bytes.empty());
   ASSERT_EQ(bytes.size() % kEventRecordLength, 0u) << "no partial record";
   WriteStore(bytes);
@@ -101,7 +99,7 @@ TEST_F(DemoStoreTest, EveryRecordIsACompleteEvent) {
 }
 
 TEST_F(DemoStoreTest, ARunPassesTheActiveEventsCommandLines) {
-  WriteStore(ReadFile(kDemoStore));
+  WriteStore(ReadBytes(kDemoStore));
   EXPECT_EQ(RunMain({}), 0);
   // Active events in file order; the inactive Calendar and Uptime are passed by.
   const std::vector<std::string> expected = {
@@ -112,14 +110,13 @@ TEST_F(DemoStoreTest, ARunPassesTheActiveEventsCommandLines) {
 }
 
 TEST(DemoRunTest, TheActiveEventsRunOnThisMachine) {
-  char pattern[] = "/tmp/cuebatch-demo-run-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  const fs::path work = made;
+  const ScratchDirectory scratch("cuebatch-demo-run");
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path& work = scratch.path();
   fs::copy(kSourceDir / "demo", work, fs::copy_options::recursive);
   // As from cron: no terminal, the built-in command processor, the C locale.
-  const CommandResult run = RunShellCommand("cd " + Quoted(work) + " && env -u COMSPEC LC_ALL=C " +
-                                            Quoted(CUEBATCH_BINARY) + " </dev/null 2>&1");
+  const ChildRun run = RunShellCommand("cd " + ShellQuote(work) + " && env -u COMSPEC LC_ALL=C " +
+                                       ShellQuote(CUEBATCH_BINARY) + " </dev/null 2>&1");
   EXPECT_EQ(run.exit_code, 0) << run.output;
   // df -H and who -H print their column headings; date prints the year.
   EXPECT_NE(run.output.find("Filesystem"), std::string::npos) << run.output;
@@ -130,8 +127,7 @@ TEST(DemoRunTest, TheActiveEventsRunOnThisMachine) {
   EXPECT_NE(run.output.find(std::to_string(local.tm_year + 1900)), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
   // A run changes nothing in the data file.
-  EXPECT_EQ(ReadFile(work / "DATA" / "VUDO.DAT"), ReadFile(kDemoStore));
-  fs::remove_all(work);
+  EXPECT_EQ(ReadBytes(work / "DATA" / "VUDO.DAT"), ReadBytes(kDemoStore));
 }
 
 }  // namespace

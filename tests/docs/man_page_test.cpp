@@ -23,14 +23,14 @@ TEST(ManPageTest, RendersWithoutWarningsAtUsualWidths) {
     GTEST_SKIP() << "groff is not installed (scripts/install-deps adds it)";
   // Warnings go to the pipe, the page itself to /dev/null.
   for (const char* width : {"", "-rLL=70n -rLT=70n", "-rLL=80n -rLT=80n", "-rLL=132n -rLT=132n"}) {
-    const CommandResult result = RunShellCommand("groff -t -ww -man -Tutf8 " + std::string(width) +
-                                                 " " + Quoted(kManPage) + " 2>&1 >/dev/null");
+    const ChildRun result = RunShellCommand("groff -t -ww -man -Tutf8 " + std::string(width) + " " +
+                                            ShellQuote(kManPage) + " 2>&1 >/dev/null");
     EXPECT_EQ(result.exit_code, 0) << width;
     EXPECT_EQ(result.output, "") << width;
   }
   if (HaveProgram("man")) {
-    const CommandResult result =
-        RunShellCommand("MANWIDTH=80 man --warnings -l " + Quoted(kManPage) + " 2>&1 >/dev/null");
+    const ChildRun result = RunShellCommand("MANWIDTH=80 man --warnings -l " +
+                                            ShellQuote(kManPage) + " 2>&1 >/dev/null");
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.output, "");
   }
@@ -39,8 +39,8 @@ TEST(ManPageTest, RendersWithoutWarningsAtUsualWidths) {
 TEST(ManPageTest, RendersEverySectionAsText) {
   if (!HaveProgram("groff"))
     GTEST_SKIP() << "groff is not installed (scripts/install-deps adds it)";
-  const CommandResult result =
-      RunShellCommand("groff -t -man -Tascii -P-cbou " + Quoted(kManPage) + " 2>/dev/null");
+  const ChildRun result =
+      RunShellCommand("groff -t -man -Tascii -P-cbou " + ShellQuote(kManPage) + " 2>/dev/null");
   ASSERT_EQ(result.exit_code, 0);
   for (const char* heading :
        {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SCREENS", "RUNNING AN EVENT",
@@ -56,7 +56,7 @@ TEST(ManPageTest, RendersEverySectionAsText) {
 }
 
 TEST(ManPageTest, TitleCarriesTheProgramsVersion) {
-  const std::string page = ReadFile(kManPage);
+  const std::string page = ReadBytes(kManPage);
   const std::size_t title = page.find("\n.TH CUEBATCH 1 ");
   ASSERT_NE(title, std::string::npos);
   const std::string line = page.substr(title + 1, page.find('\n', title + 1) - title - 1);
@@ -67,21 +67,21 @@ TEST(ManPageTest, InstallPlacesTheProgramAndThePage) {
   const ScratchDirectory prefix;
   ASSERT_FALSE(prefix.path().empty());
   const fs::path build = fs::path(CUEBATCH_BINARY).parent_path();
-  const CommandResult install = RunShellCommand("cmake --install " + Quoted(build) + " --prefix " +
-                                                Quoted(prefix.path()) + " 2>&1");
+  const ChildRun install = RunShellCommand("cmake --install " + ShellQuote(build) + " --prefix " +
+                                           ShellQuote(prefix.path()) + " 2>&1");
   ASSERT_EQ(install.exit_code, 0) << install.output;
 
   const fs::path page = prefix.path() / "share" / "man" / "man1" / "cuebatch.1";
   ASSERT_TRUE(fs::exists(page));
-  EXPECT_EQ(ReadFile(page), ReadFile(kManPage));
+  EXPECT_EQ(ReadBytes(page), ReadBytes(kManPage));
 
   const fs::path program = prefix.path() / "bin" / "cuebatch";
   ASSERT_TRUE(fs::exists(program));
   // The installed program runs: its help screen, in a directory that holds DATA.
   const ScratchDirectory work;
   fs::create_directory(work.path() / "DATA");
-  const CommandResult help = RunShellCommand("cd " + Quoted(work.path()) + " && " +
-                                             Quoted(program) + " -H </dev/null 2>&1");
+  const ChildRun help = RunShellCommand("cd " + ShellQuote(work.path()) + " && " +
+                                        ShellQuote(program) + " -H </dev/null 2>&1");
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.output.find("Cuebatch Version 2.10"), std::string::npos) << help.output;
   EXPECT_TRUE(fs::exists(work.path() / "DATA" / "VUDO.DAT"));

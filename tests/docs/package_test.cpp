@@ -37,16 +37,16 @@ TEST(PackageTest, DebianPackageHoldsTheProgramAndItsPage) {
   const ScratchDirectory out;
   ASSERT_FALSE(out.path().empty());
   const fs::path build = fs::path(CUEBATCH_BINARY).parent_path();
-  const CommandResult pack =
-      RunShellCommand("cd " + Quoted(build) + " && " + Quoted(CUEBATCH_CPACK) + " -G DEB -B " +
-                      Quoted(out.path()) + " 2>&1");
+  const ChildRun pack =
+      RunShellCommand("cd " + ShellQuote(build) + " && " + ShellQuote(CUEBATCH_CPACK) +
+                      " -G DEB -B " + ShellQuote(out.path()) + " 2>&1");
   ASSERT_EQ(pack.exit_code, 0) << pack.output;
   const std::string arch = RunShellCommand("dpkg --print-architecture").output;
   const fs::path deb =
       out.path() / ("cuebatch_" CUEBATCH_VERSION "_" + arch.substr(0, arch.find('\n')) + ".deb");
   ASSERT_TRUE(fs::exists(deb)) << pack.output;
 
-  const CommandResult listing = RunShellCommand("dpkg-deb -c " + Quoted(deb) + " 2>&1");
+  const ChildRun listing = RunShellCommand("dpkg-deb -c " + ShellQuote(deb) + " 2>&1");
   ASSERT_EQ(listing.exit_code, 0) << listing.output;
   const std::map<std::string, std::string> files = Contents(listing.output);
   const std::map<std::string, std::string> expected_files = {
@@ -71,22 +71,23 @@ TEST(PackageTest, DebianPackageHoldsTheProgramAndItsPage) {
       {"Depends", "libtinfo"}, {"Description", "launcher"},   {"Maintainer", "<"},
   };
   for (const auto& f : fields) {
-    const CommandResult value =
-        RunShellCommand("dpkg-deb -f " + Quoted(deb) + " " + f.field + " 2>&1");
+    const ChildRun value =
+        RunShellCommand("dpkg-deb -f " + ShellQuote(deb) + " " + f.field + " 2>&1");
     EXPECT_EQ(value.exit_code, 0) << value.output;
     EXPECT_NE(value.output.find(f.holds), std::string::npos) << f.field << ": " << value.output;
   }
 
   // What it unpacks runs, and the page is the one in doc/.
   const fs::path root = out.path() / "root";
-  ASSERT_EQ(RunShellCommand("dpkg-deb -x " + Quoted(deb) + " " + Quoted(root)).exit_code, 0);
-  const CommandResult version =
-      RunShellCommand(Quoted(root / "usr" / "bin" / "cuebatch") + " --version </dev/null 2>&1");
+  ASSERT_EQ(RunShellCommand("dpkg-deb -x " + ShellQuote(deb) + " " + ShellQuote(root)).exit_code,
+            0);
+  const ChildRun version =
+      RunShellCommand(ShellQuote(root / "usr" / "bin" / "cuebatch") + " --version </dev/null 2>&1");
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output.substr(0, version.output.find('\n')),
             "Cuebatch Version " CUEBATCH_VERSION);
-  EXPECT_EQ(ReadFile(root / "usr" / "share" / "man" / "man1" / "cuebatch.1"),
-            ReadFile(fs::path(CUEBATCH_SOURCE_DIR) / "doc" / "cuebatch.1"));
+  EXPECT_EQ(ReadBytes(root / "usr" / "share" / "man" / "man1" / "cuebatch.1"),
+            ReadBytes(fs::path(CUEBATCH_SOURCE_DIR) / "doc" / "cuebatch.1"));
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "e2e/pty_harness.h"
@@ -18,17 +16,11 @@ class TerminalEndToEnd : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "DATA");
   }
 
-  static std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-
   // Waits for a file that a shell command writes.
   bool WaitForFile(const std::filesystem::path& path) {
-    return pty_.WaitFor(
-        [&](const Screen&) { return std::filesystem::exists(path) && !ReadFile(path).empty(); });
+    return pty_.WaitFor([&](const Screen&) {
+      return std::filesystem::exists(path) && !testing::ReadBytes(path).empty();
+    });
   }
 
   PtyHarness pty_;

@@ -3,35 +3,26 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "robustness/pty_program.h"
-#include "support/vt_screen.h"
+#include "support/pty_process.h"
+#include "support/scratch.h"
 
 namespace cuebatch::e2e {
 namespace {
 
 TEST(KeysEndToEnd, EscAndTheLetterAfterItInOneWriteAreBothKeys) {
-  char pattern[] = "/tmp/cuebatch-keys-XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const testing::ScratchDirectory scratch("cuebatch-keys");
+  const std::filesystem::path& dir = scratch.path();
   std::filesystem::create_directory(dir / "DATA");
-  testing::PtyProgram program({CUEBATCH_BINARY, "-C"}, dir, "tmux-256color");
+  testing::PtyProcess program({CUEBATCH_BINARY, "-C"}, dir, "tmux-256color");
   ASSERT_TRUE(program.started());
   testing::VtScreen screen(25, 80, true, testing::Capability("tmux-256color", "acsc"), false);
-  std::size_t fed = 0;
+  program.ShowOn(screen);
   const auto wait_for = [&](int row, int column, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      program.Settle(20, 100);
-      screen.Feed(std::string_view(program.output()).substr(fed));
-      fed = program.output().size();
-      if (screen.Text(row, column, static_cast<int>(text.size())) == text) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-    }
+    return program.ReadUntil(
+        [&] { return screen.Text(row, column, static_cast<int>(text.size())) == text; });
   };
   ASSERT_TRUE(wait_for(14, 27, "Please Enter Selection :")) << screen.Dump();
   program.Type("a");
@@ -42,14 +33,11 @@ TEST(KeysEndToEnd, EscAndTheLetterAfterItInOneWriteAreBothKeys) {
   program.Type("\x1bWorld\r");
   ASSERT_TRUE(wait_for(7, 18, "World ")) << screen.Dump();
   program.Type("pC:\\X\rfPROG\rqq");
-  ASSERT_TRUE(program.WaitForEnd(10000));
+  ASSERT_TRUE(program.WaitForEnd());
   EXPECT_EQ(program.exit_code(), 0);
-  std::ifstream in(dir / "DATA" / "VUDO.DAT", std::ios::binary);
-  std::ostringstream store;
-  store << in.rdbuf();
-  ASSERT_EQ(store.str().size(), 234u);
-  EXPECT_EQ(store.str().substr(22, 6), "World ");
-  std::filesystem::remove_all(dir);
+  const std::string store = testing::ReadBytes(dir / "DATA" / "VUDO.DAT");
+  ASSERT_EQ(store.size(), 234u);
+  EXPECT_EQ(store.substr(22, 6), "World ");
 }
 
 }  // namespace

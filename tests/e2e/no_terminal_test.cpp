@@ -1,12 +1,6 @@
 // The built program with no terminal: output to a pipe (as under cron) carries no control
 // sequence, keys come from standard input's bytes, the end of input ends the program, and
 // nothing waits for a key that cannot come.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +10,8 @@
 
 #include "e2e/pty_harness.h"
 #include "support/locales.h"
+#include "support/process.h"
+#include "support/scratch.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::e2e {
@@ -31,62 +27,24 @@ struct Outcome {
 Outcome RunPiped(const std::filesystem::path& dir, const std::vector<std::string>& args,
                  const std::string& input, bool keep_open = false,
                  const std::vector<std::string>& env = {"LC_ALL=C.UTF-8"}) {
-  int in[2];
-  int out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(out[1], STDERR_FILENO);
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(CUEBATCH_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::setenv("TERM", "xterm-256color", 1);
-    for (const std::string& e : env) {
-      const auto equals = e.find('=');
-      ::setenv(e.substr(0, equals).c_str(), e.substr(equals + 1).c_str(), 1);
-    }
-    ::execv(CUEBATCH_BINARY, argv.data());
-    ::_exit(127);
+  std::vector<std::string> argv{CUEBATCH_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::pair<std::string, std::string>> settings{{"TERM", "xterm-256color"}};
+  for (const std::string& e : env) {
+    const auto equals = e.find('=');
+    settings.emplace_back(e.substr(0, equals), e.substr(equals + 1));
   }
-  ::close(in[0]);
-  ::close(out[1]);
-  [[maybe_unused]] const ssize_t fed = ::write(in[1], input.data(), input.size());
-  if (!keep_open) ::close(in[1]);
-  Outcome outcome;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    pollfd p{out[0], POLLIN, 0};
-    if (::poll(&p, 1, 100) > 0) {
-      char buffer[4096];
-      const ssize_t got = ::read(out[0], buffer, sizeof buffer);
-      if (got <= 0) break;
-      outcome.output.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      break;
-    }
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (keep_open) ::close(in[1]);
-  ::close(out[0]);
-  if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
-  return outcome;
+  testing::PipedChild program(argv, dir, settings);
+  program.Type(input);
+  const int exit_status = program.Finish(keep_open, std::chrono::seconds(20));
+  return {program.output(), exit_status};
 }
 
 class NoTerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/cuebatch-notty-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    std::filesystem::create_directory(dir_ / "DATA");
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  void SetUp() override { std::filesystem::create_directory(dir_ / "DATA"); }
+  const testing::ScratchDirectory scratch_{"cuebatch-notty"};
+  const std::filesystem::path& dir_ = scratch_.path();
 };
 
 TEST_F(NoTerminal, TheHelpStreamsAsLinesOfText) {

@@ -1,114 +1,22 @@
 #include "e2e/pty_harness.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "platform/terminal/terminal_view.h"
+#include "support/process.h"
+#include "support/vt_screen.h"
 
 namespace cuebatch::e2e {
 namespace {
 
-// DOS colour of an ANSI colour number: the red and blue bits change places both ways.
-int DosColor(int ansi) {
-  return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2) | (ansi & 8);
-}
-
-// Runs argv and returns what it wrote on standard output.
-std::string RunProgram(const std::vector<std::string>& argv, int* status_out) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return "";
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  std::string text;
-  if (error == 0) {
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-      if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  ::close(out[0]);
-  int status = -1;
-  if (error == 0) {
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  if (status_out != nullptr) *status_out = status;
-  return text;
-}
-
-// Applies one SGR sequence's parameters to a cell's attributes.
-void ApplySgr(const std::string& parameters, ScreenCell& pen) {
-  std::vector<int> values;
-  std::stringstream stream(parameters);
-  std::string item;
-  while (std::getline(stream, item, ';')) values.push_back(item.empty() ? 0 : std::stoi(item));
-  if (values.empty()) values.push_back(0);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const int v = values[i];
-    if (v == 0) {
-      pen = ScreenCell{};
-    } else if (v == 1) {
-      pen.bold = true;
-    } else if (v == 22) {
-      pen.bold = false;
-    } else if (v >= 30 && v <= 37) {
-      pen.fg = DosColor(v - 30);
-    } else if (v >= 90 && v <= 97) {
-      pen.fg = DosColor(v - 90 + 8);
-    } else if (v == 39) {
-      pen.fg = -1;
-    } else if (v >= 40 && v <= 47) {
-      pen.bg = DosColor(v - 40);
-    } else if (v >= 100 && v <= 107) {
-      pen.bg = DosColor(v - 100 + 8);
-    } else if (v == 49) {
-      pen.bg = -1;
-    } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
-      const int n = values[i + 2];
-      (v == 38 ? pen.fg : pen.bg) = n < 16 ? DosColor(n) : 100 + n;
-      i += 2;
-    }
-  }
-}
-
-// One line of capture-pane -e output as cells.
-std::vector<ScreenCell> ParseLine(const std::string& line, ScreenCell& pen) {
-  std::vector<ScreenCell> cells;
-  for (std::size_t i = 0; i < line.size();) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    if (b == 0x1B && i + 1 < line.size() && line[i + 1] == '[') {
-      std::size_t end = i + 2;
-      while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7E)) ++end;
-      if (end < line.size() && line[end] == 'm') ApplySgr(line.substr(i + 2, end - i - 2), pen);
-      i = end + 1;
-      continue;
-    }
-    std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    ScreenCell cell = pen;
-    cell.glyph = line.substr(i, length);
-    cells.push_back(cell);
-    i += length;
-  }
-  return cells;
+// The DOS colour of a colour the screen shows: the 16 colours by the program's own table
+// (its own inverse), the others of the 256 as 100 + n.
+int DosColor(int shown) {
+  return shown < 0 ? shown : shown < 16 ? AnsiColor(shown) : 100 + shown;
 }
 
 // The UTF-8 characters of text, one a cell.
@@ -124,18 +32,6 @@ std::vector<std::string> Characters(std::string_view text) {
 }
 
 }  // namespace
-
-std::string ShellQuote(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
 
 std::string Screen::Row(int row) const {
   std::string out;
@@ -206,7 +102,11 @@ std::string PtyHarness::Tmux(const std::vector<std::string>& args, int* status) 
   std::vector<std::string> argv{"env", "LC_ALL=C.UTF-8", "tmux", "-u",
                                 "-S",  socket_.string(), "-f",   (scratch_ / "tmux.conf").string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, status);
+  testing::ChildOptions options;
+  options.errors_apart = true;  // what it says is parsed
+  const testing::ChildRun run = testing::RunChild(argv, options);
+  if (status != nullptr) *status = run.exit_code;
+  return run.output;
 }
 
 std::string PtyHarness::Display(const std::string& format) {
@@ -263,16 +163,29 @@ void PtyHarness::Resize(int rows, int columns) {
 }
 
 Screen PtyHarness::Capture() {
+  // The pane's rows with their attributes, each put in place on a screen of the pane's size.
+  std::istringstream lines(Tmux({"capture-pane", "-p", "-e", "-N", "-t", "t"}));
+  std::istringstream shape(Display("#{pane_height} #{pane_width} #{cursor_y} #{cursor_x}"));
+  int rows = 0;
+  int columns = 0;
   Screen screen;
-  const std::string text = Tmux({"capture-pane", "-p", "-e", "-N", "-t", "t"});
-  std::stringstream stream(text);
-  std::string line;
-  ScreenCell pen;
-  while (std::getline(stream, line)) screen.cells.push_back(ParseLine(line, pen));
-  std::istringstream cursor(Display("#{cursor_y} #{cursor_x}"));
-  cursor >> screen.cursor_row >> screen.cursor_column;
+  shape >> rows >> columns >> screen.cursor_row >> screen.cursor_column;
   ++screen.cursor_row;
   ++screen.cursor_column;
+  if (rows <= 0 || columns <= 0) return screen;
+  testing::VtScreen pane(rows, columns, true, "", false);
+  std::string line;
+  for (int row = 1; row <= rows && std::getline(lines, line); ++row) {
+    pane.Feed("\x1b[" + std::to_string(row) + "H" + line);
+  }
+  screen.cells.assign(rows, std::vector<ScreenCell>(columns));
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const testing::VtScreen::Cell& shown = pane.At(row, column);
+      screen.cells[row - 1][column - 1] = {pane.Text(row, column, 1), DosColor(shown.fg),
+                                           DosColor(shown.bg), shown.bold};
+    }
+  }
   return screen;
 }
 
@@ -290,20 +203,9 @@ bool PtyHarness::WaitForText(std::string_view text, std::chrono::milliseconds ti
   return WaitFor([text](const Screen& screen) { return screen.Contains(text); }, timeout);
 }
 
-namespace {
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-}  // namespace
-
 bool PtyHarness::WaitForExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (FileText(scratch_ / "status").find('\n') == std::string::npos) {
+  while (testing::ReadBytes(scratch_ / "status").find('\n') == std::string::npos) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -321,7 +223,7 @@ bool PtyHarness::WaitForExit(std::chrono::milliseconds timeout) {
 }
 
 std::optional<int> PtyHarness::ExitStatus() {
-  const std::string text = FileText(scratch_ / "status");
+  const std::string text = testing::ReadBytes(scratch_ / "status");
   if (text.empty()) return std::nullopt;
   const int status = std::stoi(text);
   if (status > 128) return std::nullopt;
@@ -329,7 +231,7 @@ std::optional<int> PtyHarness::ExitStatus() {
 }
 
 int PtyHarness::ExitSignal() {
-  const std::string text = FileText(scratch_ / "status");
+  const std::string text = testing::ReadBytes(scratch_ / "status");
   const int status = text.empty() ? 0 : std::stoi(text);
   return status > 128 ? status - 128 : 0;
 }
@@ -339,7 +241,7 @@ std::string PtyHarness::Tty() {
 }
 
 pid_t PtyHarness::Pid() {
-  const std::string text = FileText(scratch_ / "pid");
+  const std::string text = testing::ReadBytes(scratch_ / "pid");
   return text.empty() ? -1 : static_cast<pid_t>(std::stoi(text));
 }
 

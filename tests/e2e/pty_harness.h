@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/process.h"
+
 namespace cuebatch::e2e {
 
 inline constexpr std::chrono::milliseconds kDefaultTimeout{10000};
@@ -105,7 +107,6 @@ class PtyHarness {
   bool started_ = false;
 };
 
-// A shell word that stands for text exactly.
-std::string ShellQuote(std::string_view text);
+using testing::ShellQuote;
 
 }  // namespace cuebatch::e2e

@@ -44,7 +44,7 @@ class ScreensEndToEnd : public TerminalEndToEnd {
     std::ofstream store(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
     store << bytes;
   }
-  std::string Store() const { return ReadFile(dir_ / "DATA" / "VUDO.DAT"); }
+  std::string Store() const { return testing::ReadBytes(dir_ / "DATA" / "VUDO.DAT"); }
 
   // The events' directory as an event's path: a drive letter, then the directory with
   // backslashes.
@@ -132,7 +132,7 @@ TEST_F(ScreensEndToEnd, AnEventAddedOnTheEntryFormRunsOnAPlainStart) {
   ASSERT_TRUE(run.WaitForText("the event ran here")) << run.Capture().Dump();
   EXPECT_EQ(run.ExitStatus(), 0);
   EXPECT_TRUE(run.Capture().TextAt(1, 1, "the event ran here"));
-  EXPECT_EQ(ReadFile(events_ / "mark.txt"), "ran\n");
+  EXPECT_EQ(testing::ReadBytes(events_ / "mark.txt"), "ran\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "mark.txt"));
 }
 
@@ -255,14 +255,14 @@ TEST_F(ScreensEndToEnd, PrintAllWritesTheListingToThePrinterFile) {
   };
   std::string expected;
   for (const std::string& line : lines) expected += line + "\r\n";
-  ASSERT_TRUE(pty_.WaitFor([&](const Screen&) { return ReadFile(listing) == expected; }))
-      << ReadFile(listing);
+  ASSERT_TRUE(pty_.WaitFor([&](const Screen&) { return testing::ReadBytes(listing) == expected; }))
+      << testing::ReadBytes(listing);
   // The screen shows event 1 again once the job is out.
   ASSERT_TRUE(WaitForTextAt(20, 3, std::string(11, ' '))) << pty_.Capture().Dump();
   EXPECT_TRUE(pty_.Capture().TextAt(7, 18, "BACKUP", 10));
   pty_.SendText("q");
   QuitFromMenu();
-  EXPECT_EQ(ReadFile(listing), expected);
+  EXPECT_EQ(testing::ReadBytes(listing), expected);
 }
 
 TEST_F(ScreensEndToEnd, TestingAnEventLeavesItsOutputUntilAKey) {
@@ -330,7 +330,7 @@ TEST_F(ScreensEndToEnd, ASignalWhileATestedEventRunsTakesEffectWhenItEnds) {
                   "echo \"status:$?\" > status.txt; stty -a > after.txt");
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
   ASSERT_TRUE(WaitForFile(dir_ / "pid.txt"));
-  const pid_t pid = std::stoi(ReadFile(dir_ / "pid.txt"));
+  const pid_t pid = std::stoi(testing::ReadBytes(dir_ / "pid.txt"));
   pty_.SendText("t");
   ASSERT_TRUE(WaitForFile(events_ / "started.txt")) << pty_.Capture().Dump();
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
@@ -339,9 +339,10 @@ TEST_F(ScreensEndToEnd, ASignalWhileATestedEventRunsTakesEffectWhenItEnds) {
   ASSERT_TRUE(WaitForFile(dir_ / "after.txt")) << pty_.Capture().Dump();
   EXPECT_TRUE(pty_.Capture().Contains("the event finished")) << pty_.Capture().Dump();
   // Cuebatch was still there, waiting for its child, when the child finished.
-  EXPECT_EQ(ReadFile(events_ / "alive.txt"), "alive\n");
-  EXPECT_EQ(ReadFile(dir_ / "status.txt"), "status:" + std::to_string(128 + SIGTERM) + "\n");
-  EXPECT_EQ(ReadFile(dir_ / "after.txt"), ReadFile(dir_ / "before.txt"));
+  EXPECT_EQ(testing::ReadBytes(events_ / "alive.txt"), "alive\n");
+  EXPECT_EQ(testing::ReadBytes(dir_ / "status.txt"),
+            "status:" + std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_EQ(testing::ReadBytes(dir_ / "after.txt"), testing::ReadBytes(dir_ / "before.txt"));
   EXPECT_EQ(Store(), record);
 }
 
@@ -457,10 +458,10 @@ TEST_P(KeysDuringARun, EndTheEventsProgramAndTheRunGoesOn) {
   ASSERT_TRUE(WaitForFile(events_ / "started.txt")) << pty_.Capture().Dump();
   pty_.SendKeys({GetParam()});
   ASSERT_TRUE(WaitForFile(dir_ / "after.txt")) << pty_.Capture().Dump();
-  EXPECT_EQ(ReadFile(dir_ / "status.txt"), "status:0\n");
-  EXPECT_EQ(ReadFile(events_ / "after.txt"), "ran\n");
-  EXPECT_EQ(ReadFile(events_ / "during.txt"), ReadFile(dir_ / "before.txt"));
-  EXPECT_EQ(ReadFile(dir_ / "after.txt"), ReadFile(dir_ / "before.txt"));
+  EXPECT_EQ(testing::ReadBytes(dir_ / "status.txt"), "status:0\n");
+  EXPECT_EQ(testing::ReadBytes(events_ / "after.txt"), "ran\n");
+  EXPECT_EQ(testing::ReadBytes(events_ / "during.txt"), testing::ReadBytes(dir_ / "before.txt"));
+  EXPECT_EQ(testing::ReadBytes(dir_ / "after.txt"), testing::ReadBytes(dir_ / "before.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeysDuringARun, ::testing::Values("C-c", "C-\\"));

@@ -4,46 +4,29 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "robustness/pty_program.h"
+#include "support/pty_process.h"
+#include "support/scratch.h"
 
 namespace cuebatch::e2e {
 namespace {
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// The output collected until it contains text (or the time is up).
-bool SettleUntil(testing::PtyProgram& program, const std::string& text, std::size_t from = 0) {
-  for (int i = 0; i < 100; ++i) {
-    if (program.output().find(text, from) != std::string::npos) return true;
-    program.Settle(50, 100);
-  }
-  return program.output().find(text, from) != std::string::npos;
-}
-
 TEST(SuspendEndToEnd, CtrlZHandsTheTerminalBackAndFgRepaintsTheScreenWhole) {
-  char pattern[] = "/tmp/cuebatch-suspend-XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const testing::ScratchDirectory scratch("cuebatch-suspend");
+  const std::filesystem::path& dir = scratch.path();
   std::filesystem::create_directory(dir / "DATA");
   // The shell notes the terminal's modes once the job has stopped, then continues it.
   const std::string script =
       "set -m; '" CUEBATCH_BINARY "' -C; stty -a > stopped.txt; fg; echo \"status:$?\"";
-  testing::PtyProgram program({"/bin/sh", "-c", script}, dir, "xterm-256color");
+  testing::PtyProcess program({"/bin/sh", "-c", script}, dir, "xterm-256color");
   ASSERT_TRUE(program.started());
-  ASSERT_TRUE(SettleUntil(program, "Please Enter Selection :"));
+  ASSERT_TRUE(program.ReadUntilText("Please Enter Selection :"));
 
   const std::size_t before_stop = program.output().size();
   program.Type("\x1a");
-  for (int i = 0; i < 100 && ReadText(dir / "stopped.txt").empty(); ++i) program.Settle(50, 100);
-  const std::string stopped = ReadText(dir / "stopped.txt");
+  program.ReadUntil([&] { return !testing::ReadBytes(dir / "stopped.txt").empty(); });
+  const std::string stopped = testing::ReadBytes(dir / "stopped.txt");
   ASSERT_FALSE(stopped.empty()) << "the program did not stop";
   // The shell had the terminal in its own modes: echo and line editing on again.
   EXPECT_NE(stopped.find(" icanon"), std::string::npos) << stopped;
@@ -57,7 +40,7 @@ TEST(SuspendEndToEnd, CtrlZHandsTheTerminalBackAndFgRepaintsTheScreenWhole) {
   const std::size_t stop =
       program.output().find(testing::Capability("xterm-256color", "rmkx"), before_stop);
   ASSERT_NE(stop, std::string::npos);
-  ASSERT_TRUE(SettleUntil(program, "Please Enter Selection :", stop));
+  ASSERT_TRUE(program.ReadUntilText("Please Enter Selection :", stop));
   const std::string after_fg = program.output().substr(stop);
   const std::size_t keypad = after_fg.find(testing::Capability("xterm-256color", "smkx"));
   const std::size_t clear = after_fg.find("\x1b[H\x1b[2J");
@@ -70,10 +53,9 @@ TEST(SuspendEndToEnd, CtrlZHandsTheTerminalBackAndFgRepaintsTheScreenWhole) {
 
   // Its keys work again: Q ends it.
   program.Type("q");
-  ASSERT_TRUE(program.WaitForEnd(10000));
+  ASSERT_TRUE(program.WaitForEnd());
   EXPECT_NE(program.output().find("status:0", before_fg), std::string::npos);
   EXPECT_EQ(program.exit_code(), 0);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

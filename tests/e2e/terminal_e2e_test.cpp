@@ -9,6 +9,7 @@
 
 #include "e2e/e2e_fixture.h"
 #include "e2e/pty_harness.h"
+#include "support/comspec_scripts.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::e2e {
@@ -75,18 +76,14 @@ TEST_F(TerminalEndToEnd, AWalkThroughTheMenuAndTheEntryFormAndBack) {
   EXPECT_FALSE(closing.Contains("Please Enter Selection"));
   EXPECT_EQ(closing.cursor_row, 7);
   EXPECT_EQ(closing.cursor_column, 1);
-  const std::string store = ReadFile(dir_ / "DATA" / "VUDO.DAT");
+  const std::string store = testing::ReadBytes(dir_ / "DATA" / "VUDO.DAT");
   ASSERT_EQ(store.size(), 234u);
   EXPECT_EQ(store.substr(22, 20), "Hello" + std::string(15, ' '));
 }
 
 TEST_F(TerminalEndToEnd, WhatTheEventsWroteStaysOnTheScreen) {
-  const std::filesystem::path comspec = pty_.ScratchDir() / "command.sh";
-  {
-    std::ofstream script(comspec);
-    script << "#!/bin/sh\nprintf 'child says: %s\\n' \"$2\"\n";
-  }
-  std::filesystem::permissions(comspec, std::filesystem::perms::owner_all);
+  const std::filesystem::path comspec =
+      testing::WriteComspec(pty_.ScratchDir() / "command.sh", testing::kEchoingProcessorScript);
   {
     std::ofstream store(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
     store << testing::MakeRecord("First", "C:.", "hello", "world");
@@ -162,14 +159,15 @@ TEST_P(EndsWithTheTerminalRestored, ModesColoursAndCursor) {
   for (int row = 1; row <= menu.Rows(); ++row) {
     if (menu.Row(row).find_first_not_of(' ') != std::string::npos) last_row = row;
   }
-  const pid_t pid = std::stoi(ReadFile(dir_ / "pid.txt"));
+  const pid_t pid = std::stoi(testing::ReadBytes(dir_ / "pid.txt"));
   if (GetParam().signal_number == 0) {
     pty_.SendKeys({"C-c"});
   } else {
     ASSERT_EQ(::kill(pid, GetParam().signal_number), 0);
   }
   ASSERT_TRUE(WaitForFile(dir_ / "after.txt")) << GetParam().what;
-  EXPECT_EQ(ReadFile(dir_ / "after.txt"), ReadFile(dir_ / "before.txt")) << GetParam().what;
+  EXPECT_EQ(testing::ReadBytes(dir_ / "after.txt"), testing::ReadBytes(dir_ / "before.txt"))
+      << GetParam().what;
   ASSERT_TRUE(pty_.WaitForText("shell:"));
   const Screen screen = pty_.Capture();
   // The shell writes after the program in the terminal's own colours, at the start of the line
@@ -235,7 +233,7 @@ TEST_F(TerminalEndToEnd, AnUnknownTermIsDrawnWithAnsiSequences) {
   EXPECT_TRUE(menu.TextAt(5, 32, "A", 14));
   pty_.SendText("q");
   ASSERT_TRUE(pty_.WaitForText("status:0"));
-  EXPECT_EQ(ReadFile(dir_ / "err.txt"),
+  EXPECT_EQ(testing::ReadBytes(dir_ / "err.txt"),
             "cuebatch: TERM=no-such-terminal is not in the terminfo database; using built-in "
             "ANSI (ECMA-48) sequences\n");
 }
@@ -258,12 +256,8 @@ TEST_F(TerminalEndToEnd, ADumbTerminalTakesLinesButNoScreens) {
       {"-H with TERM=dumb", "TERM=dumb", "-H", 0, "-C      To configure the event file."},
       {"a run with TERM=dumb", "TERM=dumb", "", 0, "child says: HELLO WORLD"},
   };
-  const std::filesystem::path comspec = pty_.ScratchDir() / "command.sh";
-  {
-    std::ofstream script(comspec);
-    script << "#!/bin/sh\nprintf 'child says: %s\\n' \"$2\"\n";
-  }
-  std::filesystem::permissions(comspec, std::filesystem::perms::owner_all);
+  const std::filesystem::path comspec =
+      testing::WriteComspec(pty_.ScratchDir() / "command.sh", testing::kEchoingProcessorScript);
   {
     std::ofstream store(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
     store << testing::MakeRecord("First", "C:.", "hello", "world");

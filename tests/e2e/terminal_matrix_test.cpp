@@ -15,9 +15,9 @@
 
 #include "platform/posix/terminfo.h"
 #include "platform/terminal/terminal_view.h"
-#include "robustness/pty_program.h"
 #include "support/locales.h"
-#include "support/vt_screen.h"
+#include "support/pty_process.h"
+#include "support/scratch.h"
 
 namespace cuebatch::e2e {
 namespace {
@@ -39,8 +39,6 @@ using MatrixParam = std::tuple<const char*, Size, Locale>;
 class TerminalMatrix : public ::testing::TestWithParam<MatrixParam> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/cuebatch-matrix-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
     std::filesystem::create_directory(dir_ / "DATA");
     term_ = std::get<0>(GetParam());
     size_ = std::get<1>(GetParam());
@@ -59,20 +57,6 @@ class TerminalMatrix : public ::testing::TestWithParam<MatrixParam> {
       caps_ = *caps;
     } else {
       caps_ = AnsiTerminalCaps();
-    }
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  // Reads what came and waits until condition holds of the screen.
-  bool WaitFor(testing::PtyProgram& program, testing::VtScreen& screen,
-               const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      program.Settle(20, 100);
-      screen.Feed(std::string_view(program.output()).substr(fed_));
-      fed_ = program.output().size();
-      if (condition()) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
     }
   }
 
@@ -100,28 +84,23 @@ class TerminalMatrix : public ::testing::TestWithParam<MatrixParam> {
            << (cell.underline ? " underlined" : "");
   }
 
-  std::string Store() const {
-    std::ifstream in(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  std::string Store() const { return testing::ReadBytes(dir_ / "DATA" / "VUDO.DAT"); }
 
-  std::filesystem::path dir_;
+  const testing::ScratchDirectory scratch_{"cuebatch-matrix"};
+  const std::filesystem::path& dir_ = scratch_.path();
   std::string term_;
   Size size_{};
   Locale locale_ = Locale::kUtf8;
   std::vector<std::string> env_;
   TerminalCaps caps_;
-  std::size_t fed_ = 0;
 };
 
 TEST_P(TerminalMatrix, MenuViewAndEntryFormWithATypedAndEditedLine) {
-  testing::PtyProgram program({CUEBATCH_BINARY, "-C"}, dir_, term_, size_.rows, size_.columns,
+  testing::PtyProcess program({CUEBATCH_BINARY, "-C"}, dir_, term_, size_.rows, size_.columns,
                               env_);
   ASSERT_TRUE(program.started());
   if (term_ == "dumb") {
-    ASSERT_TRUE(program.WaitForEnd(10000));
+    ASSERT_TRUE(program.WaitForEnd());
     EXPECT_EQ(program.exit_code(), 1);
     EXPECT_NE(program.output().find("need a terminal that places the cursor; TERM=dumb cannot"),
               std::string::npos)
@@ -132,9 +111,10 @@ TEST_P(TerminalMatrix, MenuViewAndEntryFormWithATypedAndEditedLine) {
   const bool utf8 = locale_ == Locale::kUtf8;
   testing::VtScreen screen(size_.rows, size_.columns, utf8, caps_.line_drawing,
                            caps_.wraps_at_margin && !caps_.delays_wrap);
+  program.ShowOn(screen);
 
   // The menu: its frame, title and key letters, each in its colour.
-  ASSERT_TRUE(WaitFor(program, screen, [&] {
+  ASSERT_TRUE(program.ReadUntil([&] {
     return screen.Text(14, 27, 24) == "Please Enter Selection :";
   })) << screen.Dump();
   EXPECT_EQ(screen.Text(1, 27, 3), "┌──") << screen.Dump();
@@ -149,10 +129,10 @@ TEST_P(TerminalMatrix, MenuViewAndEntryFormWithATypedAndEditedLine) {
   // The entry form: a name typed with a slip and mended with Left, Ins and a letter, as this
   // terminal sends those keys; a comment with a letter outside ASCII where the locale has one.
   program.Type("a");
-  ASSERT_TRUE(WaitFor(program, screen, [&] { return screen.Text(5, 3, 12) == "Today's Date"; }))
+  ASSERT_TRUE(program.ReadUntil([&] { return screen.Text(5, 3, 12) == "Today's Date"; }))
       << screen.Dump();
   program.Type("nHelo" + Key("kcub1", "\x1b[D") + Key("kich1", "\x1b[2~") + "l\r");
-  ASSERT_TRUE(WaitFor(program, screen, [&] { return screen.Text(7, 18, 6) == "Hello "; }))
+  ASSERT_TRUE(program.ReadUntil([&] { return screen.Text(7, 18, 6) == "Hello "; }))
       << screen.Dump();
   EXPECT_TRUE(Looks(screen.At(7, 18), 15));
   program.Type("pC:\\WORK\r");
@@ -160,30 +140,28 @@ TEST_P(TerminalMatrix, MenuViewAndEntryFormWithATypedAndEditedLine) {
   const std::string e_acute = locale_ == Locale::kUtf8 ? "\xc3\xa9" : "\xe9";
   program.Type(locale_ == Locale::kC ? "cCafe\r" : "cCaf" + e_acute + "\r");
   const std::string comment = locale_ == Locale::kC ? "Cafe" : "Café";
-  ASSERT_TRUE(WaitFor(program, screen, [&] { return screen.Text(11, 18, 4) == comment; }))
+  ASSERT_TRUE(program.ReadUntil([&] { return screen.Text(11, 18, 4) == comment; }))
       << screen.Dump();
   EXPECT_EQ(screen.Text(9, 18, 4), "PROG");
 
   // Stored, and shown by View.
   program.Type("q");
-  ASSERT_TRUE(WaitFor(program, screen, [&] {
+  ASSERT_TRUE(program.ReadUntil([&] {
     return screen.Text(14, 27, 24) == "Please Enter Selection :";
   })) << screen.Dump();
   program.Type("v");
   // View shows the texts in capitals (a-z only).
-  ASSERT_TRUE(WaitFor(program, screen, [&] { return screen.Text(7, 18, 5) == "HELLO"; }))
-      << screen.Dump();
+  ASSERT_TRUE(program.ReadUntil([&] { return screen.Text(7, 18, 5) == "HELLO"; })) << screen.Dump();
   EXPECT_EQ(screen.Text(7, 3, 10), "Event Name");
   EXPECT_EQ(screen.Text(8, 18, 7), "C:\\WORK");
   EXPECT_EQ(screen.Text(11, 18, 4), locale_ == Locale::kC ? "CAFE" : "CAFé");
   EXPECT_TRUE(Looks(screen.At(7, 18), 10));
 
   program.Type("q");
-  ASSERT_TRUE(WaitFor(program, screen,
-                      [&] { return screen.Text(14, 27, 24) == "Please Enter Selection :"; }));
+  ASSERT_TRUE(
+      program.ReadUntil([&] { return screen.Text(14, 27, 24) == "Please Enter Selection :"; }));
   program.Type("q");
-  ASSERT_TRUE(program.WaitForEnd(10000));
-  screen.Feed(std::string_view(program.output()).substr(fed_));
+  ASSERT_TRUE(program.WaitForEnd());
   EXPECT_EQ(program.exit_code(), 0);
   EXPECT_EQ(screen.Text(3, 2, 16), "Cuebatch Version") << screen.Dump();
   EXPECT_EQ(screen.CursorRow(), 7);

@@ -13,7 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/program.h"
-#include "support/host_process.h"
+#include "support/process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "robustness/child_process.h"
+#include "robustness/fault_tools.h"
 #include "store/event_record.h"
 #include "support/test_platform.h"
 

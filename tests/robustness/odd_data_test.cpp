@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "robustness/child_process.h"
+#include "robustness/fault_tools.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
 #include "support/test_platform.h"

@@ -9,7 +9,7 @@
 #include "platform/program.h"
 #include "platform/record_file.h"
 #include "print/event_listing.h"
-#include "robustness/child_process.h"
+#include "robustness/fault_tools.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
 #include "support/test_platform.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "robustness/child_process.h"
+#include "robustness/fault_tools.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {

@@ -1,13 +1,6 @@
 // Several processes of this program on one DATA directory, for real: setup sessions fed keys
 // through pipes, runs of the active events, deletions and adds by the store driver, a power cut
 // on a loop device, and files planted in DATA by someone else.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -20,7 +13,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
-#include "robustness/child_process.h"
+#include "robustness/fault_tools.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -28,92 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A program with its standard input and output on pipes, fed and read a piece at a time.
-class PipedProgram {
- public:
-  PipedProgram(const std::vector<std::string>& argv, const fs::path& directory,
-               const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::dup2(out[1], 2);
-      if (::chdir(directory.c_str()) != 0) ::_exit(127);
-      ::execve(args[0], args.data(), envp.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    input_ = in[1];
-    output_ = out[0];
-  }
-  ~PipedProgram() {
-    if (input_ >= 0) ::close(input_);
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (output_ >= 0) ::close(output_);
-  }
-  PipedProgram(const PipedProgram&) = delete;
-  PipedProgram& operator=(const PipedProgram&) = delete;
-
-  void Type(std::string_view keys) const {
-    [[maybe_unused]] const ssize_t n = ::write(input_, keys.data(), keys.size());
-  }
-  // Reads until text has come (true) or the time is up (false).
-  bool WaitFor(std::string_view text, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (output_text_.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return false;
-    }
-    return true;
-  }
-  // Closes the input, reads to the end and returns the exit code (-1 after a signal).
-  int Finish() {
-    ::close(input_);
-    input_ = -1;
-    while (ReadSome(20'000)) {
-    }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    ended_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  const std::string& output() const { return output_text_; }
-
- private:
-  bool ReadSome(int timeout_ms) {
-    pollfd p{output_, POLLIN, 0};
-    if (::poll(&p, 1, timeout_ms) <= 0) return false;
-    char buffer[4096];
-    const ssize_t n = ::read(output_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    output_text_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-  bool ended_ = false;
-  std::string output_text_;
-};
 
 std::string Named(const std::string& name, std::string_view file = "true",
                   std::string_view switches = "") {
@@ -173,8 +80,8 @@ class HeldLock {
 
 TEST_F(SharedProcessesTest, TwoSessionsThatAddAtTheSameMomentKeepBothEvents) {
   WriteBytes(StorePath(), Named("first"));
-  PipedProgram a({CUEBATCH_BINARY, "-C"}, dir_);
-  PipedProgram b({CUEBATCH_BINARY, "-C"}, dir_);
+  PipedChild a({CUEBATCH_BINARY, "-C"}, dir_);
+  PipedChild b({CUEBATCH_BINARY, "-C"}, dir_);
   a.Type(AddKeys("from A"));
   b.Type(AddKeys("from B"));
   ASSERT_TRUE(a.WaitFor("true") && b.WaitFor("true")) << a.output() << b.output();
@@ -206,7 +113,7 @@ TEST_F(SharedProcessesTest, ADeletionWaitsForARunThatRunsEveryEventOnce) {
   std::string events;
   for (int i = 1; i <= 5; ++i) events += Named("e" + std::to_string(i), "tick", std::to_string(i));
   WriteBytes(StorePath(), events);
-  PipedProgram run({CUEBATCH_BINARY}, dir_);
+  PipedChild run({CUEBATCH_BINARY}, dir_);
   // The run is under way once its first program has noted itself.
   for (int i = 0; i < 200 && !fs::exists(dir_ / "log"); ++i) std::this_thread::sleep_for(10ms);
   const ChildRun deletion = Driver("compact 1");
@@ -233,8 +140,8 @@ TEST_F(SharedProcessesTest, ARunStartedBetweenDelAndRenWaitsAndRunsTheNewStore) 
   }
   WriteBytes(StorePath(),
              Named("e1", "tick", "1") + Named("e2", "tick", "2") + Named("e3", "tick", "3"));
-  PipedProgram deletion(DriverCommand(), dir_,
-                        {DriverEnv("compact 1"), {"COMSPEC", (dir_ / "slow-comspec").string()}});
+  PipedChild deletion(DriverCommand(), dir_,
+                      {DriverEnv("compact 1"), {"COMSPEC", (dir_ / "slow-comspec").string()}});
   for (int i = 0; i < 500 && !fs::exists(dir_ / "deleted"); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(fs::exists(dir_ / "deleted")) << deletion.output();
   ChildOptions options;

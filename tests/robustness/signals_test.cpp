@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "robustness/child_process.h"
-#include "robustness/pty_program.h"
+#include "robustness/fault_tools.h"
+#include "support/pty_process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -35,17 +35,6 @@ constexpr Place kPlaces[] = {
     {"entry form, typing a name", "-C", "AN abc"},
 };
 
-// The parameters of the last SGR sequence (ESC [ ... m) in the output, or "none".
-std::string LastSgr(const std::string& out) {
-  std::string last = "none";
-  for (std::size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
-    std::size_t j = i + 2;
-    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
-    if (j < out.size() && out[j] == 'm') last = out.substr(i + 2, j - i - 2);
-  }
-  return last;
-}
-
 class SignalTest : public Scenario, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalTest, OnEachScreenRestoresTheTerminalAndKeepsTheStore) {
@@ -56,14 +45,16 @@ TEST_P(SignalTest, OnEachScreenRestoresTheTerminalAndKeepsTheStore) {
   for (const Place& place : kPlaces) {
     SCOPED_TRACE(std::string(place.screen) + ", " + ::strsignal(sig));
     WriteBytes(StorePath(), events);
-    PtyProgram program({CUEBATCH_BINARY, place.option}, dir_, kTerm);
+    PtyProcess program({CUEBATCH_BINARY, place.option}, dir_, kTerm);
     ASSERT_TRUE(program.started());
-    program.Settle();
+    VtScreen screen(25, 80, true, Capability(kTerm, "acsc"), false);
+    program.ShowOn(screen);
+    program.ReadUntilIdle();
     program.Type(place.keys);
-    program.Settle();
+    program.ReadUntilIdle();
     ASSERT_TRUE(program.Running()) << "the program ended before the signal:\n" << program.output();
     ::kill(program.pid(), sig);
-    ASSERT_TRUE(program.WaitForEnd(5000)) << "the program did not end on the signal";
+    ASSERT_TRUE(program.WaitForEnd()) << "the program did not end on the signal";
 
     const termios before = program.modes_before();
     const termios after = program.Modes();
@@ -77,8 +68,10 @@ TEST_P(SignalTest, OnEachScreenRestoresTheTerminalAndKeepsTheStore) {
                   out.rfind(cnorm) > out.rfind(civis))
           << "the cursor was left hidden";
     }
-    const std::string sgr = LastSgr(out);
-    EXPECT_TRUE(sgr == "none" || sgr.empty() || sgr == "0") << "colours left set: " << sgr;
+    const VtScreen::Cell& pen = screen.Pen();
+    EXPECT_TRUE(pen.fg == -1 && pen.bg == -1 && !pen.bold && !pen.underline)
+        << "colours left set: fg " << pen.fg << " bg " << pen.bg << (pen.bold ? " bold" : "")
+        << (pen.underline ? " underlined" : "");
     EXPECT_EQ(FileBytes(StorePath()), events);
   }
 }

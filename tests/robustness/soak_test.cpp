@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "robustness/child_process.h"
+#include "robustness/fault_tools.h"
 #include "store/event_record.h"
 #include "support/test_platform.h"
 

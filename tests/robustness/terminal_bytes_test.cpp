@@ -3,9 +3,9 @@
 // control bytes are shown as their pictures, and the sequences hidden in a field are never sent.
 #include <string>
 
-#include "robustness/child_process.h"
-#include "robustness/pty_program.h"
+#include "robustness/fault_tools.h"
 #include "store/event_record.h"
+#include "support/pty_process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -26,14 +26,14 @@ TEST_F(TerminalBytesTest, NoRawByteOfTheDataReachesTheTerminal) {
   WriteStore(MakeRecord(hostile, "c:\\" + hostile, "\x1b[6n", hostile, 2, hostile, "\x1b]0;P\x07",
                         "\x1b[6n") +
              MakeRecord(std::string("\0\x05\x7f\x9b", 4), "c:\\\x18\x1a", "x", "", 1));
-  PtyProgram program({CUEBATCH_BINARY, "-C"}, dir_);
+  PtyProcess program({CUEBATCH_BINARY, "-C"}, dir_);
   ASSERT_TRUE(program.started());
-  program.Settle();
+  program.ReadUntilIdle();
   for (const char* key : {"V", "+", "-", "Q", "P", "+", "Q", "D", "+", "Q", "Q"}) {
     program.Type(key);
-    program.Settle();
+    program.ReadUntilIdle();
   }
-  ASSERT_TRUE(program.WaitForEnd(5000)) << program.output();
+  ASSERT_TRUE(program.WaitForEnd()) << program.output();
   const std::string& out = program.output();
   for (std::size_t i = 0; i < out.size(); ++i) {
     ASSERT_FALSE(Forbidden(static_cast<unsigned char>(out[i])))

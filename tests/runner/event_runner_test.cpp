@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/console.h"
-#include "support/host_process.h"
+#include "support/process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {

@@ -15,19 +15,12 @@
 #include "screens/screen_check.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
-#include "support/host_process.h"
+#include "support/comspec_scripts.h"
+#include "support/process.h"
 #include "support/scratch.h"
 
 namespace cuebatch::testing {
 namespace {
-
-// Command processors of the kind COMSPEC names, as shell scripts given "/C" and one line: one that
-// deletes and renames files, and one that cannot rename.
-constexpr const char* kDelAndRen =
-    "#!/bin/sh\nset -- $2\ncase \"$1\" in\n  DEL) rm -f -- \"$2\" ;;\n"
-    "  REN) mv -- \"$2\" \"$3\" ;;\nesac\n";
-constexpr const char* kDelOnly =
-    "#!/bin/sh\nset -- $2\ncase \"$1\" in\n  DEL) rm -f -- \"$2\" ;;\nesac\n";
 
 constexpr const char* kToday = "12-22-2026";
 constexpr const char* kNow = "14:05:09";
@@ -67,10 +60,7 @@ class BrowseScreensTest : public Scenario {
 #ifndef _WIN32
   // The deletion's file swap runs through a command processor that COMSPEC names.
   void UseProcessor(const char* script) {
-    const std::filesystem::path path = dir_ / "comspec.sh";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << script;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    ::setenv("COMSPEC", path.c_str(), 1);
+    UseComspec(dir_, script);
     host_.on_spawn = RealSpawn;
   }
 #endif
@@ -303,7 +293,7 @@ TEST_F(BrowseScreensTest, EditActiveOnAnEmptyStoreWritesNothing) {
 // The file swap through a shell script processor: POSIX.
 #ifndef _WIN32
 TEST_F(BrowseScreensTest, DeleteAsksAndOnlyYesDeletes) {
-  UseProcessor(kDelAndRen);
+  UseProcessor(kDosProcessorScript);
   struct Case {
     std::string key;
     std::string answer;
@@ -353,7 +343,7 @@ TEST_F(BrowseScreensTest, DeleteAsksAndOnlyYesDeletes) {
 // The file swap through a shell script processor: POSIX.
 #ifndef _WIN32
 TEST_F(BrowseScreensTest, DeleteKeepsTheShownNumberWithinTheStore) {
-  UseProcessor(kDelAndRen);
+  UseProcessor(kDosProcessorScript);
   struct Case {
     int events;
     int shown;
@@ -401,7 +391,7 @@ TEST_F(BrowseScreensTest, DeleteShowsWhatTheFileSwapPrintedThenRepaints) {
   WriteStore(Join(Events(3)));
   // Without REN the swap stops halfway; the store is then put back from the scratch file with a
   // line about it on the screen.
-  UseProcessor(kDelOnly);
+  UseProcessor(kProcessorWithoutRenScript);
   Looks looks(host_);
   host_.keys = {kLook, "d", "y", kLook, kLook, "q"};
   EXPECT_EQ(RunScreen(BrowseToDelete), -1);
@@ -442,8 +432,8 @@ TEST_F(BrowseScreensTest, DeleteWaitsAfterTheSwapWroteAndOnlyWithSomeoneToAnswer
   const Case cases[] = {
       {"built-in, silent", nullptr, false, true, false, "Event #  2  Of #  2"},
 #ifndef _WIN32  // a shell script processor
-      {"COMSPEC", kDelAndRen, false, true, true, "Event #  1  Of #  2"},
-      {"COMSPEC, no terminal", kDelAndRen, false, false, true, "Event #  2  Of #  2"},
+      {"COMSPEC", kDosProcessorScript, false, true, true, "Event #  1  Of #  2"},
+      {"COMSPEC, no terminal", kDosProcessorScript, false, false, true, "Event #  2  Of #  2"},
 #endif
       {"built-in, Access denied", nullptr, true, true, true, "Event #  1  Of #  3"},
       {"built-in, Access denied, no terminal", nullptr, true, false, true, "Event #  2  Of #  3"},

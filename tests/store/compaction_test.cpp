@@ -1,14 +1,13 @@
 #include "store/compaction.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/record_file.h"
 #include "store/event_store.h"
-#include "support/host_process.h"
+#include "support/comspec_scripts.h"
+#include "support/process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -18,30 +17,6 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kSwapLines = {"CD DATA", "DEL VUDO.DAT", "REN VUDO.TXT VUDO.DAT",
                                              "CD.."};
-
-// A command processor of the kind COMSPEC names, as a shell script: "/C" and one line, with DEL
-// and REN of one file by DOS's rules.
-// clang-format off
-constexpr const char* kScriptProcessor = R"sh(#!/bin/sh
-set -- $2
-case "$1" in
-  DEL) if [ ! -e "$2" ]; then echo "File not found"
-       elif [ -z "$(find "$2" -prune -perm /222)" ]; then echo "Access denied"
-       else rm -f -- "$2"; fi ;;
-  REN) if [ -e "$2" ] && [ ! -e "$3" ]; then mv -- "$2" "$3"
-       else echo "Duplicate file name or file not found"; fi ;;
-  *) echo "Bad command or file name" ;;
-esac
-)sh";
-// The same, but one that has no REN.
-constexpr const char* kProcessorWithoutRen = R"sh(#!/bin/sh
-set -- $2
-case "$1" in
-  DEL) rm -f -- "$2" ;;
-  *) echo "Bad command or file name" ;;
-esac
-)sh";
-// clang-format on
 
 // Record i of a test store: 234 bytes that differ from every other record's, NULs and all, with
 // whatever Active value they happen to make. Bytes 100 to 103 hold i.
@@ -107,22 +82,10 @@ void PrintTo(Processor processor, std::ostream* out) {
 class CompactionTest : public Scenario {
  protected:
   fs::path ScratchPath() const { return dir_ / "DATA" / "VUDO.TXT"; }
-  std::string FileBytes(const fs::path& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  void WriteFile(const fs::path& path, const std::string& bytes) const {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  }
 #ifndef _WIN32
   // COMSPEC names a script processor, which runs for real.
   void UseScriptProcessor(const char* script) {
-    const fs::path path = dir_ / "comspec.sh";
-    WriteFile(path, script);
-    fs::permissions(path, fs::perms::owner_all);
-    ::setenv("COMSPEC", path.c_str(), 1);
+    UseComspec(dir_, script);
     host_.on_spawn = RealSpawn;
   }
 #endif
@@ -157,7 +120,7 @@ class CompactionThroughProcessorTest : public CompactionTest,
   void SetUp() override {
     CompactionTest::SetUp();
 #ifndef _WIN32
-    if (GetParam() == Processor::kScript) UseScriptProcessor(kScriptProcessor);
+    if (GetParam() == Processor::kScript) UseScriptProcessor(kDosProcessorScript);
 #endif
   }
   // Until the program's command processor does DEL and REN itself, it hands them to the host
@@ -194,7 +157,7 @@ TEST_P(CompactionThroughProcessorTest, RemainingRecordsMoveUpUnchanged) {
   for (const auto& c : cases) {
     OpenStoreOf(c.n);
     // Left by an interrupted compaction, with more records than the new store will hold.
-    WriteFile(ScratchPath(), Records({91, 92, 93, 94, 95, 96, 97}));
+    WriteBytes(ScratchPath(), Records({91, 92, 93, 94, 95, 96, 97}));
     ASSERT_EQ(Compact(c.d), -1) << c.n << "/" << c.d;
     EXPECT_EQ(host_.command_lines, kSwapLines);
     EXPECT_EQ(fs::current_path(), dir_);
@@ -221,7 +184,7 @@ TEST_P(CompactionThroughProcessorTest, WriteProtectedStoreKeepsEveryRecord) {
   EXPECT_EQ(RecordNumbers(StoreBytes()), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(EventCount(), 3);
   // The scratch file stays behind until the next compaction empties it.
-  EXPECT_EQ(RecordNumbers(FileBytes(ScratchPath())), (std::vector<int>{1, 3}));
+  EXPECT_EQ(RecordNumbers(ReadBytes(ScratchPath())), (std::vector<int>{1, 3}));
   fs::permissions(StorePath(), fs::perms::owner_write, fs::perm_options::add);
   ASSERT_EQ(Compact(1), -1);
   EXPECT_EQ(RecordNumbers(StoreBytes()), (std::vector<int>{2, 3}));
@@ -248,15 +211,15 @@ TEST_P(CompactionThroughProcessorTest, DataBehindALinkLeavesTheWorkingDirectoryA
 TEST_P(CompactionThroughProcessorTest, MissingDataDirectoryStopsTheSwapBeforeDelAndRen) {
   // Files of the same names in the caller's directory, which DEL and REN would reach if they ran
   // where "CD DATA" failed.
-  WriteFile(dir_ / "VUDO.DAT", Records({1, 2}));
-  WriteFile(dir_ / "VUDO.TXT", Records({2}));
+  WriteBytes(dir_ / "VUDO.DAT", Records({1, 2}));
+  WriteBytes(dir_ / "VUDO.TXT", Records({2}));
   fs::rename(dir_ / "DATA", dir_ / "moved");
   ASSERT_EQ(Run([] { SwapStoreFiles(); }), -1);
   EXPECT_EQ(host_.command_lines, std::vector<std::string>{"CD DATA"});
   EXPECT_TRUE(host_.spawned.empty());
   EXPECT_EQ(fs::current_path(), dir_);
-  EXPECT_EQ(RecordNumbers(FileBytes(dir_ / "VUDO.DAT")), (std::vector<int>{1, 2}));
-  EXPECT_EQ(RecordNumbers(FileBytes(dir_ / "VUDO.TXT")), std::vector<int>{2});
+  EXPECT_EQ(RecordNumbers(ReadBytes(dir_ / "VUDO.DAT")), (std::vector<int>{1, 2}));
+  EXPECT_EQ(RecordNumbers(ReadBytes(dir_ / "VUDO.TXT")), std::vector<int>{2});
   bool reported = false;
   for (int row = 1; row <= 25; ++row) {
     reported =
@@ -304,7 +267,7 @@ TEST_F(CompactionTest, NumberOutsideTheStoreChangesNothing) {
 // A script processor: POSIX.
 #ifndef _WIN32
 TEST_F(CompactionTest, RenameThatFailsAfterTheDeletionIsDoneByTheProgram) {
-  UseScriptProcessor(kProcessorWithoutRen);
+  UseScriptProcessor(kProcessorWithoutRenScript);
   OpenStoreOf(4);
   ASSERT_EQ(Compact(2), -1);
   EXPECT_EQ(host_.command_lines, kSwapLines);
@@ -339,7 +302,7 @@ TEST_F(CompactionTest, OpeningTakesTheScratchFileWhenTheStoreIsMissing) {
     fs::remove_all(dir_ / "DATA");
     fs::create_directory(dir_ / "DATA");
     if (c.store) WriteStore(Records({1, 2, 3}));
-    if (std::string_view(c.scratch) == "file") WriteFile(ScratchPath(), Records({1, 3}));
+    if (std::string_view(c.scratch) == "file") WriteBytes(ScratchPath(), Records({1, 3}));
     if (std::string_view(c.scratch) == "dir") fs::create_directory(ScratchPath());
     ASSERT_EQ(Run([] { OpenStore(0); }), -1) << c.what;
     EXPECT_EQ(StoreBytes(), c.store_after) << c.what;

@@ -5,7 +5,7 @@
 
 #include "platform/record_file.h"
 #include "platform/text.h"
-#include "support/host_process.h"
+#include "support/process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {

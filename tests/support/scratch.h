@@ -27,6 +27,23 @@ inline std::filesystem::path MakeScratchDirectory(std::string_view prefix) {
   return {};
 }
 
+// A scratch directory (see MakeScratchDirectory), removed with everything in it when it goes.
+class ScratchDirectory {
+ public:
+  explicit ScratchDirectory(std::string_view prefix = "cuebatch-test")
+      : path_(MakeScratchDirectory(prefix)) {}
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 inline void SetEnvironment(const char* name, const std::string& value) {
 #ifdef _WIN32
   ::_putenv_s(name, value.c_str());

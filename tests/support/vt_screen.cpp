@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/text.h"
+
 namespace cuebatch::testing {
 namespace {
 
@@ -12,24 +14,6 @@ char32_t LineDrawingChar(char letter) {
   static constexpr std::u32string_view kChars = U"┘┐┌└┼─├┤┴┬│▒█°±≤≥π£·";
   const auto at = kLetters.find(letter);
   return at == std::string_view::npos ? U'?' : kChars[at];
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // "what n", built by appending (GCC 12 warns wrongly of overlap in "text" + std::string).
@@ -49,6 +33,17 @@ VtScreen::VtScreen(int rows, int columns, bool utf8, std::string acsc, bool wrap
       wraps_at_once_(wraps_at_once),
       cells_(rows, std::vector<Cell>(columns)) {}
 
+VtScreen VtScreen::FramesOnly(int rows, int columns, bool wraps_at_once, bool utf8,
+                              std::string acsc) {
+  VtScreen screen(rows, columns, utf8, std::move(acsc), wraps_at_once);
+  screen.frames_only_ = true;
+  return screen;
+}
+
+void VtScreen::Unframed(const std::string& what) {
+  if (frames_only_) Error(what);
+}
+
 void VtScreen::Error(const std::string& what) {
   if (std::find(errors_.begin(), errors_.end(), what) == errors_.end()) errors_.push_back(what);
 }
@@ -56,6 +51,7 @@ void VtScreen::Error(const std::string& what) {
 void VtScreen::Feed(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == '\r' || b == '\b' || b == 0x0E) Unframed(Named("control byte ", b));
     switch (b) {
       case 0x1B:
         i = Escape(bytes, i + 1);
@@ -134,17 +130,24 @@ void VtScreen::LineFeed() {
 }
 
 void VtScreen::Put(char32_t ch) {
+  // Past the bottom row a wrap scrolls, except on a screen of frames, where it is an error.
+  const auto wrap = [this] {
+    column_ = 0;
+    if (frames_only_ && row_ + 1 == rows_) {
+      Error("scrolled");
+    } else {
+      LineFeed();
+    }
+  };
   if (pending_wrap_) {
     pending_wrap_ = false;
-    column_ = 0;
-    LineFeed();
+    wrap();
   }
   cells_[row_][column_] = Cell{ch, pen_.fg, pen_.bg, pen_.bold, pen_.underline};
   if (column_ + 1 < columns_) {
     ++column_;
   } else if (wraps_at_once_) {
-    column_ = 0;
-    LineFeed();
+    wrap();
   } else {
     pending_wrap_ = true;
   }
@@ -154,6 +157,7 @@ std::size_t VtScreen::Escape(std::string_view bytes, std::size_t i) {
   if (i >= bytes.size()) return i;
   const char c = bytes[i];
   if (c == '[') return Csi(bytes, i + 1);
+  if (c == ')' || c == '7' || c == '8') Unframed(std::string("ESC ") + c);
   if ((c == '(' || c == ')') && i + 1 < bytes.size()) {
     (c == '(' ? g0_line_drawing_ : g1_line_drawing_) = bytes[i + 1] == '0';
     return i + 2;
@@ -166,6 +170,7 @@ std::size_t VtScreen::Escape(std::string_view bytes, std::size_t i) {
 std::size_t VtScreen::Csi(std::string_view bytes, std::size_t i) {
   bool private_mode = false;
   if (i < bytes.size() && (bytes[i] == '?' || bytes[i] == '>')) {
+    if (bytes[i] == '>') Unframed("CSI >");
     private_mode = true;
     ++i;
   }
@@ -180,6 +185,10 @@ std::size_t VtScreen::Csi(std::string_view bytes, std::size_t i) {
   }
   if (i >= bytes.size()) return i;
   const char final = bytes[i];
+  if (std::string_view("HGCDJX@mhl").find(final) == std::string_view::npos) {
+    Unframed(std::string("CSI final ") + final);
+  }
+  if ((final == 'h' || final == 'l') && !private_mode && params[0] != 34) Unframed("mode");
   const int n = std::max(1, params[0]);
   if (final != 'm') pending_wrap_ = false;
   const Cell blank{U' ', -1, pen_.bg};
@@ -247,6 +256,9 @@ std::size_t VtScreen::Csi(std::string_view bytes, std::size_t i) {
 void VtScreen::Sgr(const std::vector<int>& params) {
   for (std::size_t k = 0; k < params.size(); ++k) {
     const int p = params[k];
+    const bool framed = p <= 1 || p == 4 || p == 10 || (p >= 30 && p <= 37) ||
+                        (p >= 40 && p <= 47) || (p >= 90 && p <= 97);
+    if (!framed) Unframed(Named("SGR ", p));
     if (p == 0) {
       pen_ = Cell{};
       alternate_font_ = false;

@@ -8,6 +8,11 @@
 // keypad and private modes (ignored), CR, LF, BS and the bell. Text is UTF-8 or, for a
 // single-byte locale, one byte a character (Latin-1 or ASCII). In the line-drawing set a byte
 // is looked up in the terminal's acsc string and shown as the box-drawing character it names.
+//
+// Built with FramesOnly, it takes as an error everything a terminal view's frame never needs to
+// send: CR, BS, shift-out, cursor saves, moves up, down and to a row, line erases, scroll
+// regions, modes other than the cursor's, the SGR codes beyond bold, underline, the font reset
+// and the 8 and 16 colours, and a wrap past the bottom row (which does not scroll then).
 #pragma once
 
 #include <string>
@@ -29,6 +34,9 @@ class VtScreen {
   // rows x columns; utf8: how text bytes are read; acsc: the terminal's line-drawing pairs;
   // wraps_at_once: automatic margins without the delayed wrap.
   VtScreen(int rows, int columns, bool utf8, std::string acsc, bool wraps_at_once);
+  // The screen of a terminal view's frames (see above), UTF-8 unless told.
+  static VtScreen FramesOnly(int rows, int columns, bool wraps_at_once, bool utf8 = true,
+                             std::string acsc = "");
 
   void Feed(std::string_view bytes);
 
@@ -36,6 +44,8 @@ class VtScreen {
   int Rows() const { return rows_; }
   int CursorRow() const { return row_ + 1; }
   int CursorColumn() const { return column_ + 1; }
+  // The attributes the next text would be written in.
+  const Cell& Pen() const { return pen_; }
   // Row r from column c on, as UTF-8, n cells.
   std::string Text(int row, int column, int n) const;
   // Every row, for failure messages.
@@ -50,12 +60,15 @@ class VtScreen {
   void Put(char32_t ch);
   void LineFeed();
   void Error(const std::string& what);
+  // An error only of a screen of frames.
+  void Unframed(const std::string& what);
 
   int rows_;
   int columns_;
   bool utf8_;
   std::string acsc_;
   bool wraps_at_once_;
+  bool frames_only_ = false;
   std::vector<std::vector<Cell>> cells_;
   int row_ = 0;
   int column_ = 0;

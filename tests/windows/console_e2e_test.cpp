@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "screens/screen_layouts.h"
+#include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
 #include "windows/console_driver.h"
@@ -35,12 +36,7 @@ class WindowsConsoleEndToEnd : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  std::string Store() const {
-    std::ifstream in(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  std::string Store() const { return ReadBytes(dir_ / "DATA" / "VUDO.DAT"); }
   void WriteStore(const std::string& bytes) const {
     std::ofstream(dir_ / "DATA" / "VUDO.DAT", std::ios::binary) << bytes;
   }

@@ -12,9 +12,12 @@
 #include "platform/posix/terminfo.h"
 #include "platform/text.h"
 #include "screens/screen_layouts.h"
+#include "support/vt_screen.h"
 
 namespace cuebatch {
 namespace {
+
+using testing::VtScreen;
 
 TerminalCaps Caps(const std::string& term) {
   const auto caps = LoadTerminalCaps(term);
@@ -22,214 +25,10 @@ TerminalCaps Caps(const std::string& term) {
   return caps.value_or(TerminalCaps{});
 }
 
-// A small terminal that understands exactly the sequences the terminfo entries used here give,
-// so that a test can check what the bytes of a frame do, cell by cell. Anything else it finds
-// is an error: a stray control byte would be one.
-class MiniTerminal {
- public:
-  struct Glyph {
-    char32_t ch = U' ';
-    int fg = -1;  // ANSI colour, -1 the terminal's own
-    int bg = -1;
-    bool bold = false;
-    bool underline = false;
-  };
-
-  // A terminal with automatic margins and no delayed wrap: writing the last column moves the
-  // cursor to the next row at once (and from the bottom row, scrolls).
-  void WrapAtOnce(bool at_once) { wraps_at_once_ = at_once; }
-
-  // utf8: the bytes of text are UTF-8; otherwise each is the Latin-1 character of its value.
-  MiniTerminal(int rows = kScreenRows, int columns = kScreenColumns, bool utf8 = true)
-      : rows_(rows), columns_(columns), utf8_(utf8), grid_(rows, std::vector<Glyph>(columns)) {}
-
-  void Feed(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size();) i = Step(bytes, i);
-  }
-  const Glyph& At(int row, int column) const { return grid_[row - 1][column - 1]; }
-  int CursorRow() const { return row_ + 1; }
-  int CursorColumn() const { return column_ + 1; }
-  const std::vector<std::string>& Errors() const { return errors_; }
-
- private:
-  std::size_t Step(const std::string& bytes, std::size_t i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b == 0x1B) return Escape(bytes, i + 1);
-    if (b == 0x0F || b == 0x07) return i + 1;  // shift-in (part of some sgr0), bell
-    if (b == '\n') {
-      LineFeed();
-      return i + 1;
-    }
-    if (b < 0x20 || b == 0x7F) {
-      errors_.push_back("control byte " + std::to_string(b));
-      return i + 1;
-    }
-    char32_t cp = b;
-    std::size_t length = 1;
-    if (!utf8_) {
-      // Latin-1: the byte is the character.
-    } else if (b >= 0xF0) {
-      cp = b & 7u, length = 4;
-    } else if (b >= 0xE0) {
-      cp = b & 15u, length = 3;
-    } else if (b >= 0xC0) {
-      cp = b & 31u, length = 2;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3Fu);
-    }
-    Put(cp);
-    return i + length;
-  }
-
-  // The cursor a row down; at the bottom the rows move up.
-  void LineFeed() {
-    pending_wrap_ = false;
-    if (row_ + 1 < rows_) {
-      ++row_;
-      return;
-    }
-    grid_.erase(grid_.begin());
-    grid_.emplace_back(columns_);
-  }
-
-  void Put(char32_t cp) {
-    if (line_drawing_) {
-      static constexpr std::u32string_view kFrom = U"jklmnqtuvwx";
-      static constexpr std::u32string_view kTo = U"┘┐┌└┼─├┤┴┬│";
-      if (const auto at = kFrom.find(cp); at != std::u32string_view::npos) cp = kTo[at];
-    }
-    if (pending_wrap_) {
-      pending_wrap_ = false;
-      column_ = 0;
-      if (++row_ >= rows_) {
-        errors_.push_back("scrolled");
-        row_ = rows_ - 1;
-      }
-    }
-    grid_[row_][column_] = Glyph{cp, pen_.fg, pen_.bg, pen_.bold, pen_.underline};
-    if (column_ + 1 == columns_ && wraps_at_once_) {
-      column_ = 0;
-      if (++row_ >= rows_) {
-        errors_.push_back("scrolled");
-        row_ = rows_ - 1;
-      }
-    } else if (column_ + 1 == columns_) {
-      pending_wrap_ = true;
-    } else {
-      ++column_;
-    }
-  }
-
-  std::size_t Escape(const std::string& bytes, std::size_t i) {
-    if (i < bytes.size() && bytes[i] == '(') {
-      // The character set: the VT100's line drawing, or ASCII.
-      line_drawing_ = i + 1 < bytes.size() && bytes[i + 1] == '0';
-      return i + 2;
-    }
-    if (i < bytes.size() && (bytes[i] == '=' || bytes[i] == '>')) return i + 1;  // keypad mode
-    if (i >= bytes.size() || bytes[i] != '[') {
-      errors_.push_back("unknown escape");
-      return i;
-    }
-    ++i;
-    bool private_mode = false;
-    if (i < bytes.size() && bytes[i] == '?') {
-      private_mode = true;
-      ++i;
-    }
-    std::vector<int> params{0};
-    while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
-      if (bytes[i] == ';') {
-        params.push_back(0);
-      } else {
-        params.back() = params.back() * 10 + (bytes[i] - '0');
-      }
-      ++i;
-    }
-    const char final = i < bytes.size() ? bytes[i] : '\0';
-    const int n = params[0] == 0 ? 1 : params[0];
-    if (final != 'm') pending_wrap_ = false;
-    switch (final) {
-      case 'H':
-        row_ = n - 1;
-        column_ = (params.size() > 1 && params[1] > 0 ? params[1] : 1) - 1;
-        break;
-      case 'G':
-        column_ = n - 1;
-        break;
-      case 'C':
-        column_ = std::min(columns_ - 1, column_ + n);
-        break;
-      case 'J':
-        for (int r = 0; r < rows_; ++r) {
-          for (int c = 0; c < columns_; ++c) {
-            if (r > row_ || (r == row_ && c >= column_)) grid_[r][c] = Glyph{U' ', -1, pen_.bg};
-          }
-        }
-        break;
-      case '@':
-        for (int c = columns_ - 1; c >= column_ + n; --c) grid_[row_][c] = grid_[row_][c - n];
-        for (int c = column_; c < std::min(columns_, column_ + n); ++c) {
-          grid_[row_][c] = Glyph{U' ', -1, pen_.bg};
-        }
-        break;
-      case 'D':
-        column_ = std::max(0, column_ - n);
-        break;
-      case 'X':
-        for (int c = column_; c < std::min(columns_, column_ + n); ++c) {
-          grid_[row_][c] = Glyph{U' ', -1, pen_.bg};
-        }
-        break;
-      case 'm':
-        Sgr(params);
-        break;
-      case 'h':
-      case 'l':
-        if (!private_mode && params[0] != 34) errors_.push_back("mode");
-        break;
-      default:
-        errors_.push_back(std::string("unknown final ") + final);
-    }
-    return i + 1;
-  }
-
-  void Sgr(const std::vector<int>& params) {
-    for (int p : params) {
-      if (p == 0) {
-        pen_ = Glyph{};
-      } else if (p == 1) {
-        pen_.bold = true;
-      } else if (p == 4) {
-        pen_.underline = true;
-      } else if (p >= 30 && p <= 37) {
-        pen_.fg = p - 30;
-      } else if (p >= 90 && p <= 97) {
-        pen_.fg = p - 90 + 8;
-      } else if (p >= 40 && p <= 47) {
-        pen_.bg = p - 40;
-      } else if (p != 10) {
-        errors_.push_back("sgr " + std::to_string(p));
-      }
-    }
-  }
-
-  int rows_, columns_;
-  bool utf8_;
-  std::vector<std::vector<Glyph>> grid_;
-  int row_ = 0, column_ = 0;
-  bool pending_wrap_ = false;
-  bool wraps_at_once_ = false;
-  bool line_drawing_ = false;
-  Glyph pen_;
-  std::vector<std::string> errors_;
-};
-
 // Checks that the terminal shows the model: every glyph, every background, and the foreground
 // (or, with fewer than 16 colours, the base colour and bold) of every cell that is not blank.
 // A terminal of fewer rows shows the model's rows from top + 1 on.
-::testing::AssertionResult ShowsModel(const MiniTerminal& term, const ConsoleModel& model,
+::testing::AssertionResult ShowsModel(const VtScreen& term, const ConsoleModel& model,
                                       const TerminalCaps& caps, int rows = kScreenRows,
                                       int top = 0) {
   if (!term.Errors().empty()) return ::testing::AssertionFailure() << term.Errors().front();
@@ -243,7 +42,7 @@ class MiniTerminal {
         continue;
       }
       const Cell& cell = model.At(r + top, c);
-      const MiniTerminal::Glyph& shown = term.At(r, c);
+      const VtScreen::Cell& shown = term.At(r, c);
       const char32_t want = Cp437ToUnicode(cell.ch);
       bool ok = shown.ch == want;
       if (caps.HasColors()) {
@@ -297,8 +96,8 @@ TEST_P(EveryTerminal, FramesBringTheTerminalToTheModel) {
   const TerminalCaps caps = Caps(GetParam());
   ConsoleModel model;
   TerminalView view(caps);
-  MiniTerminal term;
-  term.WrapAtOnce(caps.wraps_at_margin && !caps.delays_wrap);
+  VtScreen term =
+      VtScreen::FramesOnly(kScreenRows, kScreenColumns, caps.wraps_at_margin && !caps.delays_wrap);
   std::mt19937 random(7);
   model.SetColor(7, 1);
   model.Clear();
@@ -413,7 +212,7 @@ TEST(TerminalView, MonochromeTerminalsShowBrightAsBoldAndKeyLettersUnderlined) {
     s.model.Print(">dd", false);
     s.model.SetColor(4, 0);
     s.model.Print(" x", false);
-    MiniTerminal term;
+    VtScreen term = VtScreen::FramesOnly(kScreenRows, kScreenColumns, false);
     term.Feed(s.view.Frame(s.model));
     ASSERT_TRUE(term.Errors().empty()) << term.Errors().front();
     const struct {
@@ -444,8 +243,7 @@ TEST(TerminalView, TheBottomRightCellOfAnAutomaticMarginTerminal) {
   ASSERT_TRUE(caps.wraps_at_margin && !caps.delays_wrap);
   ConsoleModel model;
   TerminalView view(caps);
-  MiniTerminal term;
-  term.WrapAtOnce(true);
+  VtScreen term = VtScreen::FramesOnly(kScreenRows, kScreenColumns, true);
   model.Clear();
   term.Feed(view.Frame(model));
   model.Locate(25, 76);
@@ -482,9 +280,9 @@ TEST(TerminalView, GlyphsOfCodePage437AndNoRawControlBytes) {
   s.model.Locate(1, 1);
   s.model.Print(all, false);
   const std::string frame = s.view.Frame(s.model);
-  MiniTerminal term;
+  VtScreen term = VtScreen::FramesOnly(kScreenRows, kScreenColumns, false);
   term.Feed("\x1b[H\x1b[2J" + frame);
-  // MiniTerminal reports any control byte outside an escape sequence.
+  // The screen reports any control byte outside an escape sequence.
   EXPECT_TRUE(term.Errors().empty()) << term.Errors().front();
   EXPECT_EQ(term.At(1, 1).ch, U' ');        // NUL
   EXPECT_EQ(term.At(1, 2).ch, U'\u263A');   // 1
@@ -502,7 +300,7 @@ TEST(TerminalView, AFullRepaintOfTheSetupMenuIsSmall) {
     view.Forget(Console());
     DrawScreen(MenuLayout);
     const std::string frame = view.Frame(Console());
-    MiniTerminal term;
+    VtScreen term = VtScreen::FramesOnly(kScreenRows, kScreenColumns, false);
     term.Feed(frame);
     EXPECT_TRUE(ShowsModel(term, Console(), caps)) << term_name;
     EXPECT_LE(frame.size(), 3300u) << term_name;
@@ -528,9 +326,10 @@ TEST(TerminalView, ALatin1TerminalGetsLatin1LettersAndItsOwnLineDrawing) {
     const std::string frame = view.Frame(model);
     EXPECT_NE(frame.find("Caf\xe9 \xa3"), std::string::npos) << term_name;
     EXPECT_EQ(frame.find("\xe2"), std::string::npos) << term_name;  // no UTF-8
-    MiniTerminal term(kScreenRows, kScreenColumns, false);
+    VtScreen term =
+        VtScreen::FramesOnly(kScreenRows, kScreenColumns, false, false, caps.line_drawing);
     if (caps.Get(Capability::kEnterAcs) == "\x0e") {
-      // Shift-out and shift-in: the MiniTerminal reads them as the VT100's ESC ( 0 and ESC ( B.
+      // Shift-out and shift-in, read as the VT100's ESC ( 0 and ESC ( B.
       std::string translated;
       for (char c : frame) {
         translated += c == '\x0e'   ? std::string("\x1b(0")
@@ -555,7 +354,7 @@ TEST(TerminalView, WhatAnotherProgramLeftStaysUntilTheModelChanges) {
   const std::string frame = s.view.Frame(s.model);
   // Everything is repainted: reset, clear, then the screen.
   EXPECT_EQ(frame.rfind("\x1b(B\x1b[m\x1b[H\x1b[2J", 0), 0u) << frame;
-  MiniTerminal term;
+  VtScreen term = VtScreen::FramesOnly(kScreenRows, kScreenColumns, false);
   term.Feed(frame);
   EXPECT_TRUE(ShowsModel(term, s.model, s.caps));
 }
@@ -583,15 +382,14 @@ TEST(TerminalView, AChildsOutputStaysUntilTheProgramClearsTheScreen) {
   s.model.Print("menu", false);
   const std::string repaint = s.view.Frame(s.model);
   EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos) << repaint;
-  MiniTerminal term;
+  VtScreen term = VtScreen::FramesOnly(kScreenRows, kScreenColumns, false);
   term.Feed(repaint);
   EXPECT_TRUE(ShowsModel(term, s.model, s.caps));
 }
 
 // The text of a terminal's row, from column 1 on, trailing blanks dropped.
-std::string TerminalRow(const MiniTerminal& term, int row, int columns) {
-  std::string text;
-  for (int c = 1; c <= columns; ++c) AppendUtf8(text, term.At(row, c).ch);
+std::string TerminalRow(const VtScreen& term, int row, int columns) {
+  const std::string text = term.Text(row, 1, columns);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -600,7 +398,7 @@ TEST(TerminalView, ASmallWindowShowsAMessageAndTheScreenComesBackWhenItGrows) {
   s.model.Print("hello", true);
   s.view.Resize(23, 80);
   const std::string message = s.view.Frame(s.model);
-  MiniTerminal small(23, 80);
+  VtScreen small = VtScreen::FramesOnly(23, 80, false);
   small.Feed(message);
   EXPECT_EQ(TerminalRow(small, 1, 80), "Cuebatch needs a window of at least 80 x 24.");
   EXPECT_EQ(TerminalRow(small, 2, 80), "This one is 80 x 23.");
@@ -611,11 +409,11 @@ TEST(TerminalView, ASmallWindowShowsAMessageAndTheScreenComesBackWhenItGrows) {
   EXPECT_EQ(small.CursorRow(), 4);
   EXPECT_EQ(small.CursorColumn(), 1);
   s.view.Resize(20, 79);
-  MiniTerminal narrow(20, 79);
+  VtScreen narrow = VtScreen::FramesOnly(20, 79, false);
   narrow.Feed(s.view.Frame(s.model));
   EXPECT_EQ(TerminalRow(narrow, 2, 79), "This one is 79 x 20.");
   s.view.Resize(30, 100);
-  MiniTerminal large(30, 100);
+  VtScreen large = VtScreen::FramesOnly(30, 100, false);
   large.Feed(s.view.Frame(s.model));
   EXPECT_TRUE(large.Errors().empty());
   EXPECT_EQ(large.At(1, 1).ch, U'h');
@@ -646,7 +444,7 @@ TEST(TerminalView, AWindowOf24RowsShowsTheRowsThatMatter) {
       ConsoleModel model;
       TerminalView view(caps);
       view.Resize(24, 80);
-      MiniTerminal term(24, 80);
+      VtScreen term = VtScreen::FramesOnly(24, 80, false);
       model.Clear();
       for (int row = 1; row <= kScreenRows; ++row) {
         model.Locate(row, 1);
@@ -699,7 +497,7 @@ TEST(TerminalView, LeavingPutsTheCursorBelowThePicture) {
     Settled s("xterm-256color");
     s.view.Resize(c.window_rows, 80);
     s.view.Frame(s.model);
-    MiniTerminal term(c.window_rows, 80);
+    VtScreen term = VtScreen::FramesOnly(c.window_rows, 80, false);
     s.model.Locate(2, 1);
     if (c.last_row != 0) {
       s.model.Print("first", false);

@@ -9,6 +9,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/host_files.h"
+#include "support/process.h"
 #include "support/scratch.h"
 
 namespace cuebatch {
@@ -28,12 +29,6 @@ class HostFilesWindowsTest : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
   std::string Path(const char* name) const { return (dir_ / name).string(); }
-  static std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
 
   fs::path dir_;
 };
@@ -62,7 +57,7 @@ TEST_F(HostFilesWindowsTest, BytesGoAndComeExactlyAtAnyOffset) {
   EXPECT_EQ(HostResize(opened.file, 8), FileError::kNone);
   EXPECT_EQ(HostSync(opened.file), FileError::kNone);
   HostClose(opened.file);
-  EXPECT_EQ(Bytes(dir_ / "VUDO.DAT"), bytes);
+  EXPECT_EQ(testing::ReadBytes(dir_ / "VUDO.DAT"), bytes);
 }
 
 TEST_F(HostFilesWindowsTest, IdentityTellsEntriesApartAndNamesOfOneEntryAlike) {
@@ -88,9 +83,9 @@ TEST_F(HostFilesWindowsTest, RenamesReplaceOnlyWhenAskedTo) {
   std::ofstream(dir_ / "VUDO.TXT") << "new";
   std::ofstream(dir_ / "VUDO.DAT") << "old";
   EXPECT_EQ(HostRename(Path("VUDO.TXT"), Path("VUDO.DAT"), false), FileError::kExists);
-  EXPECT_EQ(Bytes(dir_ / "VUDO.DAT"), "old");
+  EXPECT_EQ(testing::ReadBytes(dir_ / "VUDO.DAT"), "old");
   EXPECT_EQ(HostRename(Path("VUDO.TXT"), Path("VUDO.DAT"), true), FileError::kNone);
-  EXPECT_EQ(Bytes(dir_ / "VUDO.DAT"), "new");
+  EXPECT_EQ(testing::ReadBytes(dir_ / "VUDO.DAT"), "new");
   EXPECT_FALSE(fs::exists(dir_ / "VUDO.TXT"));
   EXPECT_EQ(HostRename(Path("VUDO.TXT"), Path("X.DAT"), true), FileError::kNotFound);
   EXPECT_EQ(HostRemove(Path("VUDO.DAT")), FileError::kNone);

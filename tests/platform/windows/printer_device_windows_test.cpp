@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/windows/printer_device.h"
+#include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
 
@@ -30,19 +31,13 @@ class PrinterDeviceWindowsTest : public Scenario {
     SetEnvironment("CUEBATCH_PRINTER", setting);
     return Run([&] { DeliverPrintJob(job); });
   }
-  std::string Contents(const std::filesystem::path& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
 };
 
 TEST_F(PrinterDeviceWindowsTest, AFileGetsEachJobAppendedByteForByte) {
   const std::filesystem::path listing = dir_ / "LISTING.TXT";
   EXPECT_EQ(Deliver(listing.string(), kJob), -1);
   EXPECT_EQ(Deliver(listing.string(), "second\r\n"), -1);
-  EXPECT_EQ(Contents(listing), kJob + "second\r\n");
+  EXPECT_EQ(ReadBytes(listing), kJob + "second\r\n");
 }
 
 TEST_F(PrinterDeviceWindowsTest, ACommandMustTakeTheJobAndEndWithZero) {
@@ -60,7 +55,7 @@ TEST_F(PrinterDeviceWindowsTest, ACommandMustTakeTheJobAndEndWithZero) {
   // What the command reads is the job: here a copy of standard input to a file.
   const std::filesystem::path copy = dir_ / "COPY.TXT";
   EXPECT_EQ(Deliver("|more > \"" + copy.string() + "\"", "one\r\ntwo\r\n"), -1);
-  EXPECT_EQ(Contents(copy).substr(0, 10), "one\r\ntwo\r\n");
+  EXPECT_EQ(ReadBytes(copy).substr(0, 10), "one\r\ntwo\r\n");
 }
 
 TEST_F(PrinterDeviceWindowsTest, APrinterThatCannotBeReachedIsFatal) {

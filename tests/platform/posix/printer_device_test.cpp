@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/printer.h"
+#include "support/process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -48,12 +49,7 @@ class PrinterDeviceTest : public Scenario {
   int Deliver(const std::string& job, std::chrono::milliseconds timeout = kPrinterTimeout) {
     return Run([&] { DeliverPrintJob(job, timeout); });
   }
-  std::string Contents(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  std::string Contents(const std::string& name) const { return ReadBytes(dir_ / name); }
   // A program named name in a directory of its own, with that directory as the whole PATH.
   void InstallOnPath(const std::string& name, const std::string& script) {
     const std::filesystem::path bin = dir_ / "bin";

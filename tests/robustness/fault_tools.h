@@ -1,42 +1,21 @@
-// Helpers of the robustness tests: running a program (the real cuebatch, or this test binary as
-// the store driver) with its standard input and output on pipes, under strace when asked, as
-// another user when asked, and in a private mount namespace with a small tmpfs.
+// Tools of the robustness tests: this test binary as the store driver, runs under strace with a
+// system call failing or killed, a small tmpfs in a private mount namespace, and stores of
+// distinct events.
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "support/process.h"
+
 namespace cuebatch::testing {
 
-struct ChildRun {
-  int exit_code = -1;  // -1 when killed by a signal
-  int signal = 0;      // the signal that ended it, or 0
-  std::string output;  // standard output and standard error, interleaved
-};
-
-struct ChildOptions {
-  std::filesystem::path directory;
-  std::string input;                                     // fed to standard input
-  std::vector<std::pair<std::string, std::string>> env;  // set on top of this environment
-  // uid and gid 65534, no groups; argv[0] is then run from ProgramForEveryone's copy.
-  bool as_nobody = false;
-};
-
-ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options);
-
-// A copy of program that every user can start, in a directory of mode 0755 under /tmp made for
-// this test process and removed at its end: the checkout may lie under a private directory that
-// the user nobody cannot enter. Empty when no such copy can be made (why_not says why).
-std::string ProgramForEveryone(const std::string& program, std::string* why_not = nullptr);
-
-// The path of this test binary, which acts as the store driver when CUEBATCH_STORE_DRIVER is set.
-std::string SelfPath();
-// argv for the store driver: it acts on the store in the working directory, then ends the
-// program the way cuebatch does. Commands: "count", "append", "compact <d>".
+// argv for the store driver (this test binary, with CUEBATCH_STORE_DRIVER set): it acts on the
+// store in the working directory, then ends the program the way cuebatch does. Commands: "count",
+// "append", "compact <d>".
 std::vector<std::string> DriverCommand();
 std::pair<std::string, std::string> DriverEnv(std::string_view command);
 
@@ -57,10 +36,6 @@ struct FaultRun {
 FaultRun RunWithFault(const std::vector<std::string>& argv, ChildOptions options,
                       std::string_view syscall, std::string_view action, int occurrence,
                       const std::vector<std::string>& paths = {});
-
-// The file's bytes, or nullopt when it cannot be read.
-std::optional<std::string> FileBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // A store of n distinct, active events whose programs do nothing ("true" in the current
 // directory).

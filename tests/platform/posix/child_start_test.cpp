@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/process.h"
+
 namespace cuebatch {
 namespace {
 
@@ -75,9 +77,7 @@ TEST(StartChild, TheChildStartsWithDefaultSignalsAndNoneBlocked) {
   ASSERT_EQ(error, 0);
   ASSERT_EQ(WaitFor(pid), 0);
 
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
+  std::stringstream text(testing::ReadBytes(out));
   std::filesystem::remove(out);
   unsigned long long blocked = ~0ull;
   unsigned long long ignored = ~0ull;

@@ -1,0 +1,126 @@
+// Processes and files for the tests: a file's bytes read and written whole; and, on POSIX, a
+// program started for real with its standard input and output on pipes (run to its end, or typed
+// into while it runs), a program file written, and root's rights dropped for a while so that a
+// file's mode bits bind as they do for everyone else.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/types.h>
+
+#include <chrono>
+
+#include "platform/host.h"
+#endif
+
+namespace cuebatch::testing {
+
+// The file's bytes, or nullopt when it cannot be read.
+std::optional<std::string> FileBytes(const std::filesystem::path& path);
+// The file's bytes, or "" when it cannot be read.
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// A word of the POSIX shell that stands for text exactly.
+std::string ShellQuote(const std::string& text);
+
+#ifndef _WIN32
+
+struct ChildRun {
+  int exit_code = -1;  // -1 when killed by a signal
+  int signal = 0;      // the signal that ended it, or 0
+  std::string output;  // standard output and standard error, interleaved
+};
+
+struct ChildOptions {
+  std::filesystem::path directory;
+  std::string input;                                     // fed to standard input
+  std::vector<std::pair<std::string, std::string>> env;  // set on top of this environment
+  // uid and gid 65534, no groups; argv[0] is then run from ProgramForEveryone's copy.
+  bool as_nobody = false;
+  // Standard error stays this process's own; output holds standard output alone.
+  bool errors_apart = false;
+};
+
+// Runs argv (a name without a slash is looked for on PATH) to its end.
+ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options);
+
+// A program started with its standard input and output on pipes, typed into while it runs. It is
+// killed when it is dropped before Finish.
+class PipedChild {
+ public:
+  PipedChild(const std::vector<std::string>& argv, const std::filesystem::path& directory,
+             const std::vector<std::pair<std::string, std::string>>& env = {});
+  ~PipedChild();
+  PipedChild(const PipedChild&) = delete;
+  PipedChild& operator=(const PipedChild&) = delete;
+
+  void Type(std::string_view keys) const;
+  // Reads until text has come (true) or the time is up (false).
+  bool WaitFor(std::string_view text,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+  // Closes the input (unless keep_input), reads to the end and returns the exit code: -1 after
+  // a signal, or when the program had not ended within limit (it is then killed).
+  int Finish(bool keep_input = false,
+             std::chrono::milliseconds limit = std::chrono::milliseconds(60000));
+  const std::string& output() const { return output_text_; }
+
+ private:
+  bool ReadSome(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  bool ended_ = false;
+  std::string output_text_;
+};
+
+// This process's environment with set put on top of it ("NAME=value" entries; a later one of a
+// name replaces an earlier) and the names in unset taken out.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& set,
+                                          const std::vector<std::string>& unset = {});
+// Whether pid has ended (waited for when block is true), and then how, in run.
+bool ReapChild(pid_t pid, bool block, ChildRun& run);
+// What fd has to read within wait_ms, in one read; "" when nothing came or it has ended.
+std::string ReadReady(int fd, int wait_ms);
+
+// Starts argv[0] with argv and waits for it, as the real host does.
+SpawnResult RealSpawn(const std::vector<std::string>& argv);
+
+// Writes an executable file.
+void WriteProgram(const std::filesystem::path& path, const std::string& text);
+
+// A copy of program that every user can start, in a directory of mode 0755 under /tmp made for
+// this test process and removed at its end: the checkout may lie under a private directory that
+// the user nobody cannot enter. Empty when no such copy can be made (why_not says why).
+std::string ProgramForEveryone(const std::string& program, std::string* why_not = nullptr);
+
+// The path of this test binary.
+std::string SelfPath();
+
+// While it lives, the process runs with the rights of an ordinary user when it was root; the
+// directory tree given is handed to that user first, so that its mode bits bind as they do for
+// an owner. ok() is false when the rights could not be dropped.
+class Unprivileged {
+ public:
+  explicit Unprivileged(const std::filesystem::path& tree);
+  ~Unprivileged();
+  Unprivileged(const Unprivileged&) = delete;
+  Unprivileged& operator=(const Unprivileged&) = delete;
+
+  bool ok() const { return ok_; }
+
+ private:
+  bool dropped_ = false;
+  bool ok_ = true;
+};
+
+#endif  // _WIN32
+
+}  // namespace cuebatch::testing

@@ -1,0 +1,167 @@
+#include "support/pty_process.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace cuebatch::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+PtyProcess::PtyProcess(const std::vector<std::string>& argv, const std::filesystem::path& directory,
+                       const std::string& term, int window_rows, int window_columns,
+                       const std::vector<std::string>& env) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(window_rows);
+  size.ws_col = static_cast<unsigned short>(window_columns);
+  if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  ::tcgetattr(slave_, &before_);
+  // The glyphs the tests look for are UTF-8.
+  std::vector<std::string> set = {"TERM=" + term, "LC_ALL=C.UTF-8"};
+  set.insert(set.end(), env.begin(), env.end());
+  std::vector<std::string> env_storage = ChildEnvironment(set, {"COMSPEC"});
+  if (std::getenv("ASAN_OPTIONS") == nullptr)
+    env_storage.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  std::vector<char*> envp;
+  for (std::string& e : env_storage) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  const std::string dir = directory.string();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setsid();
+    ::ioctl(slave_, TIOCSCTTY, 0);
+    ::dup2(slave_, STDIN_FILENO);
+    ::dup2(slave_, STDOUT_FILENO);
+    ::dup2(slave_, STDERR_FILENO);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execve(argp[0], argp.data(), envp.data());
+    ::_exit(127);
+  }
+}
+
+PtyProcess::~PtyProcess() {
+  if (pid_ > 0 && !exited_) {
+    ::kill(pid_, SIGKILL);
+    Reap(true);
+  }
+  if (master_ >= 0) ::close(master_);
+  if (slave_ >= 0) ::close(slave_);
+}
+
+termios PtyProcess::Modes() const {
+  termios now{};
+  ::tcgetattr(slave_, &now);
+  return now;
+}
+
+void PtyProcess::ShowOn(VtScreen& screen) {
+  screen_ = &screen;
+  screen.Feed(output_);
+}
+
+void PtyProcess::Type(std::string_view keys) {
+  std::size_t done = 0;
+  while (done < keys.size()) {
+    const ssize_t n = ::write(master_, keys.data() + done, keys.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+bool PtyProcess::ReadSome(int wait_ms) {
+  const std::string got = ReadReady(master_, wait_ms);
+  output_ += got;
+  if (screen_ != nullptr) screen_->Feed(got);
+  return !got.empty();
+}
+
+bool PtyProcess::ReadUntil(const std::function<bool()>& condition,
+                           std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    ReadSome(10);
+  }
+}
+
+bool PtyProcess::ReadUntilText(std::string_view text, std::size_t from,
+                               std::chrono::milliseconds timeout) {
+  return ReadUntil(
+      [&] { return from <= output_.size() && output_.find(text, from) != std::string::npos; },
+      timeout);
+}
+
+// Asleep in poll (where it waits for a key) with no typed byte left unread in the terminal.
+bool PtyProcess::WaitsForKey() const {
+  int unread = 0;
+  if (::ioctl(slave_, TIOCINQ, &unread) != 0 || unread != 0) return false;
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  const std::string stat = ReadBytes(proc + "/stat");
+  const std::size_t name_end = stat.rfind(") ");
+  if (name_end == std::string::npos || stat.compare(name_end + 2, 1, "S") != 0) return false;
+  // Where /proc does not tell what a process sleeps in, asleep has to do.
+  const std::string wchan = ReadBytes(proc + "/wchan");
+  return wchan.empty() || wchan == "0" || wchan.find("poll") != std::string::npos;
+}
+
+bool PtyProcess::ReadUntilIdle(std::chrono::milliseconds timeout) {
+  return ReadUntil(
+      [this] {
+        if (!Running()) return true;
+        // What it wrote before it began to wait may still be on its way through the terminal.
+        return WaitsForKey() && !ReadSome(20) && WaitsForKey();
+      },
+      timeout);
+}
+
+bool PtyProcess::Reap(bool block) {
+  if (exited_) return true;
+  ChildRun run;
+  if (!ReapChild(pid_, block, run)) return false;
+  exited_ = true;
+  exit_code_ = run.exit_code;
+  signal_ = run.signal;
+  return true;
+}
+
+bool PtyProcess::WaitForEnd(std::chrono::milliseconds timeout) {
+  if (!ReadUntil([this] { return Reap(false); }, timeout)) {
+    ::kill(pid_, SIGKILL);
+    Reap(true);
+    return false;
+  }
+  // The last of what it wrote may still be on its way through the terminal.
+  while (ReadSome(20)) {
+  }
+  return true;
+}
+
+std::string Capability(const std::string& term, const char* name) {
+  int error = 0;
+  if (::setupterm(term.c_str(), -1, &error) != 0) return "";  // 0 is terminfo's OK
+  const char* value = ::tigetstr(name);
+  std::string text;
+  if (value != nullptr && value != reinterpret_cast<const char*>(-1)) text = value;
+  ::del_curterm(cur_term);
+  return text;
+}
+
+}  // namespace cuebatch::testing
