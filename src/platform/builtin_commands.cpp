@@ -98,6 +98,13 @@ void DeleteMatching(const std::string& directory, const std::string& pattern) {
 
 // --- Host programs ------------------------------------------------------------------------------
 
+void RunThroughShell(const std::string& program, std::string_view arguments) {
+  const std::vector<std::string> argv = {kShell, "-c", ShellQuoted(program) + HostText(arguments)};
+  if (SpawnChild(argv) != SpawnResult::kRan) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
+}
+
+}  // namespace
+
 std::string ShellQuoted(std::string_view text) {
   std::string out = "'";
   for (const char c : text) {
@@ -110,13 +117,6 @@ std::string ShellQuoted(std::string_view text) {
   out += '\'';
   return out;
 }
-
-void RunThroughShell(const std::string& program, std::string_view arguments) {
-  const std::vector<std::string> argv = {kShell, "-c", ShellQuoted(program) + HostText(arguments)};
-  if (SpawnChild(argv) != SpawnResult::kRan) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
-}
-
-}  // namespace
 
 // --- CD -----------------------------------------------------------------------------------------
 

@@ -20,6 +20,8 @@ void RenameFile(std::string_view arguments);
 // Runs a line whose first word is a host program: directly when the line is a plain program
 // line, through /bin/sh when it holds more than words separated by blanks.
 void RunProgram(std::string_view line);
+// The text as one word of a POSIX shell command line, quoted so that nothing in it is special.
+std::string ShellQuoted(std::string_view text);
 
 // Starts a child program with the screen handed over to it; the screen model learns that a child
 // had it. A signal that came meanwhile ends the program before anything else runs.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "support/host_process.h"
+#include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
 

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/builtin_commands.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
@@ -44,15 +46,7 @@ void WriteBytes(const fs::path& path, std::string_view bytes) {
 }
 
 std::string ShellQuote(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
+  return ShellQuoted(text);
 }
 
 #ifndef _WIN32
