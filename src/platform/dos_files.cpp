@@ -16,10 +16,6 @@ EntryIdentity IdentifyEntry(std::string_view dos_name) {
   return HostPathInfo(ResolveDosPath(dos_name), true).identity;
 }
 
-bool IsRegularFile(std::string_view dos_name) {
-  return HostPathInfo(ResolveDosPath(dos_name), true).regular;
-}
-
 void SyncDirectory(std::string_view dos_name) {
   HostSyncDirectory(ResolveDosPath(dos_name));
 }

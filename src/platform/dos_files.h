@@ -15,7 +15,6 @@ using EntryIdentity = FileIdentity;
 
 // The entry a DOS name leads to ("." is the working directory).
 EntryIdentity IdentifyEntry(std::string_view dos_name);
-bool IsRegularFile(std::string_view dos_name);
 // Forces a directory's entries (names made, removed or renamed) to the disk; failures are ignored,
 // since a file system that cannot do this has nothing better to offer.
 void SyncDirectory(std::string_view dos_name);

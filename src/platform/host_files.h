@@ -125,10 +125,6 @@ bool HostIsAbsolute(const std::string& path);
 std::string HostWorkingDirectory();
 bool HostChangeDirectory(const std::string& path);
 
-// The path made absolute against the working directory, so that it keeps naming the same entry
-// after a change of directory ("" when the working directory cannot be told).
-std::string HostAbsolutePath(const std::string& path);
-
 // The working directory, held open so that the program can come back to it.
 HostFile HostOpenWorkingDirectory();
 bool HostChangeDirectoryTo(HostFile directory);

@@ -8,6 +8,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/host_files.h"
+#include "platform/host_paths.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 
@@ -142,7 +143,7 @@ FileError TryOpenRecordFile(int channel, std::string_view dos_name, int record_l
   if (opened.file == kNoHostFile) return opened.error;
   ch = Channel{};
   ch.file = opened.file;
-  ch.path = HostAbsolutePath(path);
+  ch.path = AbsoluteHostPath(path);
   ch.record_length = record_length;
   const HostFileInfo info = HostInfo(opened.file);
   if (!info.identity.exists) {

@@ -9,11 +9,6 @@
 #include "store/store_lock.h"
 
 namespace cuebatch {
-namespace {
-
-constexpr std::string_view kWriterBusy = "another Cuebatch to finish writing the event file";
-
-}  // namespace
 
 std::string DirLine(const EventRecord& event) {
   const std::string path = UpperCase(Trim(event.Text(EventPath)));

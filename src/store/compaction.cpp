@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::string_view kPlace = "COMPACT";
 constexpr std::string_view kRunBusy = "a run of the events to end";
-constexpr std::string_view kWriterBusy = "another Cuebatch to finish writing the event file";
 
 // How many records the copy goes through. EventCount stops at 32767; the records a longer file
 // holds behind them are copied as well, counted by the same rule, so that a deletion never drops

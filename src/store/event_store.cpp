@@ -14,7 +14,6 @@ namespace cuebatch {
 namespace {
 
 constexpr std::string_view kPlace = "STORE";
-constexpr std::string_view kWriterBusy = "another Cuebatch to finish writing the event file";
 
 struct StoreState {
   EventRecord current;
@@ -141,7 +140,6 @@ bool ShownEventIsCurrent(std::int32_t n) {
   // when an empty store showed its record 1.
   EventRecord on_disk;
   ForgetReadAhead();
-  FreshFileLength(kStoreChannel);
   GetRecord(kStoreChannel, n, on_disk.bytes);
   return SameAsShown(n, on_disk);
 }

@@ -16,6 +16,9 @@ namespace cuebatch {
 enum class LockRange { kStore, kRun };
 enum class LockKind { kShared, kExclusive };
 
+// What a wait for the store lock waits for, in the line that says so.
+inline constexpr std::string_view kWriterBusy = "another Cuebatch to finish writing the event file";
+
 // Exit code of a program that gave up waiting for another process (no terminal, 30 seconds).
 inline constexpr int kGaveUpWaitingExitCode = 4;
 

@@ -288,14 +288,6 @@ bool HostChangeDirectory(const std::string& path) {
   return ::chdir(path.c_str()) == 0;
 }
 
-std::string HostAbsolutePath(const std::string& path) {
-  if (!path.empty() && path.front() == '/') return path;
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return "";
-  const std::string directory(buffer);
-  return (directory == "/" ? directory : directory + "/") + path;
-}
-
 HostFile HostOpenWorkingDirectory() {
   const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return fd < 0 ? kNoHostFile : fd;

@@ -392,17 +392,6 @@ bool HostIsAbsolute(const std::string& path) {
   return path.size() >= 3 && path[1] == ':' && (path[2] == '/' || path[2] == '\\');
 }
 
-std::string HostAbsolutePath(const std::string& path) {
-  const std::wstring wide = Wide(path);
-  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return "";
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return "";
-  full.resize(length);
-  return Utf8FromWide(full);
-}
-
 std::string HostWorkingDirectory() {
   const DWORD needed = GetCurrentDirectoryW(0, nullptr);
   if (needed == 0) return "";
