@@ -132,7 +132,10 @@ bool WaitForLock(HostFile file, std::int64_t offset, bool exclusive, std::string
     }
     if (!person && waited >= kGiveUpMilliseconds) GiveUp(waiting_for);
     host.Pause(kStepMilliseconds);
-    if (person && host.PollKey() == std::string(1, kEsc) && can_give_up) break;
+    const bool give_up = person && host.PollKey() == std::string(1, kEsc) && can_give_up;
+    // A hang-up or a signal during the wait ends the program now, not once the lock is free.
+    ActOnHostEnd();
+    if (give_up) break;
   }
   if (covered) covered->Restore();
   return locked;

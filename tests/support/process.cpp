@@ -123,6 +123,7 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
 
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::setpgid(0, 0);
     ::dup2(in_pipe[0], STDIN_FILENO);
     ::dup2(out_pipe[1], STDOUT_FILENO);
     if (!options.errors_apart) ::dup2(out_pipe[1], STDERR_FILENO);
@@ -134,6 +135,8 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
     ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);
   }
+  // Both sides set the group, so that it is there whichever runs first.
+  if (pid > 0) ::setpgid(pid, pid);
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   return {pid, in_pipe[1], out_pipe[0]};
@@ -157,15 +160,31 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& set,
 }
 
 bool ReapChild(pid_t pid, bool block, ChildRun& run) {
+  siginfo_t info{};
+  int waited = 0;
+  do {
+    waited =
+        ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+  } while (waited < 0 && errno == EINTR);
+  if (waited != 0 || info.si_pid != pid) return false;
+  // Whatever it started and left behind goes with it.
+  ::kill(-pid, SIGKILL);
   int status = 0;
   pid_t got = 0;
   do {
-    got = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+    got = ::waitpid(pid, &status, 0);
   } while (got < 0 && errno == EINTR);
   if (got != pid) return false;
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return true;
+}
+
+void KillChild(pid_t pid) {
+  if (pid <= 0) return;
+  if (::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
+  ChildRun ignored;
+  ReapChild(pid, true, ignored);
 }
 
 std::string ReadReady(int fd, int wait_ms) {
@@ -188,9 +207,18 @@ ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& opti
   } else {
     ::fcntl(child.input, F_SETFL, O_NONBLOCK);
   }
+  const auto deadline = std::chrono::steady_clock::now() + options.limit;
   for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      run.timed_out = true;
+      ::kill(-child.pid, SIGKILL);
+      break;
+    }
     pollfd fds[2] = {{child.output, POLLIN, 0}, {child.input, POLLOUT, 0}};
-    if (::poll(fds, input_open ? 2 : 1, -1) < 0) {
+    const int ready = ::poll(fds, input_open ? 2 : 1, static_cast<int>(left.count()));
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -229,10 +257,7 @@ PipedChild::PipedChild(const std::vector<std::string>& argv, const fs::path& dir
 
 PipedChild::~PipedChild() {
   if (input_ >= 0) ::close(input_);
-  if (pid_ > 0 && !ended_) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0 && !ended_) KillChild(pid_);
   if (output_ >= 0) ::close(output_);
 }
 
@@ -261,7 +286,7 @@ int PipedChild::Finish(bool keep_input, std::chrono::milliseconds limit) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      ::kill(pid_, SIGKILL);
+      ::kill(-pid_, SIGKILL);
       break;
     }
     pollfd p{output_, POLLIN, 0};

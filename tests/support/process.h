@@ -33,9 +33,10 @@ std::string ShellQuote(const std::string& text);
 #ifndef _WIN32
 
 struct ChildRun {
-  int exit_code = -1;  // -1 when killed by a signal
-  int signal = 0;      // the signal that ended it, or 0
-  std::string output;  // standard output and standard error, interleaved
+  int exit_code = -1;      // -1 when killed by a signal
+  int signal = 0;          // the signal that ended it, or 0
+  std::string output;      // standard output and standard error, interleaved
+  bool timed_out = false;  // it had not ended within its limit, and was killed
 };
 
 struct ChildOptions {
@@ -46,8 +47,14 @@ struct ChildOptions {
   bool as_nobody = false;
   // Standard error stays this process's own; output holds standard output alone.
   bool errors_apart = false;
+  // How long it may take; then its process group is killed.
+  std::chrono::milliseconds limit = std::chrono::minutes(5);
 };
 
+// Every program these drivers start leads a process group of its own, so that whatever it
+// starts in turn goes with it: the group is killed once the program has ended, when it is
+// dropped before its end, and when its time is up. Nothing a test starts outlives the test.
+//
 // Runs argv (a name without a slash is looked for on PATH) to its end.
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options);
 
@@ -85,8 +92,12 @@ class PipedChild {
 // name replaces an earlier) and the names in unset taken out.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& set,
                                           const std::vector<std::string>& unset = {});
-// Whether pid has ended (waited for when block is true), and then how, in run.
+// Whether pid has ended (waited for when block is true), and then how, in run. The process
+// group it leads is killed before it is reaped: while it is not reaped, no other group can
+// take its number.
 bool ReapChild(pid_t pid, bool block, ChildRun& run);
+// Kills the process group that pid leads (or, when it leads none, pid) and reaps pid.
+void KillChild(pid_t pid);
 // What fd has to read within wait_ms, in one read; "" when nothing came or it has ended.
 std::string ReadReady(int fd, int wait_ms);
 

@@ -153,6 +153,7 @@ class PosixHost final : public Host {
       if (input_is_tty_) {
         if (Wait(kPollWaitMs, true)) input_.Discard();
         decoder_.Reset();
+        if (input_.Exhausted()) NoteInputEnd();
       } else {
         Wait(kPollWaitMs, false);
       }
@@ -163,8 +164,7 @@ class PosixHost final : public Host {
     ActOnSignals();
     if (!readable || EndSeen()) return "";
     std::string key = decoder_.Read(input_);
-    // No key can come any more.
-    if (key.empty() && input_.Exhausted()) end_seen_.kind = HostEnd::Kind::kInputEnded;
+    if (key.empty() && input_.Exhausted()) NoteInputEnd();
     return key;
   }
 
@@ -362,6 +362,17 @@ class PosixHost final : public Host {
   }
 
   bool EndSeen() const { return end_seen_.kind != HostEnd::Kind::kNone; }
+
+  // No key can come any more. A terminal gives no end of input that a key could type (its keys
+  // are read byte by byte, Ctrl+D included): when it gives no more bytes it has hung up, and
+  // the program ends as the hang-up's SIGHUP ends it, whether that signal has come yet or not,
+  // and not by an exit that a SIGHUP and SIGCONT could still cut into (a sanitizer build checks
+  // for leaks at its exit, stopping and tracing its own threads meanwhile).
+  void NoteInputEnd() {
+    if (EndSeen()) return;
+    end_seen_ = input_is_tty_ ? HostEnd{HostEnd::Kind::kSignal, SIGHUP}
+                              : HostEnd{HostEnd::Kind::kInputEnded, 0};
+  }
 
   // A signal that ends the program is only noted, for the program to act on; nothing else is
   // done meanwhile.
