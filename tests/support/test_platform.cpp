@@ -25,6 +25,7 @@ std::string TestHost::PollKey() {
   ++polls;
   if (on_poll) on_poll();
   if (end_seen.kind != HostEnd::Kind::kNone) return "";
+  TakeLines(Console().TakeRowsAtKeyWait());
   if (!keys.empty()) {
     idle_polls_ = 0;
     std::string key = keys.front();
@@ -36,11 +37,13 @@ std::string TestHost::PollKey() {
 }
 
 void TestHost::Reraise(int signal_number) {
+  TakeLines(Console().TakeChangedRows());
   reraised = signal_number;
   throw ProgramEnded{128 + signal_number};
 }
 
 SpawnResult TestHost::Spawn(const std::vector<std::string>& argv) {
+  TakeLines(Console().TakeChangedRows());
   spawned.push_back(argv);
   return on_spawn ? on_spawn(argv) : SpawnResult::kRan;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/host.h"
 
 namespace cuebatch::testing {
@@ -54,6 +55,9 @@ class TestHost final : public Host {
   std::vector<std::vector<std::string>> spawned;
   std::vector<std::string> print_jobs;
   std::string standard_output;
+  // The screen as the real host gives it out without a terminal: the rows that changed, as
+  // lines, at each key wait (once a wait), before a child program and at the end.
+  std::string lines;
   int beeps = 0;
   int polls = 0;
 
@@ -62,19 +66,30 @@ class TestHost final : public Host {
 
   std::string PollKey() override;
   bool Interactive() const override { return interactive; }
+  void ShowScreen() override { TakeLines(Console().TakeChangedRows()); }
   void Beep() override { ++beeps; }
-  void Pause(int) override {}
+  void Pause(int) override { TakeLines(Console().TakeChangedRows()); }
   ClockReading Now() override { return clock; }
   void NoteCommandLine(std::string_view text) override { command_lines.emplace_back(text); }
   SpawnResult Spawn(const std::vector<std::string>& argv) override;
   bool ReportsMissingPrograms() const override { return reports_missing_programs; }
-  void StandardOutput(std::string_view text) override { standard_output += text; }
+  void StandardOutput(std::string_view text) override {
+    TakeLines(Console().TakeChangedRows());
+    standard_output += text;
+  }
   void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
   HostEnd PendingEnd() const override { return end_seen; }
-  [[noreturn]] void End(int exit_code) override { throw ProgramEnded{exit_code}; }
+  [[noreturn]] void End(int exit_code) override {
+    TakeLines(Console().TakeChangedRows());
+    throw ProgramEnded{exit_code};
+  }
   [[noreturn]] void Reraise(int signal_number) override;
 
  private:
+  void TakeLines(const std::vector<std::string>& rows) {
+    for (const std::string& row : rows) lines += row + "\n";
+  }
+
   int idle_polls_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
@@ -146,7 +147,7 @@ class PosixHost final : public Host {
     TakeKeys();
     ActOnSignals();
     if (EndSeen()) return "";
-    Present();
+    Present(/*key_wait=*/true);
     if (ShowsScreen() && view_->TooSmall()) {
       // Keys typed while the window is too small are thrown away, as its message says: typed
       // blind, they would act on a screen nobody sees. Keys from a pipe wait for the screen.
@@ -178,6 +179,8 @@ class PosixHost final : public Host {
   }
 
   bool Interactive() const override { return interactive_; }
+
+  void ShowScreen() override { Present(); }
 
   void Beep() override {
     if (view_) Write(view_->Bell());
@@ -231,7 +234,7 @@ class PosixHost final : public Host {
       // Too small for the screen: what the program printed last (the help, say) comes as
       // plain lines below the message, or at the cursor.
       Write(view_->Leave());
-      PresentPlain(Console().TakeTranscript());
+      PresentText(Console().TakeTranscript());
       view_->Forget(Console());
     } else {
       Present();
@@ -300,11 +303,18 @@ class PosixHost final : public Host {
     return view_ && !plain_;
   }
 
-  // Brings the screen up to date: the changed cells on a terminal, the printed text otherwise.
-  void Present() {
+  // Brings the screen up to date: the changed cells on a terminal, or, before the program's
+  // first screen, the printed text; without a terminal, the changed rows as lines, at a key wait
+  // once a wait.
+  void Present(bool key_wait = false) {
+    if (!view_) {
+      PresentRows(key_wait ? Console().TakeRowsAtKeyWait() : Console().TakeChangedRows());
+      return;
+    }
+    Console().TakeChangedRows();  // not needed on a terminal, and not to grow
     if (!ShowsScreen()) {
-      PresentPlain(Console().TakeTranscript());
-      if (view_) view_->Forget(Console());
+      PresentText(Console().TakeTranscript());
+      view_->Forget(Console());
       return;
     }
     Console().TakeTranscript();  // not needed on a terminal, and not to grow
@@ -319,8 +329,8 @@ class PosixHost final : public Host {
     }
   }
 
-  // Printed text as lines in the locale's set, with no control sequence.
-  void PresentPlain(const std::string& text) {
+  // Printed text as lines on the terminal, in the locale's set, with no control sequence.
+  void PresentText(const std::string& text) {
     std::string out;
     for (char c : text) {
       if (c == '\n') {
@@ -329,7 +339,18 @@ class PosixHost final : public Host {
         out += lines_.glyphs[static_cast<std::uint8_t>(c)];
       }
     }
-    WriteTo(view_ ? screen_fd_ : STDOUT_FILENO, out);
+    WriteTo(screen_fd_, out);
+  }
+
+  // Rows of the screen as lines on standard output, in the locale's set, with no control
+  // sequence.
+  void PresentRows(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& row : rows) {
+      for (const char c : row) out += lines_.glyphs[static_cast<std::uint8_t>(c)];
+      out += '\n';
+    }
+    if (!out.empty()) WriteTo(STDOUT_FILENO, out);
   }
 
   void Write(std::string_view bytes) {

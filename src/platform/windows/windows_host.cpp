@@ -132,7 +132,7 @@ class WindowsHost final : public Host {
   std::string PollKey() override {
     ActOnControl();
     if (EndSeen()) return "";
-    Present();
+    Present(/*key_wait=*/true);
     if (keys_.empty()) Wait(kPollWaitMs);
     ActOnControl();
     if (!keys_.empty()) {
@@ -156,6 +156,8 @@ class WindowsHost final : public Host {
   }
 
   bool Interactive() const override { return interactive_; }
+
+  void ShowScreen() override { Present(); }
 
   void Beep() override {
     if (output_is_console_) MessageBeep(0xFFFFFFFF);
@@ -236,22 +238,22 @@ class WindowsHost final : public Host {
   }
 
  private:
-  // Brings the screen up to date: the changed cells in a console, the printed text otherwise.
-  void Present() {
+  // Brings the screen up to date: the changed cells in a console; otherwise the changed rows as
+  // lines, at a key wait once a wait.
+  void Present(bool key_wait = false) {
     if (!screen_) {
-      const std::string text = Console().TakeTranscript();
       std::string utf8;
-      for (char c : text) {
-        if (c == '\n') {
-          utf8 += "\r\n";
-        } else {
-          AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-        }
+      for (const std::string& row :
+           key_wait ? Console().TakeRowsAtKeyWait() : Console().TakeChangedRows()) {
+        for (const char c : row) AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+        utf8 += "\r\n";
       }
       WriteOut(utf8);
+      Console().TakeTranscript();  // not needed without a console, and not to grow
       return;
     }
-    Console().TakeTranscript();  // not needed in a console, and not to grow
+    Console().TakeChangedRows();  // not needed in a console, and not to grow
+    Console().TakeTranscript();
     screen_->Present(Console());
   }
 
