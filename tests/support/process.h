@@ -102,7 +102,7 @@ void KillChild(pid_t pid);
 std::string ReadReady(int fd, int wait_ms);
 
 // Starts argv[0] with argv and waits for it, as the real host does.
-SpawnResult RealSpawn(const std::vector<std::string>& argv);
+ChildOutcome RealSpawn(const std::vector<std::string>& argv);
 
 // Writes an executable file.
 void WriteProgram(const std::filesystem::path& path, const std::string& text);

@@ -41,7 +41,7 @@ class TestHost final : public Host {
   ClockReading clock{2026, 12, 22, 14, 5, 9, 0};
   bool interactive = true;
   // What a spawned child does (nothing by default); its result is returned to the caller.
-  std::function<SpawnResult(const std::vector<std::string>&)> on_spawn;
+  std::function<ChildOutcome(const std::vector<std::string>&)> on_spawn;
   // Whether Spawn's kNotFound can be trusted, as the real host's can (with on_spawn = RealSpawn).
   bool reports_missing_programs = false;
 
@@ -55,6 +55,7 @@ class TestHost final : public Host {
   std::vector<std::vector<std::string>> spawned;
   std::vector<std::string> print_jobs;
   std::string standard_output;
+  std::string standard_error;
   // The screen as the real host gives it out without a terminal: the rows that changed, as
   // lines, at each key wait (once a wait), before a child program and at the end.
   std::string lines;
@@ -71,11 +72,15 @@ class TestHost final : public Host {
   void Pause(int) override { TakeLines(Console().TakeChangedRows()); }
   ClockReading Now() override { return clock; }
   void NoteCommandLine(std::string_view text) override { command_lines.emplace_back(text); }
-  SpawnResult Spawn(const std::vector<std::string>& argv) override;
+  ChildOutcome Spawn(const std::vector<std::string>& argv) override;
   bool ReportsMissingPrograms() const override { return reports_missing_programs; }
   void StandardOutput(std::string_view text) override {
     TakeLines(Console().TakeChangedRows());
     standard_output += text;
+  }
+  void StandardError(std::string_view text) override {
+    TakeLines(Console().TakeChangedRows());
+    standard_error += text;
   }
   void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
   HostEnd PendingEnd() const override { return end_seen; }
