@@ -33,6 +33,9 @@ void RunActiveEvents() {
   // each event changes to is never undone. A deletion, which would renumber the records under
   // the run, waits until the run is over; adds and edits do not.
   const StoreLock run(LockRange::kRun, LockKind::kShared, "a deletion of an event to finish");
+  // The store it runs is the one under the name now: a deletion this run waited for has
+  // replaced the file opened before.
+  FollowStoreForRun();
   // The records between two active events are read under one shared lock, which no program of
   // an event ever holds.
   std::optional<StoreLock> reading;
