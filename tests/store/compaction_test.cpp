@@ -183,8 +183,9 @@ TEST_P(CompactionThroughProcessorTest, WriteProtectedStoreKeepsEveryRecord) {
   SKIP_UNTIL_DEL_AND_REN_ARE_BUILT_IN();
   EXPECT_EQ(RecordNumbers(StoreBytes()), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(EventCount(), 3);
-  // The scratch file stays behind until the next compaction empties it.
-  EXPECT_EQ(RecordNumbers(ReadBytes(ScratchPath())), (std::vector<int>{1, 3}));
+  // The scratch file is stale once the store is known to be in place: it goes at once, so that
+  // no later repair can take it for the events.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(ScratchPath())));
   fs::permissions(StorePath(), fs::perms::owner_write, fs::perm_options::add);
   ASSERT_EQ(Compact(1), -1);
   EXPECT_EQ(RecordNumbers(StoreBytes()), (std::vector<int>{2, 3}));
