@@ -166,8 +166,8 @@ void OpenRecordFile(int channel, std::string_view dos_name, int record_length, O
 
 void OpenRecordFileAtHostPath(int channel, const std::string& host_path, int record_length,
                               OpenHow how) {
-  const FileError error =
-      TryOpenRecordFile(channel, [&host_path] { return host_path; }, record_length, how);
+  const FileError error = TryOpenRecordFile(
+      channel, [&host_path] { return host_path; }, record_length, how);
   if (error != FileError::kNone) Fatal(OpenFailure(error), kPlace);
 }
 

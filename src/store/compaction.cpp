@@ -117,7 +117,8 @@ Deletion SwapAtLinkTarget(std::string_view not_done) {
   Deletion result{true, ""};
   if (target.empty() || HostRename(scratch, target, /*replace=*/true) != FileError::kNone) {
     [[maybe_unused]] const FileError ignored = HostRemove(scratch);
-    result = {false, std::string(not_done) + ": the file DATA\\VUDO.DAT leads to could not be replaced"};
+    result = {false,
+              std::string(not_done) + ": the file DATA\\VUDO.DAT leads to could not be replaced"};
   } else {
     HostSyncDirectory(DirectoryOf(target));
   }
@@ -154,8 +155,8 @@ Deletion PutScratchInPlace(std::string_view not_done, const Contents& after,
                            const Contents& before) {
   if (TakeRightsOfChannel(kStoreChannel, kScratchChannel) != FileError::kNone) {
     DropScratch();
-    return {false, std::string(not_done) +
-                       ": the group and rights of DATA\\VUDO.DAT could not be kept"};
+    return {false,
+            std::string(not_done) + ": the group and rights of DATA\\VUDO.DAT could not be kept"};
   }
   SyncFile(kScratchChannel);
   if (StoreIsLink()) return SwapAtLinkTarget(not_done);
@@ -189,8 +190,8 @@ struct SwapLocks {
   explicit SwapLocks(std::string_view not_done) {
     run.emplace(LockRange::kRun, LockKind::kExclusive, kRunBusy, OnEsc::kGiveUp);
     if (!run->held()) {
-      refused = run->gave_up() ? std::string(not_done) + ": a run of the events goes on"
-                               : run->refusal();
+      refused =
+          run->gave_up() ? std::string(not_done) + ": a run of the events goes on" : run->refusal();
       return;
     }
     store.emplace(LockRange::kStore, LockKind::kExclusive, kWriterBusy, OnEsc::kGiveUp);
@@ -246,8 +247,8 @@ Deletion Replace(std::span<const EventRecord> records) {
   const SwapLocks locks(kNotReplaced);
   if (!locks.refused.empty()) return {false, locks.refused};
   RecountStore();
-  const auto old_records = static_cast<std::int32_t>(
-      FreshFileLength(kStoreChannel) / kEventRecordLength);
+  const auto old_records =
+      static_cast<std::int32_t>(FreshFileLength(kStoreChannel) / kEventRecordLength);
   std::vector<EventRecord> old_probes;
   for (std::int32_t n = 1; n <= old_records; n += std::max(1, old_records - 1)) {
     old_probes.push_back(StoreRecord(n));

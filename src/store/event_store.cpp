@@ -185,7 +185,8 @@ StoreWrite RewriteShownEvent(std::int32_t n) {
   // Past the end of the file only record 1 of an empty store may be written (the Edit screen
   // shows it); any other record there was deleted since it was shown.
   const float count = CountOf(FreshFileLength(kStoreChannel));
-  if (static_cast<float>(n) > count && !(n == 1 && count == 0)) return {false, kChangedElsewhereNote};
+  if (static_cast<float>(n) > count && !(n == 1 && count == 0))
+    return {false, kChangedElsewhereNote};
   if (!ShownEventIsCurrent(n)) return {false, kChangedElsewhereNote};
   PutDurably(n, count == 0 ? StoreChange::kAdded : StoreChange::kChanged);
   return {true, ""};

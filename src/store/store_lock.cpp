@@ -112,8 +112,7 @@ bool Usable(const LockState& state, bool exclusive) {
 
 std::string Refusal(const LockState& state) {
   return std::string("The event file cannot be locked: ") + kLockFileName + " " +
-         (state.refused_by_file_system ? "is on a file system that refuses locks"
-                                       : state.why_not) +
+         (state.refused_by_file_system ? "is on a file system that refuses locks" : state.why_not) +
          ": nothing was written";
 }
 
@@ -285,8 +284,8 @@ StoreLock::StoreLock(LockRange range, LockKind kind, std::string_view waiting_fo
   }
   // Only a process that holds nothing may follow a lock file replaced under its name: what it
   // holds would be lost with the old one.
-  const bool first = Held(state, LockRange::kStore).depth == 0 &&
-                     Held(state, LockRange::kRun).depth == 0;
+  const bool first =
+      Held(state, LockRange::kStore).depth == 0 && Held(state, LockRange::kRun).depth == 0;
   Waiter waiter(waiting_for);
   for (int reopened = 0;; ++reopened) {
     if (!Usable(state, exclusive)) {

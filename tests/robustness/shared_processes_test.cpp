@@ -62,7 +62,8 @@ class SharedProcessesTest : public Scenario {
 class HeldLock {
  public:
   HeldLock(const fs::path& lock_file, std::int64_t offset, bool exclusive)
-      : file_(HostOpenLockFile(lock_file.string(), lock_file.parent_path().string()).file), offset_(offset) {
+      : file_(HostOpenLockFile(lock_file.string(), lock_file.parent_path().string()).file),
+        offset_(offset) {
     locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
   }
   ~HeldLock() { Release(); }

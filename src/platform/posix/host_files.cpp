@@ -246,8 +246,7 @@ FileError HostTakeRightsOf(HostFile from, HostFile to) {
   if (::fstat(Fd(from), &source) != 0 || ::fstat(Fd(to), &target) != 0) return ErrorKind(errno);
   // The owner only where this user may give files away (root); the group where this user
   // belongs to it.
-  if (target.st_uid != source.st_uid &&
-      ::fchown(Fd(to), source.st_uid, source.st_gid) == 0) {
+  if (target.st_uid != source.st_uid && ::fchown(Fd(to), source.st_uid, source.st_gid) == 0) {
     target.st_uid = source.st_uid;
     target.st_gid = source.st_gid;
   }
@@ -268,11 +267,12 @@ bool HostLinkMayBeFollowed(const std::string& path) {
   struct stat link {};
   if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
   const auto slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   struct stat parent {};
   if (::stat(dir.c_str(), &parent) != 0) return false;
-  return link.st_uid == ::geteuid() || link.st_uid == parent.st_uid ||
-         (parent.st_mode & 0022) == 0;
+  return link.st_uid == ::geteuid() || link.st_uid == parent.st_uid || (parent.st_mode & 0022) == 0;
 }
 
 std::string HostLinkTarget(const std::string& path) {

@@ -342,8 +342,8 @@ std::string HostLinkTarget(const std::string& path) {
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
   std::wstring buffer(32768, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(),
-                                                 static_cast<DWORD>(buffer.size()), 0);
+  const DWORD length =
+      GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
   CloseHandle(handle);
   if (length == 0 || length >= buffer.size()) return {};
   buffer.resize(length);
