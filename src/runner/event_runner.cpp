@@ -40,7 +40,12 @@ void RunActiveEvents() {
   // an event ever holds.
   std::optional<StoreLock> reading;
   for (float n = 1; n <= EventCount(); ++n) {
-    if (!reading) reading.emplace(LockRange::kStore, LockKind::kShared, kWriterBusy);
+    if (!reading) {
+      reading.emplace(LockRange::kStore, LockKind::kShared, kWriterBusy);
+      // The program of the event before may have had the store replaced by a tool that does not
+      // lock.
+      FollowStoreForRun();
+    }
     ReadEvent(ToInt16(n));
     // A NaN is not equal to 0, so it counts as active; -0 equals 0.
     if (CurrentEvent().Active() != 0) {

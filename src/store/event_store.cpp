@@ -139,12 +139,15 @@ void OpenStore(std::int16_t mode) {
 
 void ReadEvent(std::int16_t n) {
   if (!IsOpen(kStoreChannel) || !GetBufferedRecord(kStoreChannel, n, CurrentEvent().bytes)) {
-    // A run follows a replaced store at the next record it reads; while this process holds the
-    // store lock, it is writing and follows the store itself.
-    if (StoreLockHeld(LockRange::kRun)) {
-      FollowStoreForRun();
-    } else if (!StoreLockHeld(LockRange::kStore)) {
-      FollowReplacedStore();
+    // A run follows a replaced store at the next record it reads, unless it reads on under a
+    // store lock it took (and followed the store with) already; while this process holds the
+    // store lock otherwise, it is writing and follows the store itself.
+    if (!StoreLockHeld(LockRange::kStore)) {
+      if (StoreLockHeld(LockRange::kRun)) {
+        FollowStoreForRun();
+      } else {
+        FollowReplacedStore();
+      }
     }
     const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
     GetRecord(kStoreChannel, n, CurrentEvent().bytes);
