@@ -40,7 +40,8 @@ struct LockState {
   HostFile file = kNoHostFile;
   bool writable = false;
   bool refused_by_file_system = false;
-  std::string path;  // absolute: a run changes the working directory
+  std::string data;  // DATA and the lock file in it, absolute: a run changes the working
+  std::string path;  // directory
   FileIdentity identity;
   // Completes "DATA\VUDO.LCK ..." when the file cannot be locked for writing.
   std::string why_not;
@@ -81,9 +82,9 @@ std::string WhyNotOpened(const std::string& path) {
 // other file.
 void OpenLockFile(LockState& state) {
   state.tried = true;
-  const std::string data = AbsoluteHostPath(ResolveDosPath("DATA"));
-  state.path = JoinHostPath(data, "VUDO.LCK");
-  const HostOpened opened = HostOpenLockFile(state.path, data);
+  if (state.data.empty()) state.data = AbsoluteHostPath(ResolveDosPath("DATA"));
+  state.path = JoinHostPath(state.data, "VUDO.LCK");
+  const HostOpened opened = HostOpenLockFile(state.path, state.data);
   state.file = opened.file;
   state.writable = opened.file != kNoHostFile && opened.access == HostAccess::kReadWrite;
   state.identity = opened.file != kNoHostFile ? HostInfo(opened.file).identity : FileIdentity{};
