@@ -208,6 +208,8 @@ TEST_F(FileFaultTest, FullDiskIsFatalAndKeepsEveryRecord) {
     for (const auto& e : fs::directory_iterator(Data(), ignored)) fs::remove(e.path(), ignored);
     const std::string events = DistinctEvents(c.records);
     WriteBytes(StorePath(), events);
+    // The lock file is made by the first use of DATA, before the disk filled up.
+    WriteBytes(Data() / "VUDO.LCK", "");
     FillFileSystem(Data());
     const ChildRun append = RunDriver("append");
     EXPECT_NE(append.exit_code, 0);
