@@ -287,7 +287,7 @@ bool PipedChild::ReadSome(int timeout_ms) {
   return !got.empty();
 }
 
-SpawnResult RealSpawn(const std::vector<std::string>& argv) {
+ChildOutcome RealSpawn(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -295,9 +295,12 @@ SpawnResult RealSpawn(const std::vector<std::string>& argv) {
   const int error = ::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
   if (error == ENOENT) return SpawnResult::kNotFound;
   if (error != 0) return SpawnResult::kNotStartable;
-  ChildRun ignored;
-  ReapChild(pid, true, ignored);
-  return SpawnResult::kRan;
+  ChildRun run;
+  ReapChild(pid, true, run);
+  ChildOutcome outcome;
+  outcome.exit_status = run.exit_code < 0 ? 0 : run.exit_code;
+  outcome.signal_number = run.signal;
+  return outcome;
 }
 
 void WriteProgram(const fs::path& path, const std::string& text) {

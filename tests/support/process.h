@@ -94,7 +94,7 @@ bool ReapChild(pid_t pid, bool block, ChildRun& run);
 std::string ReadReady(int fd, int wait_ms);
 
 // Starts argv[0] with argv and waits for it, as the real host does.
-SpawnResult RealSpawn(const std::vector<std::string>& argv);
+ChildOutcome RealSpawn(const std::vector<std::string>& argv);
 
 // Writes an executable file.
 void WriteProgram(const std::filesystem::path& path, const std::string& text);
