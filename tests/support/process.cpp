@@ -123,6 +123,7 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
 
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // A group of its own, so that whatever it starts is killed with it.
     ::setpgid(0, 0);
     ::dup2(in_pipe[0], STDIN_FILENO);
     ::dup2(out_pipe[1], STDOUT_FILENO);
@@ -257,8 +258,13 @@ PipedChild::PipedChild(const std::vector<std::string>& argv, const fs::path& dir
 
 PipedChild::~PipedChild() {
   if (input_ >= 0) ::close(input_);
+  // The programs it started go too: with it, or when it was reaped.
   if (pid_ > 0 && !ended_) KillChild(pid_);
   if (output_ >= 0) ::close(output_);
+}
+
+void PipedChild::Signal(int signal_number) const {
+  if (pid_ > 0) ::kill(pid_, signal_number);
 }
 
 void PipedChild::Type(std::string_view keys) const {
