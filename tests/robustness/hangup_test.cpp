@@ -25,7 +25,7 @@ constexpr const char* kTerm = "xterm-256color";
 constexpr std::chrono::milliseconds kEndLimit{5000};
 
 struct HangUpCase {
-  const char* what;
+  std::string what;
   const char* option;
   const char* keys;
   const char* shows;  // what the screen shows once the keys have been taken
@@ -52,9 +52,8 @@ std::vector<HangUpCase> Cases() {
   std::vector<HangUpCase> cases;
   for (const auto& p : places) {
     for (const bool from_shell : {false, true}) {
-      static std::vector<std::string> names;
-      names.push_back(std::string(p.what) + (from_shell ? " from a shell" : " leading"));
-      cases.push_back({names.back().c_str(), p.option, p.keys, p.shows, from_shell});
+      cases.push_back({std::string(p.what) + (from_shell ? " from a shell" : " leading"), p.option,
+                       p.keys, p.shows, from_shell});
     }
   }
   return cases;
