@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/dos_path.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
@@ -36,15 +37,19 @@ float CountOf(std::int64_t length) {
   return static_cast<float>(std::min<double>(RoundHalfEven(q), kMaxEventCount));
 }
 
+void OpenCounted() {
+  // Never through a link: nothing the program writes may land outside DATA.
+  OpenRecordFile(kStoreChannel, kStoreName, kEventRecordLength, OpenHow::kNoLinks);
+  State().opened = ChannelIdentity(kStoreChannel);
+  State().count = CountOf(FileLength(kStoreChannel));
+}
+
 void OpenAndCount() {
   // A missing store beside a scratch file is a deletion cut short between its DEL and its REN:
   // the scratch file holds the events, so it becomes the store instead of a new empty file.
   RecoverInterruptedSwap();
   if (ScratchFileStranded()) Fatal(RuntimeError::kPathFileAccessError, kPlace);
-  // Never through a link: nothing the program writes may land outside DATA.
-  OpenRecordFile(kStoreChannel, kStoreName, kEventRecordLength, OpenHow::kNoLinks);
-  State().opened = ChannelIdentity(kStoreChannel);
-  State().count = CountOf(FileLength(kStoreChannel));
+  OpenCounted();
 }
 
 // Another process may have replaced the store (a deletion swaps its files): the file open here
@@ -87,6 +92,18 @@ void OpenStore(std::int16_t mode) {
   const StoreLock lock(LockRange::kStore,
                        CanLockForWriting() ? LockKind::kExclusive : LockKind::kShared, kWriterBusy);
   OpenAndCount();
+}
+
+void OpenStoreToRead() {
+  LockOnlyWhereLockFileExists();
+  const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
+  // Where DATA is missing the open fails as a run's does, and makes nothing either.
+  if (!HostPathInfo(ResolveDosPath(kStoreName), false).identity.exists &&
+      HostPathInfo(ResolveDosPath(kDataDirectory), true).directory) {
+    State().count = 0;
+    return;
+  }
+  OpenCounted();
 }
 
 void ReadEvent(std::int16_t n) {

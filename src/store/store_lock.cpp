@@ -32,6 +32,7 @@ struct LockState {
   ~LockState() { HostClose(file); }
 
   bool tried = false;
+  bool may_make = true;
   HostFile file = kNoHostFile;
   bool writable = false;
   std::array<HeldRange, 2> ranges{};
@@ -55,9 +56,11 @@ LockState& OpenedState() {
   LockState& state = State();
   if (state.tried) return state;
   state.tried = true;
+  const std::string path = ResolveDosPath(kLockName);
+  if (!state.may_make && !HostPathInfo(path, false).identity.exists) return state;
   const HostFileInfo data = HostPathInfo(ResolveDosPath("DATA"), true);
   const std::uint32_t rights = 0644 | (data.permissions & 0022);
-  const HostOpened opened = HostOpenLockFile(ResolveDosPath(kLockName), rights);
+  const HostOpened opened = HostOpenLockFile(path, rights);
   state.file = opened.file;
   state.writable = opened.file != kNoHostFile && opened.access == HostAccess::kReadWrite;
   return state;
@@ -177,6 +180,10 @@ StoreLock::~StoreLock() {
   if (--held.depth > 0) return;
   if (state.file != kNoHostFile) HostUnlock(state.file, OffsetOf(range_), 1);
   held = HeldRange{};
+}
+
+void LockOnlyWhereLockFileExists() {
+  State().may_make = false;
 }
 
 bool StoreLockHeld(LockRange range) {

@@ -42,6 +42,9 @@ class StoreLock {
   bool held_ = false;
 };
 
+// From now on a missing lock file is not made (a dry run makes nothing): locks are then not
+// taken, as where DATA may only be read.
+void LockOnlyWhereLockFileExists();
 // Whether this process holds the range already (in any kind).
 bool StoreLockHeld(LockRange range);
 // Whether this process can lock at all (the lock file could be made and opened for writing).

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -200,7 +201,28 @@ class PosixHost final : public Host {
                         local.tm_hour,
                         local.tm_min,
                         local.tm_sec,
-                        static_cast<int>(ts.tv_nsec / 10000000)};
+                        static_cast<int>(ts.tv_nsec / 10000000),
+                        static_cast<int>(local.tm_gmtoff / 60)};
+  }
+
+  std::int64_t MonotonicNanoseconds() override {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  }
+
+  std::int64_t ProcessId() const override { return ::getpid(); }
+
+  std::string SignalName(int signal_number) const override {
+    const char* name = ::sigabbrev_np(signal_number);
+    return name != nullptr ? std::string("SIG") + name : std::to_string(signal_number);
+  }
+
+  std::string LocaleText(std::string_view cp437) const override {
+    std::string out;
+    out.reserve(cp437.size());
+    for (const char c : cp437) out += lines_.glyphs[static_cast<std::uint8_t>(c)];
+    return out;
   }
 
   ChildOutcome Spawn(const std::vector<std::string>& argv) override {

@@ -1,0 +1,82 @@
+#include "runner/dry_run.h"
+
+#include <string>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/program.h"
+#include "platform/record_file.h"
+#include "platform/text.h"
+#include "runner/event_runner.h"
+#include "runner/run_trust.h"
+#include "store/compaction.h"
+#include "store/event_store.h"
+
+namespace cuebatch {
+namespace {
+
+// Lines go out in blocks of about this many bytes, so that a large store costs few writes.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+
+struct ShownLines {
+  std::string pending;
+};
+
+std::string& Pending() {
+  return TheMachine().Get<ShownLines>().pending;
+}
+
+void WritePending() {
+  std::string& pending = Pending();
+  if (pending.empty()) return;
+  WriteStandardOutput(pending);
+  pending.clear();
+}
+
+// What was shown before a fatal error comes out ahead of its message.
+void WritePendingAtTheEnd(int /*exit_code*/, std::string_view /*why*/) {
+  WritePending();
+}
+
+class DryRun final : public RunWatcher {
+ public:
+  bool Runs(std::int16_t number, const EventRecord& event) override {
+    Host& host = TheHost();
+    std::string& pending = Pending();
+    pending += std::to_string(number);
+    pending += '\t';
+    pending += host.LocaleText(Trim(event.Text(EventName)));
+    pending += '\t';
+    pending += host.LocaleText(DirLine(event));
+    pending += '\t';
+    pending += host.LocaleText(ProgramLine(event));
+    pending += '\n';
+    if (pending.size() >= kBlockBytes) WritePending();
+    return false;
+  }
+  void Starts(std::int16_t, const EventRecord&) override {}
+  bool Ended(std::int16_t, const EventRecord&, const EventOutcome&) override { return true; }
+};
+
+}  // namespace
+
+void ShowActiveEvents() {
+  SetEndingNote(WritePendingAtTheEnd);
+  OpenStoreToRead();
+  if (const std::string reason = UntrustedRunReason(); !reason.empty()) {
+    WriteStandardError(
+        "cuebatch: warning: " + TrustNotice("a run as root would be refused", reason) + "\n");
+  }
+  if (!IsOpen(kStoreChannel) && ScratchFileStranded()) {
+    WriteStandardError(
+        "cuebatch: warning: DATA\\VUDO.DAT is missing; a run would first put DATA\\VUDO.TXT in "
+        "its place and run its events\n");
+  }
+  DryRun shown;
+  RunActiveEvents(&shown);
+  SetEndingNote(nullptr);
+  WritePending();
+  EndProgram();
+}
+
+}  // namespace cuebatch
