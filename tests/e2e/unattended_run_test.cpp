@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/errors_apart.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
@@ -84,12 +85,6 @@ std::string DosPath(const fs::path& path) {
   return dos;
 }
 
-struct Ran {
-  int exit_code = -1;
-  std::string output;  // standard output
-  std::string errors;  // standard error
-};
-
 class UnattendedRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,18 +110,13 @@ class UnattendedRun : public ::testing::Test {
            MakeRecord("Nowhere", "C:\\nowhere\\at\\all", "ok");
   }
 
-  Ran Cuebatch(const std::vector<std::string>& args) const {
-    const fs::path errors = aside_.path() / "stderr";
-    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + ShellQuote(errors),
-                                     CUEBATCH_BINARY};
+  SplitRun Cuebatch(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {CUEBATCH_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildOptions options;
     options.directory = dir_;
     options.env = {{"LC_ALL", "C.UTF-8"}};
-    const ChildRun run = RunChild(argv, options);
-    Ran ran{run.exit_code, run.output, ReadBytes(errors)};
-    fs::remove(errors);
-    return ran;
+    return RunWithErrorsApart(argv, options);
   }
 
   const ScratchDirectory scratch_{"cuebatch-unattended"};
@@ -154,8 +144,8 @@ std::vector<Fields> EveryOutcomeReport(const fs::path& dir) {
 
 TEST_F(UnattendedRun, TheReportTellsEveryOutcomeOnStandardError) {
   WriteStore(EveryOutcome());
-  const Ran plain = Cuebatch({});
-  const Ran reported = Cuebatch({"--report"});
+  const SplitRun plain = Cuebatch({});
+  const SplitRun reported = Cuebatch({"--report"});
   EXPECT_EQ(plain.exit_code, 0);
   EXPECT_EQ(reported.exit_code, 1) << reported.errors;
   // What the programs print goes where it went; only the report's lines are added.
@@ -177,8 +167,8 @@ TEST_F(UnattendedRun, TheLogGetsTheSameLinesAppendedAndIsMadePrivate) {
   for (const Case& c : {Case{"--log alone", {"--log=" + log.string()}, false},
                         Case{"--log and --report", {"--report", "--log", log.string()}, true}}) {
     fs::remove(log);
-    const Ran first = Cuebatch(c.args);
-    const Ran second = Cuebatch(c.args);
+    const SplitRun first = Cuebatch(c.args);
+    const SplitRun second = Cuebatch(c.args);
     EXPECT_EQ(first.exit_code, 1) << c.what << first.errors;
     EXPECT_EQ(second.exit_code, 1) << c.what;
     struct stat st {};
@@ -235,13 +225,13 @@ TEST_F(UnattendedRun, TheExitStatusTellsAndExitOnErrorStopsAtTheFirstFailure) {
   for (const Case& c : cases) {
     WriteStore(c.store);
     fs::remove(Marks());
-    const Ran run = Cuebatch(c.args);
+    const SplitRun run = Cuebatch(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.errors;
     EXPECT_EQ(ReadBytes(Marks()), c.marks) << c.what;
   }
   // The stop is said in the report, after the end of the event it stops at.
   WriteStore(failing);
-  const Ran stopped = Cuebatch({"--report", "--exit-on-error"});
+  const SplitRun stopped = Cuebatch({"--report", "--exit-on-error"});
   const Parsed parsed = CheckCommonFields(ParseReport(stopped.errors));
   const std::vector<Fields> expected = {
       {"begin", dir_.string()},
@@ -307,7 +297,7 @@ TEST_F(UnattendedRun, ALogThatCannotBeWrittenStopsTheRunBeforeAnyEvent) {
   for (const Case& c : cases) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--log=" + c.log}, {"--report", "--log=" + c.log}}) {
-      const Ran run = Cuebatch(args);
+      const SplitRun run = Cuebatch(args);
       EXPECT_EQ(run.exit_code, 6) << c.what;
       // One line that names the log, in our words.
       EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << c.what << run.errors;
@@ -331,7 +321,7 @@ TEST_F(UnattendedRun, BadCommandLinesAreRefusedAndRunNothing) {
       {"--report", "--version"},
   };
   for (const auto& args : lines) {
-    const Ran run = Cuebatch(args);
+    const SplitRun run = Cuebatch(args);
     EXPECT_EQ(run.exit_code, 2) << args.front();
     EXPECT_EQ(run.errors.rfind("cuebatch: ", 0), 0u) << run.errors;
     EXPECT_FALSE(fs::exists(Marks())) << args.front();
@@ -342,7 +332,7 @@ TEST_F(UnattendedRun, BadCommandLinesAreRefusedAndRunNothing) {
 // standard output, nothing on standard error, exit status 0 whatever failed.
 TEST_F(UnattendedRun, ThePlainRunIsUnchanged) {
   WriteStore(EveryOutcome());
-  const Ran plain = Cuebatch({});
+  const SplitRun plain = Cuebatch({});
   EXPECT_EQ(plain.exit_code, 0);
   EXPECT_EQ(plain.output,
             "ok ran\nthree ran\nterm ran\nBad command or file name\nInvalid directory\nok ran\n");
