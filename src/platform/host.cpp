@@ -19,8 +19,8 @@ std::string Host::SignalName(int signal_number) const {
   return std::to_string(signal_number);
 }
 
-std::string Host::LocaleText(std::string_view cp437) const {
-  return Cp437ToUtf8(cp437);
+void Host::AppendLocaleText(std::string& out, std::string_view cp437) const {
+  out += Cp437ToUtf8(cp437);
 }
 
 Host& TheHost() {

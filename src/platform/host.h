@@ -93,9 +93,9 @@ class Host {
 
   // The name of a signal that ended a child ("SIGTERM"); its number where the host has no name.
   virtual std::string SignalName(int signal_number) const;
-  // Code page 437 text as the lines the host writes without a screen show it, in the locale's
-  // character set (the control range as pictures, so no tab or line end comes out of it).
-  virtual std::string LocaleText(std::string_view cp437) const;
+  // Appends code page 437 text as the lines the host writes without a screen show it, in the
+  // locale's character set (the control range as pictures, so no tab or line end comes of it).
+  virtual void AppendLocaleText(std::string& out, std::string_view cp437) const;
 
   // Text for standard output as it stands, past the screen (the answer to --version).
   virtual void StandardOutput(std::string_view text) = 0;

@@ -41,15 +41,15 @@ void WritePendingAtTheEnd(int /*exit_code*/, std::string_view /*why*/) {
 class DryRun final : public RunWatcher {
  public:
   bool Runs(std::int16_t number, const EventRecord& event) override {
-    Host& host = TheHost();
+    const Host& host = TheHost();
     std::string& pending = Pending();
     pending += std::to_string(number);
     pending += '\t';
-    pending += host.LocaleText(Trim(event.Text(EventName)));
+    host.AppendLocaleText(pending, Trim(event.Text(EventName)));
     pending += '\t';
-    pending += host.LocaleText(DirLine(event));
+    host.AppendLocaleText(pending, DirLine(event));
     pending += '\t';
-    pending += host.LocaleText(ProgramLine(event));
+    host.AppendLocaleText(pending, ProgramLine(event));
     pending += '\n';
     if (pending.size() >= kBlockBytes) WritePending();
     return false;

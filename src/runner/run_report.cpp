@@ -54,7 +54,9 @@ std::string_view WhyNot(FileError error) {
 }
 
 std::string Text(std::string_view cp437) {
-  return TheHost().LocaleText(cp437);
+  std::string text;
+  TheHost().AppendLocaleText(text, cp437);
+  return text;
 }
 
 std::string Name(const EventRecord& event) {
@@ -114,6 +116,7 @@ class RunReport final : public RunWatcher {
   void Summary();
 
   ReportOptions options_;
+  const std::string process_id_ = std::to_string(TheHost().ProcessId());
   HostFile log_ = kNoHostFile;
   bool log_failed_ = false;
   std::int64_t began_ns_ = 0;
@@ -144,8 +147,7 @@ RunReport::~RunReport() {
 }
 
 std::string RunReport::Stamped(std::string_view kind, const std::string& rest) const {
-  Host& host = TheHost();
-  std::string line = TimeStamp(host.Now()) + "\t" + std::to_string(host.ProcessId()) + "\t";
+  std::string line = TimeStamp(TheHost().Now()) + "\t" + process_id_ + "\t";
   line += kind;
   if (!rest.empty()) line += "\t" + rest;
   line += '\n';

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -218,11 +219,16 @@ class PosixHost final : public Host {
     return name != nullptr ? std::string("SIG") + name : std::to_string(signal_number);
   }
 
-  std::string LocaleText(std::string_view cp437) const override {
-    std::string out;
-    out.reserve(cp437.size());
-    for (const char c : cp437) out += lines_.glyphs[static_cast<std::uint8_t>(c)];
-    return out;
+  void AppendLocaleText(std::string& out, std::string_view cp437) const override {
+    // Printable ASCII is itself in every set: it is copied a run at a time.
+    const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
+    for (auto at = cp437.begin(); at != cp437.end();) {
+      const auto end = std::find_if_not(at, cp437.end(), printable);
+      out.append(at, end);
+      if (end == cp437.end()) break;
+      out += lines_.glyphs[static_cast<std::uint8_t>(*end)];
+      at = end + 1;
+    }
   }
 
   ChildOutcome Spawn(const std::vector<std::string>& argv) override {
