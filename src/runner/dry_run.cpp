@@ -15,9 +15,8 @@
 namespace cuebatch {
 namespace {
 
-// Lines go out in blocks of about this many bytes, so that a large store costs few writes.
-constexpr std::size_t kBlockBytes = 64 * 1024;
-
+// The lines go out once the store is read and its locks are given up: a reader of the output
+// that is slow to take it (a pager) never holds up a session that writes the store.
 struct ShownLines {
   std::string pending;
 };
@@ -51,7 +50,6 @@ class DryRun final : public RunWatcher {
     pending += '\t';
     host.AppendLocaleText(pending, ProgramLine(event));
     pending += '\n';
-    if (pending.size() >= kBlockBytes) WritePending();
     return false;
   }
   void Starts(std::int16_t, const EventRecord&) override {}
