@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/errors_apart.h"
+#include "support/locales.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
@@ -337,6 +338,50 @@ TEST_F(UnattendedRun, ThePlainRunIsUnchanged) {
   EXPECT_EQ(plain.output,
             "ok ran\nthree ran\nterm ran\nBad command or file name\nInvalid directory\nok ran\n");
   EXPECT_EQ(plain.errors, "");
+}
+
+// The report's and the dry run's text in the locale's character set: the name and the command
+// lines are code page 437 in the file.
+TEST_F(UnattendedRun, TextIsInTheLocalesCharacterSet) {
+  WriteStore(MakeRecord("Caf\x82 \x9c", "C:\\",
+                        "\x82"
+                        "cho"));
+  std::string why;
+  const std::string latin1 = Latin1LocalePath(&why);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string name;     // as the lines show it
+    std::string program;  // the program line
+  };
+  std::vector<Case> cases = {
+      {"UTF-8",
+       {{"LC_ALL", "C.UTF-8"}},
+       "Caf\xc3\xa9 \xc2\xa3",
+       "\xc3\xa9"
+       "CHO "},
+      {"ASCII", {{"LC_ALL", "C"}}, "Cafe L", "eCHO "},
+  };
+  if (!latin1.empty()) {
+    cases.push_back({"Latin-1",
+                     {{"LOCPATH", latin1}, {"LC_ALL", kLatin1Locale}},
+                     "Caf\xe9 \xa3",
+                     "\xe9"
+                     "CHO "});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildOptions options;
+    options.directory = dir_;
+    options.env = c.env;
+    const SplitRun dry = RunWithErrorsApart({CUEBATCH_BINARY, "--dry-run"}, options);
+    EXPECT_EQ(dry.output, "1\t" + c.name + "\tCD \\\t" + c.program + "\n");
+    const SplitRun reported = RunWithErrorsApart({CUEBATCH_BINARY, "--report"}, options);
+    EXPECT_NE(reported.errors.find("\tstart\t1\t" + c.name + "\t" + c.program + "\n"),
+              std::string::npos)
+        << reported.errors;
+  }
+  if (latin1.empty()) GTEST_SKIP() << "Latin-1 case not run: " << why;
 }
 
 }  // namespace
