@@ -13,7 +13,7 @@
 namespace cuebatch {
 
 // The exit code of a run refused for who may write its events.
-inline constexpr int kUntrustedRunExitCode = 3;
+inline constexpr int kUntrustedRunExitCode = 8;
 
 // Why a run as root must not go on, in one line ("/srv/events/DATA can be written by group staff
 // (gid 50)"); "" when it may: not root, trusted by the environment, or only root may write. The

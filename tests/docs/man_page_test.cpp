@@ -61,7 +61,7 @@ TEST(ManPageTest, RendersEverySectionAsText) {
   }
   for (const char* row :
        {" 0 the normal end", " 1 a run given --report, --log or --exit-on-error",
-        " 3 a run as root refused", " 6 the log of --log could not be", " 76 Path not found"}) {
+        " 8 a run as root refused", " 6 the log of --log could not be", " 76 Path not found"}) {
     EXPECT_NE(words.find(row), std::string::npos) << row;
   }
 }

@@ -175,7 +175,7 @@ TEST_F(RunAsRoot, ARunOfWhatAnotherUserMayWriteIsRefused) {
         EXPECT_EQ(ReadBytes(Marks()), "ran\n") << what;
         continue;
       }
-      EXPECT_EQ(run.exit_code, 3) << what << "\n" << run.errors;
+      EXPECT_EQ(run.exit_code, 8) << what << "\n" << run.errors;
       EXPECT_FALSE(fs::exists(Marks())) << what;
       const std::string line = RefusalLine(Start(), c.refused_for);
       if (args.empty() || args.front() != "--report") {

@@ -162,7 +162,8 @@ TEST_F(DryRunTest, AMissingDataDirectoryIsTheRunsFatalError) {
 // without a terminal gives up as a run does.
 TEST_F(DryRunTest, WaitsForADeletionAsARunDoes) {
   WriteStore(MakeRecord("one", "c:\\x", "prog", "", 1));
-  const HostFile other = HostOpenLockFile((dir_ / "DATA" / "VUDO.LCK").string(), 0644).file;
+  const HostFile other =
+      HostOpenLockFile((dir_ / "DATA" / "VUDO.LCK").string(), (dir_ / "DATA").string()).file;
   ASSERT_NE(other, kNoHostFile);
   ASSERT_EQ(HostLock(other, 1, 1, /*exclusive=*/true), FileError::kNone);
   host_.interactive = false;

@@ -136,7 +136,6 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
     ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);
   }
-  // Also here, so that the group is there before anything is sent to it.
   ::setpgid(pid, pid);
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
@@ -254,12 +253,16 @@ PipedChild::PipedChild(const std::vector<std::string>& argv, const fs::path& dir
 
 PipedChild::~PipedChild() {
   if (input_ >= 0) ::close(input_);
-  if (pid_ > 0 && !ended_) {
+  if (pid_ > 0) {
+    // The programs it started too, which may outlive it.
     ::kill(-pid_, SIGKILL);
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    if (!ended_) ::waitpid(pid_, nullptr, 0);
   }
   if (output_ >= 0) ::close(output_);
+}
+
+void PipedChild::Signal(int signal_number) const {
+  if (pid_ > 0) ::kill(pid_, signal_number);
 }
 
 void PipedChild::Type(std::string_view keys) const {
