@@ -1,6 +1,5 @@
 #include "runner/run_report.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string_view>
@@ -17,22 +16,47 @@
 namespace cuebatch {
 namespace {
 
+// Appends value in digits, at least width of them.
+void AppendDigits(std::string& out, long long value, int width) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 || n < width);
+  while (n > 0) out += digits[--n];
+}
+
 // 2026-12-22T14:05:09+01:00
 std::string TimeStamp(const ClockReading& now) {
+  std::string text;
+  text.reserve(25);
+  AppendDigits(text, now.year, 4);
+  text += '-';
+  AppendDigits(text, now.month, 2);
+  text += '-';
+  AppendDigits(text, now.day, 2);
+  text += 'T';
+  AppendDigits(text, now.hour, 2);
+  text += ':';
+  AppendDigits(text, now.minute, 2);
+  text += ':';
+  AppendDigits(text, now.second, 2);
   const int offset = now.utc_offset_minutes;
-  const int away = std::abs(offset);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", now.year, now.month,
-                now.day, now.hour, now.minute, now.second, offset < 0 ? '-' : '+', away / 60,
-                away % 60);
+  text += offset < 0 ? '-' : '+';
+  AppendDigits(text, std::abs(offset) / 60, 2);
+  text += ':';
+  AppendDigits(text, std::abs(offset) % 60, 2);
   return text;
 }
 
 // Seconds to the millisecond: 0.012.
 std::string Seconds(std::int64_t nanoseconds) {
   const long long ms = (nanoseconds < 0 ? 0 : nanoseconds + 500000) / 1000000;
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%03lld", ms / 1000, ms % 1000);
+  std::string text;
+  AppendDigits(text, ms / 1000, 1);
+  text += '.';
+  AppendDigits(text, ms % 1000, 3);
   return text;
 }
 
