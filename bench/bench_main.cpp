@@ -275,15 +275,20 @@ std::string PerEvent(long calls, int events) {
   return Format("%.1f", static_cast<double>(calls) / events);
 }
 
-void LimitFigures(int events, int repeats) {
-  WorkDir work("limit");
-  const std::string w = work.path();
+// events active events in directories of their own under w, each running the trivial program
+// from w/bin, found along PATH.
+EventSet NoopEvents(const std::string& w, int events) {
   MakeDirectory(w + "/bin");
   InstallProgram(kTools + "/bench-noop", w + "/bin/noop");
   MakeDirectory(w + "/run");
-  const EventSet set =
-      MakeEventSet(w + "/run", {EventDirectories(w, events), 1, "noop", w + "/bin/noop",
-                                w + "/bin:" + std::string(std::getenv("PATH"))});
+  return MakeEventSet(w + "/run", {EventDirectories(w, events), 1, "noop", w + "/bin/noop",
+                                   w + "/bin:" + std::string(std::getenv("PATH"))});
+}
+
+void LimitFigures(int events, int repeats) {
+  WorkDir work("limit");
+  const std::string w = work.path();
+  const EventSet set = NoopEvents(w, events);
   const std::string invalid = CheckRunner(set);
   RunRequest dash = Cmd({"/bin/dash", set.script}, set.work);
   dash.env = {{"PATH", set.path}};
@@ -315,12 +320,7 @@ void LimitFigures(int events, int repeats) {
 void LogFigure(int events, int repeats) {
   WorkDir work("logged");
   const std::string w = work.path();
-  MakeDirectory(w + "/bin");
-  InstallProgram(kTools + "/bench-noop", w + "/bin/noop");
-  MakeDirectory(w + "/run");
-  const EventSet set =
-      MakeEventSet(w + "/run", {EventDirectories(w, events), 1, "noop", w + "/bin/noop",
-                                w + "/bin:" + std::string(std::getenv("PATH"))});
+  const EventSet set = NoopEvents(w, events);
   const std::string log = LogDir() + "/events.log";
   RunRequest logged = RunnerRequest(set);
   logged.argv.push_back("--log=" + log);
