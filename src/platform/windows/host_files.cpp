@@ -1,6 +1,7 @@
 // The host-file seam on Windows. Files are opened in binary mode always (the Windows calls know
 // no other), shared for reading, writing and deleting as POSIX files are, and never inherited by
-// a child. Offsets are 64 bits. Names are UTF-8 host texts, given to the system as UTF-16. An
+// a child. Offsets are 64 bits. Names are UTF-8 host texts, given to the system as UTF-16 with
+// backslashes (see WidePath). An
 // entry's identity is its volume serial number and file index. A rename that replaces goes
 // through MoveFileExW with write-through, so that it is on the disk when it returns.
 //
@@ -72,7 +73,7 @@ HostFile FileOf(HANDLE handle) {
 }
 
 std::wstring Wide(const std::string& path) {
-  return WideFromUtf8(path.empty() ? std::string(".") : path);
+  return WidePath(path.empty() ? std::string(".") : path);
 }
 
 // FILETIME counts 100 ns from 1601; the seam counts nanoseconds from 1970.

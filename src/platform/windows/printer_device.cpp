@@ -54,7 +54,7 @@ DWORD WriteAll(HANDLE handle, std::string_view bytes) {
 
 // A file or a device: the job is appended.
 void AppendToDevice(const std::string& path, std::string_view bytes) {
-  const Handle file(CreateFileW(WideFromUtf8(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+  const Handle file(CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok()) Fatal(WriteFailure(GetLastError()), kPlace);
