@@ -203,8 +203,18 @@ class WindowsHost final : public Host {
 
   bool Interactive() const override { return interactive_; }
 
+  // The console's bell, as DOS rang it: BEL written to the console, which sounds it (or shows
+  // it, as the user set it up) without waiting and without moving the cursor. A console that
+  // would print BEL as a character gets kernel32's beep instead.
   void Beep() override {
-    if (output_is_console_) MessageBeep(0xFFFFFFFF);
+    if (!output_is_console_) return;
+    DWORD mode = 0;
+    if (GetConsoleMode(output_, &mode) != 0 && (mode & ENABLE_PROCESSED_OUTPUT) != 0) {
+      DWORD written = 0;
+      WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+      return;
+    }
+    ::Beep(750, 100);
   }
 
   void Pause(int milliseconds) override {
