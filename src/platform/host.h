@@ -23,8 +23,21 @@ struct ClockReading {
   int hundredths = 0;
 };
 
-// What became of a child program.
+// Whether a child program started.
 enum class SpawnResult { kRan, kNotFound, kNotStartable };
+
+// What became of a child program: whether it started and, when it ran, how it ended.
+struct ChildOutcome {
+  ChildOutcome() = default;
+  // A child that did not start, or one that ran and exited 0.
+  ChildOutcome(SpawnResult result) : start(result) {}  // NOLINT(google-explicit-constructor)
+
+  bool Ran() const { return start == SpawnResult::kRan; }
+
+  SpawnResult start = SpawnResult::kRan;
+  int exit_status = 0;    // when it ran and exited
+  int signal_number = 0;  // when it ran and a signal ended it; 0 when it exited
+};
 
 // What the host has seen that ends the program though the program did not ask: no key can come
 // any more (the keyboard input has ended), or a signal came that ends it. The host only reports
@@ -66,13 +79,15 @@ class Host {
 
   // Runs a child program with the screen handed over to it, and waits for it.
   // argv[0] is the path of the program to start.
-  virtual SpawnResult Spawn(const std::vector<std::string>& argv) = 0;
+  virtual ChildOutcome Spawn(const std::vector<std::string>& argv) = 0;
   // True when Spawn tells a program that is not there (kNotFound) from one that ran: the real
   // host learns it from the start itself, so a program found before need not be looked at first.
   virtual bool ReportsMissingPrograms() const { return false; }
 
   // Text for standard output as it stands, past the screen (the answer to --version).
   virtual void StandardOutput(std::string_view text) = 0;
+  // Text for standard error as it stands, past the screen (a usage message, a run's report).
+  virtual void StandardError(std::string_view text) = 0;
 
   // One print job, the bytes exactly as they go to the printer.
   virtual void PrintJob(std::string_view bytes) = 0;

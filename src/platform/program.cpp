@@ -111,6 +111,10 @@ void SetCommandArguments(std::vector<std::string> arguments) {
   Arguments() = std::move(arguments);
 }
 
+const std::vector<std::string>& CommandArguments() {
+  return Arguments();
+}
+
 std::string CommandTail() {
   std::string tail;
   for (std::size_t i = 0; i < Arguments().size(); ++i) {
@@ -127,6 +131,10 @@ std::string CommandTail() {
 
 void WriteStandardOutput(std::string_view text) {
   TheHost().StandardOutput(text);
+}
+
+void WriteStandardError(std::string_view text) {
+  TheHost().StandardError(text);
 }
 
 [[noreturn]] void EndProgram() {

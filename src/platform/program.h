@@ -33,6 +33,8 @@ std::string NowText();
 
 // The arguments the program was started with (without the program name).
 void SetCommandArguments(std::vector<std::string> arguments);
+// Those arguments as given, for the long options, whose values (file names) keep their case.
+const std::vector<std::string>& CommandArguments();
 // The arguments joined by single blanks, leading blanks removed, a-z made A-Z, trailing blanks
 // kept.
 std::string CommandTail();
@@ -40,6 +42,8 @@ std::string CommandTail();
 // Writes text to standard output as it stands, not on the screen: for a line-oriented answer
 // that scripts read.
 void WriteStandardOutput(std::string_view text);
+// The same for standard error: a usage message, a line of a run's report.
+void WriteStandardError(std::string_view text);
 
 // Sends the print job, closes every file and ends the program with exit code 0.
 [[noreturn]] void EndProgram();

@@ -40,7 +40,7 @@ class TestHost final : public Host {
   ClockReading clock{2026, 12, 22, 14, 5, 9, 0};
   bool interactive = true;
   // What a spawned child does (nothing by default); its result is returned to the caller.
-  std::function<SpawnResult(const std::vector<std::string>&)> on_spawn;
+  std::function<ChildOutcome(const std::vector<std::string>&)> on_spawn;
   // Whether Spawn's kNotFound can be trusted, as the real host's can (with on_spawn = RealSpawn).
   bool reports_missing_programs = false;
 
@@ -54,6 +54,7 @@ class TestHost final : public Host {
   std::vector<std::vector<std::string>> spawned;
   std::vector<std::string> print_jobs;
   std::string standard_output;
+  std::string standard_error;
   int beeps = 0;
   int polls = 0;
 
@@ -66,9 +67,10 @@ class TestHost final : public Host {
   void Pause(int) override {}
   ClockReading Now() override { return clock; }
   void NoteCommandLine(std::string_view text) override { command_lines.emplace_back(text); }
-  SpawnResult Spawn(const std::vector<std::string>& argv) override;
+  ChildOutcome Spawn(const std::vector<std::string>& argv) override;
   bool ReportsMissingPrograms() const override { return reports_missing_programs; }
   void StandardOutput(std::string_view text) override { standard_output += text; }
+  void StandardError(std::string_view text) override { standard_error += text; }
   void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
   HostEnd PendingEnd() const override { return end_seen; }
   [[noreturn]] void End(int exit_code) override { throw ProgramEnded{exit_code}; }

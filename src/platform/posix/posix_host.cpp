@@ -203,11 +203,11 @@ class PosixHost final : public Host {
                         static_cast<int>(ts.tv_nsec / 10000000)};
   }
 
-  SpawnResult Spawn(const std::vector<std::string>& argv) override {
+  ChildOutcome Spawn(const std::vector<std::string>& argv) override {
     if (argv.empty()) return SpawnResult::kNotFound;
     Present();
     ReleaseTerminal();
-    const SpawnResult result = RunChild(argv);
+    const ChildOutcome result = RunChild(argv);
     TakeTerminal();
     // The child wrote on the terminal; what it shows now is not known, and it stays for the
     // user to read until the program clears the screen.
@@ -220,6 +220,11 @@ class PosixHost final : public Host {
   void StandardOutput(std::string_view text) override {
     Present();
     WriteTo(STDOUT_FILENO, text);
+  }
+
+  void StandardError(std::string_view text) override {
+    Present();
+    WriteTo(STDERR_FILENO, text);
   }
 
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
@@ -251,7 +256,7 @@ class PosixHost final : public Host {
   }
 
  private:
-  SpawnResult RunChild(const std::vector<std::string>& argv) {
+  ChildOutcome RunChild(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -264,7 +269,7 @@ class PosixHost final : public Host {
     // what this program ignores (SIGPIPE) has to be put back.
     static const std::vector<int> defaults = {SIGPIPE};
     const int error = StartChild(args.data(), defaults, &pid);
-    SpawnResult result = SpawnResult::kRan;
+    ChildOutcome result;
     if (error == ENOENT || error == ENOTDIR) {
       result = SpawnResult::kNotFound;
     } else if (error != 0) {
@@ -273,6 +278,8 @@ class PosixHost final : public Host {
       int status = 0;
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
+      if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) result.signal_number = WTERMSIG(status);
     }
     SetChildRunning(false);
     return result;

@@ -75,13 +75,16 @@ SpawnResult StartChildProcess(const std::vector<std::string>& argv, const ChildH
   return SpawnResult::kRan;
 }
 
-SpawnResult RunChildProcess(const std::vector<std::string>& argv) {
+ChildOutcome RunChildProcess(const std::vector<std::string>& argv) {
   HANDLE process = nullptr;
   const SpawnResult result = StartChildProcess(argv, {}, &process);
   if (result != SpawnResult::kRan) return result;
   WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  ChildOutcome outcome;
+  if (GetExitCodeProcess(process, &code) != 0) outcome.exit_status = static_cast<int>(code);
   CloseHandle(process);
-  return SpawnResult::kRan;
+  return outcome;
 }
 
 }  // namespace cuebatch

@@ -241,12 +241,12 @@ class WindowsHost final : public Host {
     return Utf8FromWide(root + L"\\System32\\cmd.exe");
   }
 
-  SpawnResult Spawn(const std::vector<std::string>& argv) override {
+  ChildOutcome Spawn(const std::vector<std::string>& argv) override {
     if (argv.empty()) return SpawnResult::kNotFound;
     Present();
     ReleaseConsole(/*resize=*/false);
     g_child_running.store(true);
-    const SpawnResult result = RunChildProcess(argv);
+    const ChildOutcome result = RunChildProcess(argv);
     g_child_running.store(false);
     TakeConsole();
     // The child wrote in the console; what it shows now is not known, and it stays for the
@@ -271,6 +271,17 @@ class WindowsHost final : public Host {
       return;
     }
     WriteOut(lines);
+  }
+
+  void StandardError(std::string_view text) override {
+    Present();
+    std::string lines;
+    for (const char c : text) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    WriteAll(GetStdHandle(STD_ERROR_HANDLE), lines);
+    if (screen_ && IsConsole(GetStdHandle(STD_ERROR_HANDLE))) screen_->ForgetCells(Console());
   }
 
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
@@ -319,10 +330,12 @@ class WindowsHost final : public Host {
     screen_->Present(Console());
   }
 
-  void WriteOut(std::string_view bytes) {
+  void WriteOut(std::string_view bytes) { WriteAll(output_, bytes); }
+
+  static void WriteAll(HANDLE handle, std::string_view bytes) {
     while (!bytes.empty()) {
       DWORD written = 0;
-      if (WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
+      if (WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
               0 ||
           written == 0) {
         return;  // the file or pipe has gone: nothing more can be shown
