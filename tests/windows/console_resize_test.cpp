@@ -1,7 +1,9 @@
-// cuebatch.exe in a console whose size changes while it runs. A console that takes 80 x 25 again
-// gets it back and the screen whole; one that keeps another size (the driver holds it there, as
-// a maximised window or Windows Terminal does) shows 24 of the rows at 80 x 24, and below that
-// the message a terminal shows, with keys thrown away until the size is right.
+// cuebatch.exe in a console of another size than 80 x 25. A smaller one at the start is made
+// 80 x 25 and gets its size back at the end. One resized while the program runs that takes
+// 80 x 25 again gets it back and the screen whole; one that keeps another size (the driver
+// holds it there, as a maximised window or Windows Terminal does) shows 24 of the rows at
+// 80 x 24, and below that the message a terminal shows, with keys thrown away until the size is
+// right.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -42,18 +44,44 @@ TEST_F(WindowsConsoleEndToEnd, AResizedConsoleIsSetBackTo80x25AndPaintedWhole) {
   EXPECT_EQ(program.BufferSize(), kBefore);
 }
 
-struct KeptSize {
+// A console's size, named for the test list.
+struct SizeCase {
   const char* name;
   ConsoleSize size;
 };
 
-// The case's name stands for it in the test list.
-void PrintTo(const KeptSize& kept, std::ostream* out) {
-  *out << kept.name;
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
+std::string SizeCaseName(const ::testing::TestParamInfo<SizeCase>& param) {
+  return param.param.name;
+}
+
+// A console smaller than the screen at the start is made 80 x 25, and gets its size back at the
+// end.
+class ConsoleAtTheStart : public WindowsConsoleEndToEnd,
+                          public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(ConsoleAtTheStart, IsMade80x25AndGetsItsSizeBackAtTheEnd) {
+  const ConsoleSize size = GetParam().size;
+  ConsoleProgram program(CUEBATCH_BINARY, {"-C"}, dir_, size);
+  ASSERT_TRUE(program.Started());
+  EXPECT_TRUE(MenuShown(program));
+  EXPECT_EQ(program.BufferSize(), kScreen);
+  EXPECT_EQ(program.WindowSize(), kScreen);
+  Quit(program);
+  EXPECT_EQ(program.BufferSize(), size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ConsoleAtTheStart,
+                         ::testing::Values(SizeCase{"Small60x20", {60, 20}},
+                                           SizeCase{"Tiny40x10", {40, 10}},
+                                           SizeCase{"Short80x24", {80, 24}}),
+                         SizeCaseName);
+
 class ConsoleKeepingItsSize : public WindowsConsoleEndToEnd,
-                              public ::testing::WithParamInterface<KeptSize> {};
+                              public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(ConsoleKeepingItsSize, ShowsTheMessageAndDropsKeysUntilTheSizeIsRight) {
   const ConsoleSize size = GetParam().size;
@@ -85,12 +113,10 @@ TEST_P(ConsoleKeepingItsSize, ShowsTheMessageAndDropsKeysUntilTheSizeIsRight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ConsoleKeepingItsSize,
-                         ::testing::Values(KeptSize{"Small50x15", {50, 15}},
-                                           KeptSize{"Narrow79x25", {79, 25}},
-                                           KeptSize{"Tiny40x10", {40, 10}}),
-                         [](const ::testing::TestParamInfo<KeptSize>& param) {
-                           return std::string(param.param.name);
-                         });
+                         ::testing::Values(SizeCase{"Small50x15", {50, 15}},
+                                           SizeCase{"Narrow79x25", {79, 25}},
+                                           SizeCase{"Tiny40x10", {40, 10}}),
+                         SizeCaseName);
 
 // At 80 x 24 the console shows the rows that matter, as a terminal does: rows 1 to 24, or 2 to
 // 25 while row 25 holds something (here the Test screen's prompt under an event's output).
