@@ -45,7 +45,7 @@ TEST(ManPageTest, RendersEverySectionAsText) {
   for (const char* heading :
        {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SCREENS", "RUNNING AN EVENT", "RUN REPORT",
         "RUNNING AS ROOT", "COMMAND PROCESSOR", "DOS NAMES", "DATA FILE", "PRINTING", "TERMINAL",
-        "ENVIRONMENT", "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"}) {
+        "WINDOWS", "ENVIRONMENT", "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"}) {
     EXPECT_NE(result.output.find("\n" + std::string(heading) + "\n"), std::string::npos) << heading;
   }
   // The record table, row by row, with the offsets the program uses.
