@@ -244,6 +244,28 @@ HostOpened HostOpenLockFile(const std::string& path, const std::string& /*direct
   return {kNoHostFile, LastError(), HostAccess::kReadOnly};
 }
 
+HostOpened HostOpenLogFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {kNoHostFile, FileError::kNotRegular, HostAccess::kWriteOnly};
+  }
+  // Append rights alone: every write goes to the end of the file as it then is.
+  const HANDLE handle = Open(path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS, 0);
+  if (handle == INVALID_HANDLE_VALUE) return {kNoHostFile, LastError(), HostAccess::kWriteOnly};
+  return {FileOf(handle), FileError::kNone, HostAccess::kWriteOnly};
+}
+
+FileError HostAppend(HostFile file, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+    DWORD done = 0;
+    if (WriteFile(Handle(file), bytes.data(), chunk, &done, nullptr) == 0) return LastError();
+    if (done == 0) return FileError::kNoRoom;
+    bytes = bytes.subspan(done);
+  }
+  return FileError::kNone;
+}
+
 void HostClose(HostFile file) {
   if (file == kNoHostFile) return;
   auto& held = HeldLocks();
@@ -436,6 +458,23 @@ std::int64_t HostFileClockNow() {
 
 bool HostIsProgram(const std::string& path) {
   return HostPathInfo(path, /*follow_link=*/true).regular;
+}
+
+// Windows has no user whom no file's rights bind, so a run never refuses for who may write.
+bool HostRunsAsRoot() {
+  return false;
+}
+
+bool HostIsRootOwner(std::uint32_t /*owner*/) {
+  return true;
+}
+
+std::string HostUserName(std::uint32_t /*owner*/) {
+  return "";
+}
+
+std::string HostGroupName(std::uint32_t /*group*/) {
+  return "";
 }
 
 std::string HostDrivePrefix(char letter) {

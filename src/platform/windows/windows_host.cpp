@@ -137,6 +137,22 @@ void SizeConsole(HANDLE output, SHORT width, SHORT height) {
   SetConsoleWindowInfo(output, TRUE, &full);
 }
 
+// Local time less UTC, in whole minutes, from two readings of the same moment.
+int OffsetMinutes(const SYSTEMTIME& utc, const SYSTEMTIME& local) {
+  FILETIME u{};
+  FILETIME l{};
+  SystemTimeToFileTime(&utc, &u);
+  SystemTimeToFileTime(&local, &l);
+  const auto ticks = [](const FILETIME& t) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) |
+                                     t.dwLowDateTime);
+  };
+  constexpr std::int64_t kTicksPerMinute = 60LL * 10000000;
+  const std::int64_t difference = ticks(l) - ticks(u);
+  return static_cast<int>((difference + (difference >= 0 ? 1 : -1) * kTicksPerMinute / 2) /
+                          kTicksPerMinute);
+}
+
 class WindowsHost final : public Host {
  public:
   explicit WindowsHost(bool /*opens_screens*/)
@@ -224,15 +240,32 @@ class WindowsHost final : public Host {
   }
 
   ClockReading Now() override {
+    SYSTEMTIME utc{};
+    GetSystemTime(&utc);
     SYSTEMTIME local{};
-    GetLocalTime(&local);
+    SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
     return ClockReading{local.wYear,
                         local.wMonth,
                         local.wDay,
                         local.wHour,
                         local.wMinute,
                         local.wSecond,
-                        local.wMilliseconds / 10};
+                        local.wMilliseconds / 10,
+                        OffsetMinutes(utc, local)};
+  }
+
+  std::int64_t MonotonicNanoseconds() override {
+    LARGE_INTEGER count{};
+    LARGE_INTEGER frequency{};
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    const std::int64_t ticks = count.QuadPart;
+    const std::int64_t per_second = frequency.QuadPart;
+    return ticks / per_second * 1000000000 + ticks % per_second * 1000000000 / per_second;
+  }
+
+  std::int64_t ProcessId() const override {
+    return static_cast<std::int64_t>(GetCurrentProcessId());
   }
 
   std::string DefaultCommandProcessor() const override {
