@@ -10,12 +10,12 @@ namespace cuebatch {
 void ConsoleModel::Reset() {
   fg_ = 7;
   bg_ = 0;
+  Clear();
   taken_rows_.fill("");
-  scrolled_lines_.clear();
+  pending_lines_.clear();
   leaving_ = {};
   wait_taken_ = false;
   transcript_.clear();
-  Clear();
   clears_ = 0;
   child_programs_ = 0;
 }
@@ -53,7 +53,7 @@ std::string RowLine(const std::array<Cell, kScreenColumns>& row) {
 
 std::vector<std::string> ConsoleModel::TakeChangedRows() {
   std::vector<std::string> lines;
-  lines.swap(scrolled_lines_);
+  lines.swap(pending_lines_);
   for (int r = 0; r < kScreenRows;) {
     // A text that ran on past the last column into the rows below is one line; so is one whose
     // start has scrolled away.
@@ -93,6 +93,9 @@ void ConsoleModel::Touch(int row, int first, int last) {
 }
 
 void ConsoleModel::Clear() {
+  // What the screen showed and no one has taken goes out before it is gone (a run's messages
+  // between its programs, say).
+  pending_lines_ = TakeChangedRows();
   for (auto& row : cells_) row.fill(Cell{' ', fg_, bg_});
   MarkAllDirty();
   row_ = 1;
@@ -123,7 +126,7 @@ void ConsoleModel::Scroll() {
   } else {
     leaving_.text += text;
     if (leaving_.changed && !leaving_.text.empty()) {
-      scrolled_lines_.push_back(std::move(leaving_.text));
+      pending_lines_.push_back(std::move(leaving_.text));
     }
     leaving_ = {};
   }

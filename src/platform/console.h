@@ -65,10 +65,10 @@ class ConsoleModel {
   std::uint64_t ChildProgramCount() const { return child_programs_; }
 
   // The screen as lines, for output that is no terminal: the rows whose text changed since the
-  // last take, each whole with its trailing blanks dropped, top to bottom, after the rows that
-  // scrolled off the top meanwhile (those that had changed). A text printed past the last
-  // column, on into the rows below, is one line. Code page 437 bytes, one string a line; a row
-  // that has gone blank is left out.
+  // last take, each whole with its trailing blanks dropped, top to bottom, after the changed rows
+  // that scrolled off the top or were cleared meanwhile. A text printed past the last column, on
+  // into the rows below, is one line. Code page 437 bytes, one string a line; a row that has
+  // gone blank is left out.
   std::vector<std::string> TakeChangedRows();
   // The same at a key wait, once a wait: until a key comes, a screen that repaints while it
   // waits (the entry form's clock) gives nothing more.
@@ -106,10 +106,10 @@ class ConsoleModel {
   std::uint64_t child_programs_ = 0;
   // Whether a row's text runs on into the next row (it was printed past the last column).
   std::array<bool, kScreenRows> runs_on_{};
-  // Each row's text as last taken; the changed lines that scrolled off the top since; and the
-  // start of a line that is scrolling off, row by row.
+  // Each row's text as last taken; the changed lines that scrolled off the top or were cleared
+  // since; and the start of a line that is scrolling off, row by row.
   std::array<std::string, kScreenRows> taken_rows_{};
-  std::vector<std::string> scrolled_lines_;
+  std::vector<std::string> pending_lines_;
   struct Leaving {
     std::string text;
     bool changed = false;

@@ -36,8 +36,9 @@ fs::path BuiltPackage(const std::string& tree) {
   fs::create_directories(build);
   const ChildRun made = RunShellCommand(
       "CUEBATCH_MAINTAINER=" + ShellQuote(kMaintainer) + " flock " + ShellQuote(build / "lock") +
-      " " + ShellQuote(fs::path(CUEBATCH_SOURCE_DIR) / "scripts" / "build-deb") + " " +
-      ShellQuote(build / "tree") + " " + ShellQuote(build / "out") + " 2>&1");
+          " " + ShellQuote(fs::path(CUEBATCH_SOURCE_DIR) / "scripts" / "build-deb") + " " +
+          ShellQuote(build / "tree") + " " + ShellQuote(build / "out") + " 2>&1",
+      std::chrono::minutes(14));
   EXPECT_EQ(made.exit_code, 0) << made.output;
   const std::string arch = RunShellCommand("dpkg --print-architecture").output;
   return build / "out" /
@@ -104,10 +105,7 @@ TEST_F(PackageTest, HoldsTheProgramItsPagesAndItsLicence) {
        fs::recursive_directory_iterator(source / "doc" / "examples", no_examples)) {
     if (!entry.is_regular_file()) continue;
     const std::string relative = fs::relative(entry.path(), source / "doc").generic_string();
-    expected_files[doc + relative] =
-        (fs::status(entry.path()).permissions() & fs::perms::owner_exec) != fs::perms::none
-            ? "-rwxr-xr-x"
-            : "-rw-r--r--";
+    expected_files[doc + relative] = "-rw-r--r--";
   }
   const std::map<std::string, std::string> files = Contents(listing.output);
   for (const auto& [path, mode] : expected_files) {

@@ -3,6 +3,7 @@
 // run is skipped, and the replayed inputs of fuzz_replay_test.cpp still cover the bodies.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -11,8 +12,11 @@
 namespace cuebatch::testing {
 namespace {
 
+// The fuzzers are built with clang first, which takes minutes on a busy machine.
 ChildRun Shell(const std::string& command) {
-  return RunChild({"/bin/sh", "-c", command}, {});
+  ChildOptions options;
+  options.limit = std::chrono::minutes(9);
+  return RunChild({"/bin/sh", "-c", command}, options);
 }
 
 bool ClangFuzzerAvailable() {

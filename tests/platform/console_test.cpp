@@ -321,6 +321,13 @@ TEST(ConsoleTest, ChangedRowsLeaveOutBlankRowsAndKeepWhatScrolledAway) {
   model.Locate(5, 1);
   model.Print("gone", false);
   EXPECT_EQ(model.TakeChangedRows(), Rows{"gone"});
+  // What is cleared before anyone took it still comes, before what came after the clear.
+  model.Locate(9, 1);
+  model.Print("Bad command or file name", true);
+  model.Clear();
+  model.Locate(5, 1);
+  model.Print("after", false);
+  EXPECT_EQ(model.TakeChangedRows(), (Rows{"Bad command or file name", "after"}));
   // Lines that scroll the screen all come, in order, those that left the top first; what had
   // come already and only moved up does not come again.
   model.Locate(24, 1);

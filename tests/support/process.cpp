@@ -136,11 +136,25 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
     ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);
   }
-  // Both sides set the group, so that it is there whichever runs first.
-  if (pid > 0) ::setpgid(pid, pid);
+  ::setpgid(pid, pid);
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   return {pid, in_pipe[1], out_pipe[0]};
+}
+
+// Waits for the child to end (killing its group once limit has passed), then kills what is left
+// of its group while the child's own group id is still held, and reaps the child.
+void EndGroup(pid_t pid, ChildRun& run, std::chrono::steady_clock::time_point limit) {
+  for (;;) {
+    siginfo_t info{};
+    const int waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG);
+    if (waited == 0 && info.si_pid == pid) break;
+    if (waited < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() >= limit) ::kill(-pid, SIGKILL);
+    ::usleep(1000);
+  }
+  ::kill(-pid, SIGKILL);
+  ReapChild(pid, true, run);
 }
 
 }  // namespace
@@ -199,6 +213,7 @@ std::string ReadReady(int fd, int wait_ms) {
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options) {
   const Launched child = Launch(argv, options);
   if (child.pid < 0) return {};
+  const auto limit = std::chrono::steady_clock::now() + options.limit;
   ChildRun run;
   std::size_t written = 0;
   bool input_open = true;
@@ -208,19 +223,15 @@ ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& opti
   } else {
     ::fcntl(child.input, F_SETFL, O_NONBLOCK);
   }
-  const auto deadline = std::chrono::steady_clock::now() + options.limit;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      run.timed_out = true;
-      ::kill(-child.pid, SIGKILL);
-      break;
-    }
     pollfd fds[2] = {{child.output, POLLIN, 0}, {child.input, POLLOUT, 0}};
-    const int ready = ::poll(fds, input_open ? 2 : 1, static_cast<int>(left.count()));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limit - std::chrono::steady_clock::now());
+    const int ready =
+        ::poll(fds, input_open ? 2 : 1, static_cast<int>(std::max<long>(0, left.count())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      ::kill(-child.pid, SIGKILL);
       break;
     }
     if (input_open && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
@@ -241,7 +252,7 @@ ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& opti
   }
   if (input_open) ::close(child.input);
   ::close(child.output);
-  ReapChild(child.pid, true, run);
+  EndGroup(child.pid, run, limit);
   return run;
 }
 
@@ -258,8 +269,11 @@ PipedChild::PipedChild(const std::vector<std::string>& argv, const fs::path& dir
 
 PipedChild::~PipedChild() {
   if (input_ >= 0) ::close(input_);
-  // The programs it started go too: with it, or when it was reaped.
-  if (pid_ > 0 && !ended_) KillChild(pid_);
+  if (pid_ > 0) {
+    // The programs it started too, which may outlive it.
+    ::kill(-pid_, SIGKILL);
+    if (!ended_) ::waitpid(pid_, nullptr, 0);
+  }
   if (output_ >= 0) ::close(output_);
 }
 
@@ -299,7 +313,7 @@ int PipedChild::Finish(bool keep_input, std::chrono::milliseconds limit) {
     if (::poll(&p, 1, static_cast<int>(left.count())) > 0 && !ReadSome(0)) break;
   }
   ChildRun run;
-  ReapChild(pid_, true, run);
+  EndGroup(pid_, run, end);
   ended_ = true;
   return run.exit_code;
 }

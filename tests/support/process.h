@@ -33,10 +33,9 @@ std::string ShellQuote(const std::string& text);
 #ifndef _WIN32
 
 struct ChildRun {
-  int exit_code = -1;      // -1 when killed by a signal
-  int signal = 0;          // the signal that ended it, or 0
-  std::string output;      // standard output and standard error, interleaved
-  bool timed_out = false;  // it had not ended within its limit, and was killed
+  int exit_code = -1;  // -1 when killed by a signal
+  int signal = 0;      // the signal that ended it, or 0
+  std::string output;  // standard output and standard error, interleaved
 };
 
 struct ChildOptions {
@@ -47,15 +46,12 @@ struct ChildOptions {
   bool as_nobody = false;
   // Standard error stays this process's own; output holds standard output alone.
   bool errors_apart = false;
-  // How long it may take; then its process group is killed.
-  std::chrono::milliseconds limit = std::chrono::minutes(5);
+  // The program, and its process group with it, is killed when it has not ended by then.
+  std::chrono::milliseconds limit{110000};
 };
 
-// Every program these drivers start leads a process group of its own, so that whatever it
-// starts in turn goes with it: the group is killed once the program has ended, when it is
-// dropped before its end, and when its time is up. Nothing a test starts outlives the test.
-//
-// Runs argv (a name without a slash is looked for on PATH) to its end.
+// Runs argv (a name without a slash is looked for on PATH) to its end, in a process group of its
+// own, which is killed when the program has ended (or has run past options.limit).
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options);
 
 // A program started with its standard input and output on pipes, typed into while it runs, in a
