@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cuebatch {
@@ -94,6 +95,14 @@ FileError HostCopyRange(HostFile from, std::int64_t from_offset, HostFile to,
 // file holds a lock in the way.
 FileError HostLock(HostFile file, std::int64_t offset, std::int64_t length, bool exclusive);
 void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length);
+
+// A file of the user's, named on the command line (a link followed, a pipe or a device as well as a
+// regular file), read to its end: kNoRoom when it holds more than max_bytes, kNotRegular for a
+// directory.
+FileError HostReadWholeFile(const std::string& path, std::size_t max_bytes, std::string& bytes);
+// Writes bytes as the whole of such a file, made when missing (with the rights the user's
+// defaults give), emptied first when it is there.
+FileError HostWriteWholeFile(const std::string& path, std::string_view bytes);
 
 // The entry at path; with follow_link false a link is described itself.
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link);

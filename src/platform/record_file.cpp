@@ -20,6 +20,7 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 
 struct Channel {
   HostFile file = kNoHostFile;
+  HostAccess access = HostAccess::kReadWrite;
   std::string path;
   int record_length = 0;
   std::int64_t disk_length = 0;  // what the file holds on the disk
@@ -143,6 +144,7 @@ FileError TryOpenRecordFile(int channel, std::string_view dos_name, int record_l
   if (opened.file == kNoHostFile) return opened.error;
   ch = Channel{};
   ch.file = opened.file;
+  ch.access = opened.access;
   ch.path = AbsoluteHostPath(path);
   ch.record_length = record_length;
   const HostFileInfo info = HostInfo(opened.file);
@@ -285,6 +287,10 @@ bool GetBufferedRecord(int channel, std::int32_t n, std::span<std::uint8_t> buff
   }
   std::memcpy(buffer.data(), ch.read.data() + (offset - ch.read_start), buffer.size());
   return true;
+}
+
+bool ChannelWritable(int channel) {
+  return OpenChannel(channel).access != HostAccess::kReadOnly;
 }
 
 FileIdentity ChannelIdentity(int channel) {

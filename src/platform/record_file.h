@@ -49,6 +49,8 @@ void ForgetReadAhead();
 bool GetBufferedRecord(int channel, std::int32_t n, std::span<std::uint8_t> buffer);
 // The length the file has on the disk now, whatever was known of it before.
 std::int64_t FreshFileLength(int channel);
+// Whether the channel's file was opened for writing (an open refused that is read-only).
+bool ChannelWritable(int channel);
 // Which file the channel has open, and the absolute host path it was opened by.
 FileIdentity ChannelIdentity(int channel);
 const std::string& ChannelPath(int channel);

@@ -6,7 +6,9 @@
 // happen is done by the program, without ever replacing a store.
 #include "store/compaction.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/command_processor.h"
 #include "platform/console.h"
@@ -56,8 +58,14 @@ bool RenameScratchIntoPlace(const std::string& scratch, const std::string& store
   return true;
 }
 
+// What a replacement of the store says when it did not happen ("The event was not deleted"),
+// followed by why.
+std::string NotDone(std::string_view not_done, std::string_view why) {
+  return std::string(not_done) + ": " + std::string(why);
+}
+
 // What the commands made of the two files.
-Deletion SwapOutcome(const SwapFiles& files) {
+StoreReplacement SwapOutcome(const SwapFiles& files, std::string_view not_done) {
   const HostFileInfo now = HostPathInfo(files.store_path, false);
   if (now.identity == files.scratch) return {true, ""};
   if (!now.identity.exists) {
@@ -70,53 +78,13 @@ Deletion SwapOutcome(const SwapFiles& files) {
     Fatal(RuntimeError::kPathFileAccessError, kPlace);
   }
   if (now.identity == files.old_store) {
-    return {false, "The event was not deleted: DATA\\VUDO.DAT could not be replaced"};
+    return {false, NotDone(not_done, "DATA\\VUDO.DAT could not be replaced")};
   }
-  return {false, "The event was not deleted: the command processor left another DATA\\VUDO.DAT"};
+  return {false, NotDone(not_done, "the command processor left another DATA\\VUDO.DAT")};
 }
 
-// The records around d copied into the freshly made scratch file, which is then on the disk.
-void CopyAllBut(std::int16_t d, std::int32_t last) {
-  CopyRecords(kStoreChannel, 1, d - 1, kScratchChannel, 1);
-  CopyRecords(kStoreChannel, d + 1, last - d, kScratchChannel, d);
-  // The copy goes through CurrentEvent: it ends holding the last record copied.
-  if (last > 1) GetRecord(kScratchChannel, last - 1, CurrentEvent().bytes);
-  SyncFile(kScratchChannel);
-}
-
-}  // namespace
-
-namespace {
-
-Deletion Compact(std::int16_t d) {
-  if (d < 1 || static_cast<float>(d) > EventCount()) return {false, ""};
-  const StoreLock run(LockRange::kRun, LockKind::kExclusive, kRunBusy, /*can_give_up=*/true);
-  if (!run.held()) return {false, "The event was not deleted: a run of the events goes on"};
-  const StoreLock store(LockRange::kStore, LockKind::kExclusive, kWriterBusy, true);
-  if (!store.held()) return {false, "The event was not deleted: the event file stayed busy"};
-  RecountStore();
-  if (static_cast<float>(d) > EventCount() || !ShownEventIsCurrent(d)) {
-    return {false, "The event was not deleted: another session changed it since it was shown"};
-  }
-  const std::int32_t last = RecordsToCopy(EventCount());
-  OpenRecordFile(kScratchChannel, kScratchName, kEventRecordLength, OpenHow::kNewFile);
-  CopyAllBut(d, last);
-  const SwapFiles files{ChannelPath(kStoreChannel), ChannelPath(kScratchChannel),
-                        ChannelIdentity(kStoreChannel), ChannelIdentity(kScratchChannel)};
-  const Deletion result = SwapStoreFiles() ? SwapOutcome(files) : Deletion{};
-  OpenStore(0);
-  return result;
-}
-
-}  // namespace
-
-Deletion CompactStore(std::int16_t d) {
-  Deletion result = Compact(d);
-  if (!result.note.empty()) PrintLine(result.note);
-  return result;
-}
-
-bool SwapStoreFiles() {
+// The swap of SwapStoreFiles; false, and said on the screen, when DATA could not be entered.
+bool SwapFilesFor(std::string_view not_done) {
   CloseFile(kStoreChannel);
   if (IsOpen(kScratchChannel)) SyncFile(kScratchChannel);
   CloseFile(kScratchChannel);
@@ -127,7 +95,7 @@ bool SwapStoreFiles() {
   if (!(IdentifyEntry(".") == data)) {
     // DEL and REN would act on whatever directory this is.
     caller.Restore();
-    PrintLine("The event was not deleted: DATA could not be entered");
+    PrintLine(NotDone(not_done, "DATA could not be entered"));
     return false;
   }
   RunCommand("DEL VUDO.DAT");
@@ -137,6 +105,87 @@ bool SwapStoreFiles() {
   caller.Restore();
   SyncDirectory(kDataDirectory);
   return true;
+}
+
+// One replacement of the store by a freshly made scratch file: what it says when it did not
+// happen, the check made under the locks once the store is counted afresh ("" to go on, else
+// the note of why not), and the records it writes into the scratch file.
+struct Replacement {
+  std::string_view not_done;
+  std::function<std::string()> refusal;
+  std::function<void()> fill;
+};
+
+StoreReplacement Replace(const Replacement& replacement) {
+  const std::string_view not_done = replacement.not_done;
+  const StoreLock run(LockRange::kRun, LockKind::kExclusive, kRunBusy, /*can_give_up=*/true);
+  if (!run.held()) return {false, NotDone(not_done, "a run of the events goes on")};
+  const StoreLock store(LockRange::kStore, LockKind::kExclusive, kWriterBusy, true);
+  if (!store.held()) return {false, NotDone(not_done, "the event file stayed busy")};
+  RecountStore();
+  if (std::string refused = replacement.refusal(); !refused.empty()) return {false, refused};
+  OpenRecordFile(kScratchChannel, kScratchName, kEventRecordLength, OpenHow::kNewFile);
+  replacement.fill();
+  SyncFile(kScratchChannel);
+  const SwapFiles files{ChannelPath(kStoreChannel), ChannelPath(kScratchChannel),
+                        ChannelIdentity(kStoreChannel), ChannelIdentity(kScratchChannel)};
+  const StoreReplacement result =
+      SwapFilesFor(not_done) ? SwapOutcome(files, not_done) : StoreReplacement{};
+  OpenStore(0);
+  return result;
+}
+
+// The records around d copied into the scratch file.
+void CopyAllBut(std::int16_t d, std::int32_t last) {
+  CopyRecords(kStoreChannel, 1, d - 1, kScratchChannel, 1);
+  CopyRecords(kStoreChannel, d + 1, last - d, kScratchChannel, d);
+  // The copy goes through CurrentEvent: it ends holding the last record copied.
+  if (last > 1) GetRecord(kScratchChannel, last - 1, CurrentEvent().bytes);
+}
+
+constexpr std::string_view kNotDeleted = "The event was not deleted";
+
+Deletion Compact(std::int16_t d) {
+  if (d < 1 || static_cast<float>(d) > EventCount()) return {false, ""};
+  const StoreReplacement result = Replace({
+      .not_done = kNotDeleted,
+      .refusal =
+          [d] {
+            if (static_cast<float>(d) <= EventCount() && ShownEventIsCurrent(d)) {
+              return std::string();
+            }
+            return NotDone(kNotDeleted, "another session changed it since it was shown");
+          },
+      .fill = [d] { CopyAllBut(d, RecordsToCopy(EventCount())); },
+  });
+  return {result.replaced, result.note};
+}
+
+}  // namespace
+
+Deletion CompactStore(std::int16_t d) {
+  Deletion result = Compact(d);
+  if (!result.note.empty()) PrintLine(result.note);
+  return result;
+}
+
+StoreReplacement ReplaceStoreWith(std::span<const EventRecord> records) {
+  StoreReplacement result = Replace({
+      .not_done = "The events were not imported",
+      .refusal = [] { return std::string(); },
+      .fill =
+          [records] {
+            for (std::size_t i = 0; i < records.size(); ++i) {
+              PutRecord(kScratchChannel, static_cast<std::int32_t>(i + 1), records[i].bytes);
+            }
+          },
+  });
+  if (!result.note.empty()) PrintLine(result.note);
+  return result;
+}
+
+bool SwapStoreFiles() {
+  return SwapFilesFor(kNotDeleted);
 }
 
 bool RecoverInterruptedSwap() {

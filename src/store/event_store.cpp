@@ -112,14 +112,26 @@ void WriteEvent(std::int32_t n) {
 }
 
 bool AppendEvent() {
+  const std::int32_t n = AppendEvents(std::span<const EventRecord>(&CurrentEvent(), 1));
+  if (n == 0) return false;
+  State().shown_number = n;
+  State().shown = CurrentEvent();
+  return true;
+}
+
+std::int32_t AppendEvents(std::span<const EventRecord> records) {
   const StoreLock lock(LockRange::kStore, LockKind::kExclusive, kWriterBusy);
   FollowReplacedStore();
   // After the last record really in the file, whatever another process added since this one
   // counted.
   const float count = CountOf(FreshFileLength(kStoreChannel));
-  if (count >= kMaxEventCount) return false;
-  PutDurably(static_cast<std::int32_t>(count) + 1);
-  return true;
+  if (count + static_cast<float>(records.size()) > kMaxEventCount) return 0;
+  const std::int32_t first = static_cast<std::int32_t>(count) + 1;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    PutRecord(kStoreChannel, first + static_cast<std::int32_t>(i), records[i].bytes);
+  }
+  SyncFile(kStoreChannel);
+  return first;
 }
 
 bool RewriteShownEvent(std::int32_t n) {
@@ -147,6 +159,24 @@ bool ShownEventIsCurrent(std::int32_t n) {
 void RecountStore() {
   FollowReplacedStore();
   State().count = CountOf(FreshFileLength(kStoreChannel));
+}
+
+std::vector<EventRecord> ReadAllEvents() {
+  const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
+  FollowReplacedStore();
+  const std::int64_t length = FreshFileLength(kStoreChannel);
+  const std::int32_t count =
+      ToInt32(RoundHalfEven(static_cast<double>(length) / kEventRecordLength));
+  ForgetReadAhead();
+  std::vector<EventRecord> records(static_cast<std::size_t>(count));
+  for (std::int32_t n = 1; n <= count; ++n) {
+    GetRecord(kStoreChannel, n, records[static_cast<std::size_t>(n - 1)].bytes);
+  }
+  return records;
+}
+
+bool StoreWritable() {
+  return ChannelWritable(kStoreChannel);
 }
 
 void ClearEvent() {

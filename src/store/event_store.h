@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "store/event_record.h"
 
@@ -35,6 +37,10 @@ void WriteEvent(std::int32_t n);
 // added some since the count was taken), on the disk before it returns. False when the store
 // is full (32767 records) and nothing was written.
 bool AppendEvent();
+// Records after the last record the file really holds now, all in one write under the lock, on
+// the disk before it returns. The number the first of them got, or 0 when they would take the
+// store past 32767 records (nothing is written then).
+std::int32_t AppendEvents(std::span<const EventRecord> records);
 // CurrentEvent as record n, but only while record n is still what the last read of it gave:
 // false, with nothing written, when another process changed or moved it since.
 bool RewriteShownEvent(std::int32_t n);
@@ -42,6 +48,11 @@ bool RewriteShownEvent(std::int32_t n);
 bool ShownEventIsCurrent(std::int32_t n);
 // The count taken again from the file as it is now, following a store another process replaced.
 void RecountStore();
+// Every record the file holds now, in file order, read under one lock: the records past the
+// 32767th too, counted by the same rule (a trailing part of a record reads as zeros past its end).
+std::vector<EventRecord> ReadAllEvents();
+// Whether the store is open for writing (it may be a file this user may only read).
+bool StoreWritable();
 // Every text field blank, Active 0.
 void ClearEvent();
 

@@ -14,7 +14,6 @@
 namespace cuebatch {
 namespace {
 
-constexpr const char* kLockName = "DATA\\VUDO.LCK";
 constexpr int kStepMilliseconds = 10;
 constexpr int kShowAfterMilliseconds = 500;
 constexpr int kGiveUpMilliseconds = 30'000;

@@ -13,6 +13,8 @@
 
 namespace cuebatch {
 
+inline constexpr const char* kLockName = "DATA\\VUDO.LCK";
+
 enum class LockRange { kStore, kRun };
 enum class LockKind { kShared, kExclusive };
 

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+
+#include "platform/posix/whole_files.h"
 
 namespace cuebatch {
 namespace {
@@ -216,6 +219,59 @@ FileError HostLock(HostFile file, std::int64_t offset, std::int64_t length, bool
 
 void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length) {
   [[maybe_unused]] const FileError ignored = LockCall(file, offset, length, F_UNLCK);
+}
+
+FileError ReadDescriptor(int fd, std::size_t max_bytes, std::string& bytes) {
+  bytes.clear();
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLIN, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
+    if (got < 0) return ErrorKind(errno);
+    if (got == 0) return FileError::kNone;
+    if (bytes.size() + static_cast<std::size_t>(got) > max_bytes) return FileError::kNoRoom;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+FileError WriteDescriptor(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
+    if (written < 0) return ErrorKind(errno);
+    if (written == 0) return FileError::kNoRoom;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return FileError::kNone;
+}
+
+FileError HostReadWholeFile(const std::string& path, std::size_t max_bytes, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrorKind(errno);
+  struct stat st {};
+  FileError error = FileError::kNotRegular;
+  if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) error = ReadDescriptor(fd, max_bytes, bytes);
+  ::close(fd);
+  return error;
+}
+
+FileError HostWriteWholeFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return ErrorKind(errno);
+  FileError error = WriteDescriptor(fd, bytes);
+  // A network file system may tell of a failed write only when the file is closed.
+  if (::close(fd) != 0 && error == FileError::kNone && errno != EINTR) error = ErrorKind(errno);
+  return error;
 }
 
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/windows/whole_files.h"
 #include "platform/windows/wide_text.h"
 
 namespace cuebatch {
@@ -319,6 +320,52 @@ void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length) {
   if (found == held.end()) return;
   UnlockRange(file, offset, length);
   held.erase(found);
+}
+
+FileError ReadHandle(HANDLE handle, std::size_t max_bytes, std::string& bytes) {
+  bytes.clear();
+  char chunk[64 * 1024];
+  for (;;) {
+    DWORD got = 0;
+    if (ReadFile(handle, chunk, sizeof chunk, &got, nullptr) == 0) {
+      // The writer of a pipe has gone: that is its end.
+      const DWORD error = GetLastError();
+      return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? FileError::kNone
+                                                                     : ErrorKind(error);
+    }
+    if (got == 0) return FileError::kNone;
+    if (bytes.size() + got > max_bytes) return FileError::kNoRoom;
+    bytes.append(chunk, got);
+  }
+}
+
+FileError WriteHandle(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (WriteFile(handle, bytes.data(), chunk, &written, nullptr) == 0) return LastError();
+    if (written == 0) return FileError::kNoRoom;
+    bytes.remove_prefix(written);
+  }
+  return FileError::kNone;
+}
+
+FileError HostReadWholeFile(const std::string& path, std::size_t max_bytes, std::string& bytes) {
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  const FileError error = ReadHandle(handle, max_bytes, bytes);
+  CloseHandle(handle);
+  return error;
+}
+
+FileError HostWriteWholeFile(const std::string& path, std::string_view bytes) {
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  const FileError error = WriteHandle(handle, bytes);
+  CloseHandle(handle);
+  return error;
 }
 
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {

@@ -1,0 +1,268 @@
+#include "shell/script_commands.h"
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/program.h"
+#include "platform/record_file.h"
+#include "platform/script_files.h"
+#include "platform/text.h"
+#include "print/event_table.h"
+#include "screens/store_notice.h"
+#include "shell/long_options.h"
+#include "store/compaction.h"
+#include "store/event_store.h"
+#include "store/event_text.h"
+#include "store/store_lock.h"
+
+namespace cuebatch {
+namespace {
+
+constexpr std::string_view kPlace = "SCRIPT";
+constexpr std::string_view kStandardStream = "-";
+
+// --- The command line ---------------------------------------------------------------------------
+
+// The one operand of an option, "--import=FILE" or "--import FILE": none when it was left out
+// and may be. what names it in a refusal ("a FILE").
+std::optional<std::string> Operand(const std::vector<std::string>& arguments, bool required,
+                                   std::string_view what) {
+  const std::string option = LongOptionName(arguments.front());
+  const bool attached = arguments.front().find('=') != std::string::npos;
+  const std::size_t given = (attached ? 1 : 0) + arguments.size() - 1;
+  if (given > 1) {
+    UsageError("option " + option + " takes " + std::string(what) + ", and " + arguments.back() +
+               " is one too many");
+  }
+  if (given == 0) {
+    if (required) UsageError("option " + option + " needs " + std::string(what));
+    return std::nullopt;
+  }
+  const std::string operand =
+      attached ? std::string(LongOptionValue(arguments.front())) : arguments[1];
+  if (operand.empty()) UsageError("option " + option + " needs " + std::string(what));
+  // "--export --list" is two options, not a file named "--list" (./--list is one).
+  if (!attached && IsLongOption(operand)) {
+    UsageError("option " + option + " takes " + std::string(what) + ", not the option " + operand);
+  }
+  return operand;
+}
+
+// The operand as an event number, checked against the store once it is open.
+std::int32_t EventNumberOperand(const std::vector<std::string>& arguments, std::string& text) {
+  text = *Operand(arguments, true, "an event number");
+  const bool digits = text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) {
+    UsageError("option " + LongOptionName(arguments.front()) + " takes an event number, not " +
+               text);
+  }
+  return std::stoi(text);
+}
+
+void CheckEventNumber(std::int32_t n, const std::string& text) {
+  const std::int32_t count = ToInt32(EventCount());
+  if (n >= 1 && n <= count) return;
+  UsageError("there is no event " + text + ": the event file holds " +
+             (count == 0   ? std::string("no events")
+              : count == 1 ? std::string("1 event")
+                           : std::to_string(count) + " events"));
+}
+
+std::string NameOf(std::string_view file, bool reading) {
+  if (file == kStandardStream) return reading ? "standard input" : "standard output";
+  return std::string(file);
+}
+
+std::string Counted(std::size_t count, std::string_view one) {
+  return std::to_string(count) + " " + std::string(one) + (count == 1 ? "" : "s");
+}
+
+void Say(const std::string& line) {
+  WriteStandardOutput(line + "\n");
+}
+
+void Complain(const std::string& line) {
+  WriteStandardError("cuebatch: " + line + "\n");
+}
+
+// --- The text form ------------------------------------------------------------------------------
+
+void ReportNotes(const std::vector<TextNote>& notes, std::size_t count, std::string_view rest) {
+  for (const TextNote& note : notes)
+    Complain("line " + std::to_string(note.line) + ": " + note.what);
+  if (count > notes.size()) Complain("and " + Counted(count - notes.size(), rest) + " more");
+}
+
+// The records of a file in the text form, every line checked. A file that cannot be read, or
+// holds a line that is no record, is refused with the lines that are not, and nothing changes.
+std::vector<EventRecord> ReadEventFile(const std::vector<std::string>& arguments) {
+  const std::string file = *Operand(arguments, true, "a FILE (- for standard input)");
+  std::string text;
+  const FileError error = ReadNamedFile(file, kLongestEventText, text);
+  if (error == FileError::kNoRoom) {
+    UsageError(NameOf(file, true) + " holds more than " +
+               std::to_string(kLongestEventText / (1024 * 1024)) +
+               " MiB, more than any list of events: nothing was changed");
+  }
+  if (error != FileError::kNone) {
+    UsageError("cannot read " + NameOf(file, true) + ": " + std::string(FileErrorText(error)) +
+               ": nothing was changed");
+  }
+  EventTextReading reading = ReadEventText(text, LocaleCharacterSet());
+  if (reading.bad_lines > 0) {
+    ReportNotes(reading.errors, reading.bad_lines, "line");
+    UsageError(NameOf(file, true) + " holds " + Counted(reading.bad_lines, "line") + " that " +
+               (reading.bad_lines == 1 ? "is" : "are") + " no record: nothing was changed");
+  }
+  ReportNotes(reading.warnings, reading.cut_texts, "text");
+  return std::move(reading.records);
+}
+
+// Whether the store holds exactly these records, byte for byte (read under one shared lock).
+bool StoreHoldsExactly(const std::vector<EventRecord>& records) {
+  const std::vector<EventRecord> now = ReadAllEvents();
+  if (FileLength(kStoreChannel) != static_cast<std::int64_t>(records.size()) * kEventRecordLength) {
+    return false;
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (now[i].bytes != records[i].bytes) return false;
+  }
+  return true;
+}
+
+// The name of event n (read into CurrentEvent), as the line about it shows it.
+std::string EventLine(std::int32_t n, std::string_view done) {
+  const std::string name = ShownText(Trim(CurrentEvent().Text(EventName)), LocaleCharacterSet());
+  return "Event " + std::to_string(n) + (name.empty() ? "" : ", " + name) + ", " +
+         std::string(done);
+}
+
+void SwitchActive(const std::vector<std::string>& arguments, bool on) {
+  AnswerScript();
+  std::string text;
+  const std::int32_t n = EventNumberOperand(arguments, text);
+  OpenStore(0);
+  CheckEventNumber(n, text);
+  ReadEvent(static_cast<std::int16_t>(n));
+  CurrentEvent().SetActive(on ? 1 : 0);
+  // The Edit screen's checked write: only while the record is still the one just read.
+  if (!RewriteShownEvent(n)) {
+    PrintLine(kChangedElsewhereNotice);
+    EndProgramWithCode(kNotDoneExitCode);
+  }
+  Say(EventLine(n, on ? "enabled" : "disabled"));
+}
+
+void WriteAnswer(std::string_view file, std::string_view bytes) {
+  const FileError error = WriteNamedFile(file, bytes);
+  if (error == FileError::kNone) return;
+  Complain("cannot write " + NameOf(file, false) + ": " + std::string(FileErrorText(error)));
+  EndProgramWithCode(kNotDoneExitCode);
+}
+
+}  // namespace
+
+void ExportOption(const std::vector<std::string>& arguments) {
+  AnswerScript();
+  const std::string file =
+      Operand(arguments, false, "one FILE").value_or(std::string(kStandardStream));
+  OpenStore(0);
+  // The text would land on the events it is made of.
+  const struct {
+    const char* name;
+    const char* what;
+  } owns[] = {{kStoreName, "the event file itself"},
+              {kScratchName, "the scratch file of the event file"},
+              {kLockName, "the lock file of the event file"}};
+  for (const auto& own : owns) {
+    if (NamesEntry(file, own.name)) {
+      UsageError(file + " is " + own.what + " (" + own.name + "): export to another file");
+    }
+  }
+  const std::vector<EventRecord> records = ReadAllEvents();
+  WriteAnswer(file, EventText(records, LocaleCharacterSet()));
+}
+
+void ImportOption(const std::vector<std::string>& arguments) {
+  AnswerScript();
+  const std::vector<EventRecord> records = ReadEventFile(arguments);
+  OpenStore(0);
+  // A store this user may only read would only be found out at the swap.
+  if (!StoreWritable()) Fatal(RuntimeError::kPermissionDenied, kPlace);
+  if (StoreHoldsExactly(records)) {
+    Say("The event file holds these " + Counted(records.size(), "event") +
+        " already: nothing was changed");
+    return;
+  }
+  if (!ReplaceStoreWith(records).replaced) EndProgramWithCode(kNotDoneExitCode);
+  Say(Counted(records.size(), "event") + " imported");
+}
+
+void AppendOption(const std::vector<std::string>& arguments) {
+  AnswerScript();
+  std::vector<EventRecord> records = ReadEventFile(arguments);
+  OpenStore(0);
+  // New events, stamped as the entry form stamps its own where the file gives no stamp.
+  const std::string today = TodayText();
+  const std::string now = NowText();
+  for (EventRecord& record : records) {
+    if (Trim(record.Text(DateCreated)).empty()) record.Store(DateCreated, today);
+    if (Trim(record.Text(TimeCreated)).empty()) record.Store(TimeCreated, now);
+  }
+  const std::int32_t first = AppendEvents(records);
+  if (first == 0) {
+    RecountStore();
+    PrintLine("The event file is full: it holds " + Counted(ToInt32(EventCount()), "event") +
+              ", and " + std::to_string(records.size()) + " more would pass " +
+              std::to_string(ToInt32(kMaxEventCount)) + ": nothing was added");
+    EndProgramWithCode(kNotDoneExitCode);
+  }
+  const auto last = first + static_cast<std::int32_t>(records.size()) - 1;
+  if (records.empty()) {
+    Say("0 events appended");
+  } else if (last == first) {
+    Say("1 event appended as event " + std::to_string(first));
+  } else {
+    Say(Counted(records.size(), "event") + " appended as events " + std::to_string(first) + " to " +
+        std::to_string(last));
+  }
+}
+
+void ListOption(const std::vector<std::string>& arguments) {
+  AnswerScript();
+  RefuseValue(arguments.front());
+  if (arguments.size() > 1) UsageError("option --list takes no operand, not " + arguments[1]);
+  OpenStore(0);
+  std::vector<EventRecord> events = ReadAllEvents();
+  // The records past the 32767th are kept but are no events: neither shown nor run.
+  if (events.size() > static_cast<std::size_t>(kMaxEventCount)) {
+    events.resize(static_cast<std::size_t>(kMaxEventCount));
+  }
+  const std::string lines = EventTable(events, OutputWidth(), LocaleCharacterSet());
+  if (!lines.empty()) WriteAnswer(kStandardStream, lines);
+}
+
+void EnableOption(const std::vector<std::string>& arguments) {
+  SwitchActive(arguments, true);
+}
+
+void DisableOption(const std::vector<std::string>& arguments) {
+  SwitchActive(arguments, false);
+}
+
+void DeleteOption(const std::vector<std::string>& arguments) {
+  AnswerScript();
+  std::string text;
+  const std::int32_t n = EventNumberOperand(arguments, text);
+  OpenStore(0);
+  CheckEventNumber(n, text);
+  // As the Delete screen: the event is read (shown), then deleted only while it is still that.
+  ReadEvent(static_cast<std::int16_t>(n));
+  const std::string line = EventLine(n, "deleted");
+  if (!CompactStore(static_cast<std::int16_t>(n)).deleted) EndProgramWithCode(kNotDoneExitCode);
+  Say(line);
+}
+
+}  // namespace cuebatch
