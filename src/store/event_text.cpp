@@ -241,9 +241,10 @@ class LineReader {
     bytes_.clear();
     for (std::size_t at = 0; at < text.size();) {
       if (text[at] == '\\') {
+        const std::size_t escape = at;
         const std::optional<char> byte = Escape(text, at);
         if (!byte) {
-          Error(line, std::string(column.name) + ": " + Quoted(text.substr(at, 4)) +
+          Error(line, std::string(column.name) + ": " + Quoted(text.substr(escape, 4)) +
                           " is no escape: \\t \\n \\r \\\\ or \\x and two hexadecimal digits");
           return false;
         }

@@ -14,6 +14,7 @@
 
 #include "platform/host_files.h"
 #include "robustness/fault_tools.h"
+#include "support/held_lock.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -56,26 +57,6 @@ class SharedProcessesTest : public Scenario {
     options.env = {DriverEnv(command)};
     return RunChild(DriverCommand(), options);
   }
-};
-
-// The test holds a lock of the lock file as another process would.
-class HeldLock {
- public:
-  HeldLock(const fs::path& lock_file, std::int64_t offset, bool exclusive)
-      : file_(HostOpenLockFile(lock_file.string(), 0644).file), offset_(offset) {
-    locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
-  }
-  ~HeldLock() { Release(); }
-  void Release() {
-    HostClose(file_);
-    file_ = kNoHostFile;
-  }
-  bool locked() const { return locked_; }
-
- private:
-  HostFile file_;
-  std::int64_t offset_;
-  bool locked_ = false;
 };
 
 TEST_F(SharedProcessesTest, TwoSessionsThatAddAtTheSameMomentKeepBothEvents) {
