@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/character_set.h"
 #include "platform/host_files.h"
 #include "robustness/fault_tools.h"
+#include "store/event_text.h"
 #include "support/held_lock.h"
 #include "support/test_platform.h"
 
@@ -39,6 +41,16 @@ std::vector<std::string> NamesIn(const std::string& bytes) {
   return names;
 }
 
+// The text form of a store, as --export writes it.
+std::string TextOf(const std::string& store) {
+  std::vector<EventRecord> records(store.size() / kEventRecordLength);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::copy_n(store.begin() + static_cast<std::ptrdiff_t>(i * kEventRecordLength),
+                kEventRecordLength, records[i].bytes.begin());
+  }
+  return EventText(records, Utf8CharacterSet());
+}
+
 class SharedProcessesTest : public Scenario {
  protected:
   fs::path Data() const { return dir_ / "DATA"; }
@@ -50,6 +62,18 @@ class SharedProcessesTest : public Scenario {
            "\r"
            "pC:.\r"
            "ftrue\r";
+  }
+  // The program itself with these arguments, as a script would start it.
+  ChildRun Cuebatch(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), CUEBATCH_BINARY);
+    ChildOptions options;
+    options.directory = dir_;
+    return RunChild(arguments, options);
+  }
+  // A program for the events that notes its one argument in the file log.
+  void WriteTick(const char* extra = "") const {
+    WriteBytes(dir_ / "tick", std::string("#!/bin/sh\necho \"$1\" >> log\n") + extra);
+    fs::permissions(dir_ / "tick", fs::perms::owner_all);
   }
   ChildRun Driver(const std::string& command) const {
     ChildOptions options;
@@ -251,6 +275,125 @@ TEST_F(SharedProcessesTest, ADeletionThatDidNotHappenSaysSo) {
   const ChildRun done = Driver("compact 1");
   EXPECT_EQ(done.output.find("not deleted"), std::string::npos) << done.output;
   EXPECT_EQ(NamesIn(Store()), std::vector<std::string>{"e2"});
+}
+
+// A run reads its store from the first record to the last while no import can replace it: every
+// run of a loop meanwhile runs one list whole, never a mixture, and after the last import the
+// runs run the last list.
+TEST_F(SharedProcessesTest, ImportsAgainstLoopingRunsNeverMixTwoLists) {
+  WriteTick();
+  // Each list starts with an event that marks the start of a run in the log.
+  const auto list = [](const std::string& letter, int n) {
+    std::string events = Named("start", "tick", "--");
+    for (int i = 1; i <= n; ++i) {
+      events += Named(letter + std::to_string(i), "tick", letter + std::to_string(i));
+    }
+    return events;
+  };
+  const std::string first = list("a", 5);
+  const std::string second = list("b", 4);
+  WriteBytes(dir_ / "first.tsv", TextOf(first));
+  WriteBytes(dir_ / "second.tsv", TextOf(second));
+  WriteBytes(StorePath(), first);
+  std::atomic<bool> stop = false;
+  std::atomic<int> failed_runs = 0;
+  std::thread runner([&] {
+    while (!stop) {
+      ChildOptions options;
+      options.directory = dir_;
+      if (RunChild({CUEBATCH_BINARY}, options).exit_code != 0) ++failed_runs;
+    }
+  });
+  for (int i = 0; i < 12; ++i) {
+    const ChildRun import = Cuebatch({"--import", i % 2 == 0 ? "second.tsv" : "first.tsv"});
+    EXPECT_EQ(import.exit_code, 0) << import.output;
+  }
+  stop = true;
+  runner.join();
+  EXPECT_EQ(failed_runs, 0);
+  EXPECT_EQ(Store(), first);
+  EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
+  // What each run ran, from the log.
+  const std::string log = FileBytes(dir_ / "log").value_or("");
+  const std::vector<std::string> whole = {"A1\nA2\nA3\nA4\nA5\n", "B1\nB2\nB3\nB4\n"};
+  int runs = 0;
+  for (std::size_t at = log.find("--\n"); at != std::string::npos; ++runs) {
+    const std::size_t next = log.find("--\n", at + 3);
+    const std::string ran = log.substr(at + 3, next == std::string::npos ? next : next - at - 3);
+    EXPECT_TRUE(ran == whole[0] || ran == whole[1]) << "run " << runs << " ran\n" << ran;
+    at = next;
+  }
+  EXPECT_GT(runs, 0);
+  fs::remove(dir_ / "log");
+  EXPECT_EQ(Cuebatch({}).exit_code, 0);
+  EXPECT_EQ(FileBytes(dir_ / "log"), "--\n" + whole[0]);
+}
+
+// An import and a deletion from the command line wait for a run as a deletion on the Delete
+// screen does, and say so; the run runs every event of the store it began with once.
+TEST_F(SharedProcessesTest, TheCommandLineWaitsForARunAndSaysSo) {
+  WriteTick("sleep 0.2\n");
+  std::string events;
+  for (int i = 1; i <= 5; ++i) events += Named("e" + std::to_string(i), "tick", std::to_string(i));
+  WriteBytes(dir_ / "two.tsv", TextOf(Named("new 1") + Named("new 2")));
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> names_after;
+    const char* said;
+  } cases[] = {
+      {{"--delete", "1"}, {"e2", "e3", "e4", "e5"}, "Event 1, e1, deleted\n"},
+      {{"--import", "two.tsv"}, {"new 1", "new 2"}, "2 events imported\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    fs::remove(dir_ / "log");
+    WriteBytes(StorePath(), events);
+    PipedChild run({CUEBATCH_BINARY}, dir_);
+    // The run is under way once its first program has noted itself.
+    for (int i = 0; i < 500 && !fs::exists(dir_ / "log"); ++i) std::this_thread::sleep_for(10ms);
+    const ChildRun command = Cuebatch(c.arguments);
+    EXPECT_EQ(run.Finish(), 0) << run.output();
+    EXPECT_EQ(command.exit_code, 0) << command.output;
+    EXPECT_NE(command.output.find("Waiting for a run of the events to end...\n"), std::string::npos)
+        << command.output;
+    EXPECT_TRUE(command.output.ends_with(c.said)) << command.output;
+    EXPECT_EQ(FileBytes(dir_ / "log"), "1\n2\n3\n4\n5\n");
+    EXPECT_EQ(NamesIn(Store()), c.names_after);
+  }
+}
+
+// A setup session open on an event while the command line imports a new list and deletes one of
+// its events: the session's edit and deletion of what it shows are refused, and said so, and
+// neither brings back nor changes an event of the new list.
+TEST_F(SharedProcessesTest, AnOpenSessionNeitherLosesNorRevivesAcrossAnImportAndADeletion) {
+  WriteBytes(StorePath(), Named("alpha") + Named("beta") + Named("gamma"));
+  const std::string imported = Named("delta") + Named("epsilon");
+  WriteBytes(dir_ / "new.tsv", TextOf(imported));
+  PipedChild session({CUEBATCH_BINARY, "-C"}, dir_);
+  // The lines without a terminal show each screen's status line: event 2 of 3 on the Edit screen.
+  session.Type("e+");
+  ASSERT_TRUE(session.WaitFor("2  Of #  3")) << session.output();
+
+  const ChildRun import = Cuebatch({"--import", "new.tsv"});
+  EXPECT_EQ(import.exit_code, 0) << import.output;
+  session.Type("nrenamed\r");
+  EXPECT_TRUE(
+      session.WaitFor("Another session changed this event since it was shown: nothing was written"))
+      << session.output();
+  EXPECT_EQ(Store(), imported);
+
+  session.Type("qd");
+  ASSERT_TRUE(session.WaitFor("1  Of #  2")) << session.output();
+  const ChildRun deletion = Cuebatch({"--delete", "1"});
+  EXPECT_EQ(deletion.exit_code, 0) << deletion.output;
+  EXPECT_EQ(deletion.output, "Event 1, delta, deleted\n");
+  session.Type("dy");
+  EXPECT_TRUE(
+      session.WaitFor("The event was not deleted: another session changed it since it was shown"))
+      << session.output();
+  session.Type(" qq");
+  EXPECT_EQ(session.Finish(), 0) << session.output();
+  EXPECT_EQ(NamesIn(Store()), std::vector<std::string>{"epsilon"});
 }
 
 }  // namespace
