@@ -37,6 +37,8 @@ class CharacterReader {
     std::size_t length;
   };
   Character At(std::string_view text, std::size_t at) const;
+  // The code page 437 byte of a character of one byte; -1 when byte alone is none.
+  int Single(std::uint8_t byte) const { return single_[byte]; }
 
  private:
   std::array<std::int16_t, 256> single_{};

@@ -103,6 +103,9 @@ class Host {
   // All of bytes to standard output as they stand, or what stopped them (a full disk, a pipe
   // whose reader has gone).
   virtual FileError OutputAll(std::string_view bytes) = 0;
+  // Standard output as a file the program may write itself, when it is a regular file, whose
+  // writes never wait for a reader; kNoHostFile otherwise.
+  virtual HostFile StandardOutputFile() const { return kNoHostFile; }
   // The width in columns of the terminal standard output shows on; 0 when it goes to none.
   virtual int OutputColumns() const = 0;
   // The locale's character set, which text for scripts is written and read in.

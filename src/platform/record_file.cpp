@@ -242,6 +242,35 @@ void PutRecord(int channel, std::int32_t n, std::span<const std::uint8_t> record
   if (offset < window_end && offset + length > ch.read_start) ch.read_size = 0;
 }
 
+void PutRecords(int channel, std::int32_t n, std::span<const std::uint8_t> records) {
+  Channel& ch = OpenChannel(channel);
+  const auto length = static_cast<std::size_t>(ch.record_length);
+  if (records.size() % length != 0) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
+  if (records.size() < kBufferBytes) {
+    for (std::size_t at = 0; at < records.size(); at += length) {
+      PutRecord(channel, n + static_cast<std::int32_t>(at / length), records.subspan(at, length));
+    }
+    return;
+  }
+  // More than a buffer's worth goes straight to the file, as one write.
+  Flush(ch);
+  const std::int64_t offset = Offset(ch, n);
+  std::size_t done = 0;
+  const FileError error = HostWriteAt(ch.file, offset, records, &done);
+  ch.read_size = 0;
+  if (error != FileError::kNone) {
+    // Cut back to the last whole record written, as a buffered write is.
+    const auto whole = static_cast<std::int64_t>(done / length * length);
+    const std::int64_t keep = std::max(ch.disk_length, offset + whole);
+    if (offset + static_cast<std::int64_t>(done) > keep) {
+      [[maybe_unused]] const FileError ignored = HostResize(ch.file, keep);
+    }
+    ch.disk_length = keep;
+    WriteFailure(error);
+  }
+  ch.disk_length = std::max(ch.disk_length, offset + static_cast<std::int64_t>(records.size()));
+}
+
 void SyncFile(int channel) {
   Channel& ch = OpenChannel(channel);
   Flush(ch);

@@ -37,6 +37,8 @@ std::int64_t FileLength(int channel);
 void GetRecord(int channel, std::int32_t n, std::span<std::uint8_t> buffer);
 // The record at n, lengthening the file as needed.
 void PutRecord(int channel, std::int32_t n, std::span<const std::uint8_t> record);
+// Records at n, n + 1, ... from bytes (a whole number of records back to back), written at once.
+void PutRecords(int channel, std::int32_t n, std::span<const std::uint8_t> records);
 // Writes out buffered records and forces the file to the disk.
 void SyncFile(int channel);
 // Empties the file open on a channel (length 0).

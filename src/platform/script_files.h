@@ -17,12 +17,53 @@ namespace cuebatch {
 // program prints as lines goes to standard error.
 void AnswerScript();
 
-// The file named on the command line read whole; "-" is standard input. kNoRoom when it holds
-// more than max_bytes.
-FileError ReadNamedFile(std::string_view name, std::size_t max_bytes, std::string& bytes);
-// bytes as the whole of the file named on the command line (made or emptied); "-" is standard
-// output.
-FileError WriteNamedFile(std::string_view name, std::string_view bytes);
+// The file named on the command line, read piece by piece to its end; "-" is standard input.
+class NamedInput {
+ public:
+  explicit NamedInput(std::string_view name);
+  ~NamedInput();
+  NamedInput(const NamedInput&) = delete;
+  NamedInput& operator=(const NamedInput&) = delete;
+
+  // What opening it gave: kNone when it can be read.
+  FileError error() const { return error_; }
+  // Its length where that is known beforehand (a regular file), else 0.
+  std::size_t size() const { return size_; }
+  // The next piece into piece, "" at the end. Standard input comes whole, as one piece of at
+  // most max_bytes (kNoRoom when it holds more).
+  FileError Next(std::size_t max_bytes, std::string_view& piece);
+
+ private:
+  HostFile file_ = kNoHostFile;
+  bool standard_input_ = false;
+  std::size_t size_ = 0;
+  FileError error_ = FileError::kNone;
+  std::string buffer_;
+};
+// The file named on the command line that an answer is written into whole, made or emptied when
+// opened; "-" is standard output.
+class NamedOutput {
+ public:
+  explicit NamedOutput(std::string_view name);
+  ~NamedOutput();
+  NamedOutput(const NamedOutput&) = delete;
+  NamedOutput& operator=(const NamedOutput&) = delete;
+
+  // What opening it gave: kNone when it can be written.
+  FileError error() const { return error_; }
+  // Whether a write goes out at once, waiting on no reader (a regular file): an answer may then
+  // be written as it is made.
+  bool streams() const { return file_ != kNoHostFile && regular_; }
+  FileError Write(std::string_view bytes);
+  // Closes it, and tells of a failure seen only then.
+  FileError Close();
+
+ private:
+  HostFile file_ = kNoHostFile;
+  bool own_ = false;
+  bool regular_ = false;
+  FileError error_ = FileError::kNone;
+};
 // Whether the file named on the command line is the very entry at a DOS name ("-" is none).
 bool NamesEntry(std::string_view name, std::string_view dos_name);
 

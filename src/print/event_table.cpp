@@ -27,15 +27,16 @@ std::string_view ActiveWord(const EventRecord& event) {
   return active == 1 ? "YES" : active == 0 ? "NO" : "";
 }
 
-using Cells = std::array<std::string, kColumns>;
+// The texts of one line; the number of each line is made as the line is.
+using Cells = std::array<std::string_view, kColumns>;
 
-Cells CellsOf(const EventRecord& event, int number) {
-  return {std::to_string(number),
-          std::string(ActiveWord(event)),
-          std::string(Trim(event.Text(EventName))),
-          std::string(Trim(event.Text(EventPath))),
-          std::string(Trim(event.Text(EventFile))),
-          std::string(Trim(event.Text(Switches)))};
+Cells CellsOf(const EventRecord& event, std::string_view number) {
+  return {number,
+          ActiveWord(event),
+          Trim(event.Text(EventName)),
+          Trim(event.Text(EventPath)),
+          Trim(event.Text(EventFile)),
+          Trim(event.Text(Switches))};
 }
 
 // Each column as wide as its widest cell, then narrowed in turn until the line fits.
@@ -59,35 +60,42 @@ std::array<int, kColumns> ColumnWidths(const std::vector<Cells>& rows, int width
 }
 
 // A cell cut to its column's width ends in "~".
-std::string Fitted(const std::string& text, int width) {
-  if (static_cast<int>(text.size()) <= width) return text;
-  if (width <= 0) return "";
-  return text.substr(0, static_cast<std::size_t>(width - 1)) + "~";
+void AppendFitted(std::string& line, std::string_view text, int width) {
+  if (static_cast<int>(text.size()) <= width) {
+    line += text;
+  } else if (width > 0) {
+    line += text.substr(0, static_cast<std::size_t>(width - 1));
+    line += '~';
+  }
 }
 
 }  // namespace
 
 std::string EventTable(std::span<const EventRecord> events, int width, const CharacterSet& set) {
+  // Every number is as wide as the last one; the other widths come from the texts.
+  const std::string last = std::to_string(events.size());
   std::vector<Cells> rows;
   rows.reserve(events.size());
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    rows.push_back(CellsOf(events[i], static_cast<int>(i + 1)));
-  }
+  for (const EventRecord& event : events) rows.push_back(CellsOf(event, last));
   const std::array<int, kColumns> widths = ColumnWidths(rows, width);
   std::string out;
-  for (const Cells& cells : rows) {
-    std::string line(
-        static_cast<std::size_t>(widths[kNumber] - static_cast<int>(cells[kNumber].size())), ' ');
-    line += cells[kNumber];
+  std::string line;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    line.assign(static_cast<std::size_t>(widths[kNumber]) - number.size(), ' ');
+    line += number;
     for (int c = kActive; c < kColumns; ++c) {
-      const std::string cell = Fitted(cells[c], widths[c]);
-      line += std::string(kGap, ' ') + cell;
-      if (c + 1 < kColumns)
-        line += std::string(static_cast<std::size_t>(widths[c]) - cell.size(), ' ');
+      line.append(kGap, ' ');
+      const std::size_t start = line.size();
+      AppendFitted(line, rows[i][c], widths[c]);
+      if (c + 1 < kColumns) {
+        line.append(static_cast<std::size_t>(widths[c]) - (line.size() - start), ' ');
+      }
     }
     // A window narrower than the fixed columns still gets no line longer than it.
-    if (static_cast<int>(line.size()) > width)
+    if (static_cast<int>(line.size()) > width) {
       line.resize(static_cast<std::size_t>(std::max(width, 0)));
+    }
     line.erase(line.find_last_not_of(' ') + 1);
     out += ShownText(line, set);
     out += '\n';

@@ -99,18 +99,26 @@ void ReportNotes(const std::vector<TextNote>& notes, std::size_t count, std::str
 // holds a line that is no record, is refused with the lines that are not, and nothing changes.
 std::vector<EventRecord> ReadEventFile(const std::vector<std::string>& arguments) {
   const std::string file = *Operand(arguments, true, "a FILE (- for standard input)");
-  std::string text;
-  const FileError error = ReadNamedFile(file, kLongestEventText, text);
-  if (error == FileError::kNoRoom) {
-    UsageError(NameOf(file, true) + " holds more than " +
-               std::to_string(kLongestEventText / (1024 * 1024)) +
-               " MiB, more than any list of events: nothing was changed");
+  NamedInput input(file);
+  EventTextReader reader(LocaleCharacterSet(), input.size());
+  std::size_t total = 0;
+  for (;;) {
+    std::string_view piece;
+    const FileError error = input.Next(kLongestEventText, piece);
+    if (error == FileError::kNoRoom || total + piece.size() > kLongestEventText) {
+      UsageError(NameOf(file, true) + " holds more than " +
+                 std::to_string(kLongestEventText / (1024 * 1024)) +
+                 " MiB, more than any list of events: nothing was changed");
+    }
+    if (error != FileError::kNone) {
+      UsageError("cannot read " + NameOf(file, true) + ": " + std::string(FileErrorText(error)) +
+                 ": nothing was changed");
+    }
+    if (piece.empty()) break;
+    total += piece.size();
+    reader.Feed(piece);
   }
-  if (error != FileError::kNone) {
-    UsageError("cannot read " + NameOf(file, true) + ": " + std::string(FileErrorText(error)) +
-               ": nothing was changed");
-  }
-  EventTextReading reading = ReadEventText(text, LocaleCharacterSet());
+  EventTextReading reading = reader.Finish();
   if (reading.bad_lines > 0) {
     ReportNotes(reading.errors, reading.bad_lines, "line");
     UsageError(NameOf(file, true) + " holds " + Counted(reading.bad_lines, "line") + " that " +
@@ -120,16 +128,19 @@ std::vector<EventRecord> ReadEventFile(const std::vector<std::string>& arguments
   return std::move(reading.records);
 }
 
-// Whether the store holds exactly these records, byte for byte (read under one shared lock).
+// Whether the store holds exactly these records, byte for byte (read under one shared lock). A
+// length that differs already tells, without a reading.
 bool StoreHoldsExactly(const std::vector<EventRecord>& records) {
-  const std::vector<EventRecord> now = ReadAllEvents();
-  if (FileLength(kStoreChannel) != static_cast<std::int64_t>(records.size()) * kEventRecordLength) {
-    return false;
-  }
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (now[i].bytes != records[i].bytes) return false;
-  }
-  return true;
+  const auto length = static_cast<std::int64_t>(records.size()) * kEventRecordLength;
+  if (FreshFileLength(kStoreChannel) != length) return false;
+  std::size_t same = 0;
+  const std::int32_t count = ReadEachEvent([&](const EventRecord& record) {
+    if (same == records.size() || record.bytes != records[same].bytes) return false;
+    ++same;
+    return true;
+  });
+  return same == records.size() && static_cast<std::size_t>(count) == records.size() &&
+         FileLength(kStoreChannel) == length;
 }
 
 // The name of event n (read into CurrentEvent), as the line about it shows it.
@@ -155,11 +166,16 @@ void SwitchActive(const std::vector<std::string>& arguments, bool on) {
   Say(EventLine(n, on ? "enabled" : "disabled"));
 }
 
-void WriteAnswer(std::string_view file, std::string_view bytes) {
-  const FileError error = WriteNamedFile(file, bytes);
-  if (error == FileError::kNone) return;
+[[noreturn]] void CannotWrite(std::string_view file, FileError error) {
   Complain("cannot write " + NameOf(file, false) + ": " + std::string(FileErrorText(error)));
   EndProgramWithCode(kNotDoneExitCode);
+}
+
+void WriteAnswer(std::string_view file, std::string_view bytes) {
+  NamedOutput output(file);
+  FileError error = output.Write(bytes);
+  if (error == FileError::kNone) error = output.Close();
+  if (error != FileError::kNone) CannotWrite(file, error);
 }
 
 }  // namespace
@@ -181,8 +197,25 @@ void ExportOption(const std::vector<std::string>& arguments) {
       UsageError(file + " is " + own.what + " (" + own.name + "): export to another file");
     }
   }
-  const std::vector<EventRecord> records = ReadAllEvents();
-  WriteAnswer(file, EventText(records, LocaleCharacterSet()));
+  NamedOutput output(file);
+  if (output.error() != FileError::kNone) CannotWrite(file, output.error());
+  // The text is made under the store's lock, from one reading of it. A regular file takes it as
+  // it is made; anything else (a pipe whose reader may be slow, a terminal) gets it once the
+  // lock is given up, so that no other process waits on that reader.
+  constexpr std::size_t kChunk = 256 * 1024;
+  const auto records = static_cast<std::size_t>(FileLength(kStoreChannel) / kEventRecordLength);
+  EventTextWriter text(LocaleCharacterSet(), output.streams() ? kChunk / 128 : records);
+  FileError error = FileError::kNone;
+  ReadEachEvent([&](const EventRecord& record) {
+    text.Add(record);
+    if (!output.streams() || text.Text().size() < kChunk) return true;
+    error = output.Write(text.Text());
+    text.Forget();
+    return error == FileError::kNone;
+  });
+  if (error == FileError::kNone) error = output.Write(text.Text());
+  if (error == FileError::kNone) error = output.Close();
+  if (error != FileError::kNone) CannotWrite(file, error);
 }
 
 void ImportOption(const std::vector<std::string>& arguments) {
@@ -235,11 +268,13 @@ void ListOption(const std::vector<std::string>& arguments) {
   RefuseValue(arguments.front());
   if (arguments.size() > 1) UsageError("option --list takes no operand, not " + arguments[1]);
   OpenStore(0);
-  std::vector<EventRecord> events = ReadAllEvents();
   // The records past the 32767th are kept but are no events: neither shown nor run.
-  if (events.size() > static_cast<std::size_t>(kMaxEventCount)) {
-    events.resize(static_cast<std::size_t>(kMaxEventCount));
-  }
+  std::vector<EventRecord> events;
+  events.reserve(static_cast<std::size_t>(EventCount()));
+  ReadEachEvent([&](const EventRecord& record) {
+    events.push_back(record);
+    return events.size() < static_cast<std::size_t>(kMaxEventCount);
+  });
   const std::string lines = EventTable(events, OutputWidth(), LocaleCharacterSet());
   if (!lines.empty()) WriteAnswer(kStandardStream, lines);
 }

@@ -125,8 +125,8 @@ StoreReplacement Replace(const Replacement& replacement) {
   RecountStore();
   if (std::string refused = replacement.refusal(); !refused.empty()) return {false, refused};
   OpenRecordFile(kScratchChannel, kScratchName, kEventRecordLength, OpenHow::kNewFile);
+  // On the disk before the swap begins: SwapFilesFor syncs it.
   replacement.fill();
-  SyncFile(kScratchChannel);
   const SwapFiles files{ChannelPath(kStoreChannel), ChannelPath(kScratchChannel),
                         ChannelIdentity(kStoreChannel), ChannelIdentity(kScratchChannel)};
   const StoreReplacement result =
@@ -175,9 +175,11 @@ StoreReplacement ReplaceStoreWith(std::span<const EventRecord> records) {
       .refusal = [] { return std::string(); },
       .fill =
           [records] {
-            for (std::size_t i = 0; i < records.size(); ++i) {
-              PutRecord(kScratchChannel, static_cast<std::int32_t>(i + 1), records[i].bytes);
-            }
+            // The records lie back to back, as the file holds them.
+            static_assert(sizeof(EventRecord) == kEventRecordLength);
+            PutRecords(kScratchChannel, 1,
+                       {reinterpret_cast<const std::uint8_t*>(records.data()),
+                        records.size() * sizeof(EventRecord)});
           },
   });
   if (!result.note.empty()) PrintLine(result.note);

@@ -161,18 +161,19 @@ void RecountStore() {
   State().count = CountOf(FreshFileLength(kStoreChannel));
 }
 
-std::vector<EventRecord> ReadAllEvents() {
+std::int32_t ReadEachEvent(const std::function<bool(const EventRecord&)>& each) {
   const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
   FollowReplacedStore();
   const std::int64_t length = FreshFileLength(kStoreChannel);
   const std::int32_t count =
       ToInt32(RoundHalfEven(static_cast<double>(length) / kEventRecordLength));
   ForgetReadAhead();
-  std::vector<EventRecord> records(static_cast<std::size_t>(count));
+  EventRecord record;
   for (std::int32_t n = 1; n <= count; ++n) {
-    GetRecord(kStoreChannel, n, records[static_cast<std::size_t>(n - 1)].bytes);
+    GetRecord(kStoreChannel, n, record.bytes);
+    if (!each(record)) break;
   }
-  return records;
+  return count;
 }
 
 bool StoreWritable() {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
-#include <vector>
 
 #include "store/event_record.h"
 
@@ -48,9 +48,10 @@ bool RewriteShownEvent(std::int32_t n);
 bool ShownEventIsCurrent(std::int32_t n);
 // The count taken again from the file as it is now, following a store another process replaced.
 void RecountStore();
-// Every record the file holds now, in file order, read under one lock: the records past the
-// 32767th too, counted by the same rule (a trailing part of a record reads as zeros past its end).
-std::vector<EventRecord> ReadAllEvents();
+// Every record the file holds now, handed to each in file order, all read under one lock, until
+// each returns false: the records past the 32767th too, counted by the same rule (a trailing
+// part of a record reads as zeros past its end). Returns how many the file holds.
+std::int32_t ReadEachEvent(const std::function<bool(const EventRecord&)>& each);
 // Whether the store is open for writing (it may be a file this user may only read).
 bool StoreWritable();
 // Every text field blank, Active 0.

@@ -1,11 +1,11 @@
 #include "store/event_text.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-
-#include "platform/text.h"
 
 namespace cuebatch {
 namespace {
@@ -34,11 +34,12 @@ constexpr std::array<Column, 7> kTextColumns = {{
 }};
 constexpr std::size_t kFieldsPerLine = kTextColumns.size() + 1;
 
-// What one byte of a text field becomes in the line: its character in the set, or an escape.
-struct Piece {
-  std::array<char, 4> bytes{};
-  std::uint8_t length = 0;
-};
+using Piece = TextPiece;
+
+// The longest line a record gives (every text byte an escape), and the bytes a piece or a run of
+// eight may write past its length.
+constexpr std::size_t kLongestWrittenLine = 10 + 230 * 4 + kFieldsPerLine;
+constexpr std::size_t kPieceOverrun = 7;
 
 Piece EscapePiece(std::uint8_t byte) {
   switch (byte) {
@@ -83,24 +84,78 @@ std::array<Piece, 256> PiecesFor(const CharacterSet& set) {
   return pieces;
 }
 
-void AppendActive(std::string& out, std::uint32_t bits) {
-  if (bits == kActiveYes) {
-    out += "YES";
-  } else if (bits == kActiveNo) {
-    out += "NO";
-  } else {
-    out += "0x";
-    for (int shift = 28; shift >= 0; shift -= 4) out += kHexDigits[(bits >> shift) & 15];
-  }
+char* AppendActive(char* out, std::uint32_t bits) {
+  if (bits == kActiveYes) return std::copy_n("YES", 3, out);
+  if (bits == kActiveNo) return std::copy_n("NO", 2, out);
+  *out++ = '0';
+  *out++ = 'x';
+  for (int shift = 28; shift >= 0; shift -= 4) *out++ = kHexDigits[(bits >> shift) & 15];
+  return out;
 }
 
-void AppendField(std::string& out, std::string_view text, const std::array<Piece, 256>& pieces) {
-  const auto last = text.find_last_not_of(' ');
-  text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-  for (const char c : text) {
-    const Piece& piece = pieces[static_cast<std::uint8_t>(c)];
-    out.append(piece.bytes.data(), piece.length);
+// Of eight bytes, how many from the first are plain: printable ASCII other than the backslash,
+// which every set the program meets writes as itself, and the text form too. 8 when all are.
+// Each test's lowest flag is exact (a borrow only ever runs upward from a byte it flags), so the
+// lowest of them all is the first byte that is not plain.
+std::size_t PlainPrefix(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  const auto zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const std::uint64_t not_plain = (x & kHigh) | ((x - kOnes * 0x20) & ~x & kHigh) |
+                                  zero(x ^ (kOnes * 0x7F)) | zero(x ^ (kOnes * '\\'));
+  return not_plain == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(not_plain)) / 8;
+}
+
+// Eight bytes of text from at, those past its end (up to at + 8) taken as plain.
+std::uint64_t EightFrom(std::string_view text, std::size_t at) {
+  std::uint64_t eight = 0;
+  std::memcpy(&eight, text.data() + at, 8);
+  const std::size_t left = text.size() - at;
+  if (left < 8) {
+    const std::uint64_t kept = (std::uint64_t{1} << (8 * left)) - 1;
+    eight = (eight & kept) | (0x4141414141414141 & ~kept);
   }
+  return eight;
+}
+
+// Whether a table leaves printable ASCII but the backslash as it is.
+bool KeepsPlainAscii(const std::array<Piece, 256>& pieces) {
+  for (int b = 0x20; b < 0x7F; ++b) {
+    const Piece& piece = pieces[static_cast<std::size_t>(b)];
+    if (b != '\\' && (piece.length != 1 || piece.bytes[0] != static_cast<char>(b))) return false;
+  }
+  return true;
+}
+
+// Runs of plain ASCII are copied eight bytes at a time; every other byte's piece is copied whole
+// (four bytes) and the end moved by its length. text may be read up to eight bytes past its end.
+char* AppendField(char* out, std::string_view text, const std::array<Piece, 256>& pieces,
+                  bool plain_ascii) {
+  std::size_t length = text.size();
+  // The blanks that fill the field, eight at a time first.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  std::uint64_t eight = 0;
+  while (length >= 8 && (std::memcpy(&eight, text.data() + length - 8, 8), eight == kBlanks)) {
+    length -= 8;
+  }
+  while (length > 0 && text[length - 1] == ' ') --length;
+  text = text.substr(0, length);
+  std::size_t i = 0;
+  while (i < length) {
+    if (plain_ascii) {
+      // The plain bytes up to the first that is not, eight at a time; all eight are copied.
+      const std::size_t plain = PlainPrefix(EightFrom(text, i));
+      std::memcpy(out, text.data() + i, 8);
+      const std::size_t step = std::min(plain, length - i);
+      out += step;
+      i += step;
+      if (plain == 8 || i == length) continue;
+    }
+    const Piece& piece = pieces[static_cast<std::uint8_t>(text[i++])];
+    std::memcpy(out, piece.bytes.data(), piece.bytes.size());
+    out += piece.length;
+  }
+  return out;
 }
 
 // --- Reading -----------------------------------------------------------------------------------
@@ -134,8 +189,14 @@ int HexValue(char c) {
   return -1;
 }
 
+// Whether text is the word upper, its letters in either case.
 bool SameLetters(std::string_view text, std::string_view upper) {
-  return UpperCase(text) == upper;
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[i]) return false;
+  }
+  return true;
 }
 
 std::optional<std::uint32_t> ParseActive(std::string_view word) {
@@ -192,17 +253,61 @@ std::string UnreadableWhy(std::string_view text, std::size_t at, const Character
          " is not in code page 437 (write \\xHH for a byte of the event file)";
 }
 
+// Whether a set reads printable ASCII as itself.
+bool ReadsPlainAscii(const CharacterReader& reader) {
+  for (int b = 0x20; b < 0x7F; ++b) {
+    if (reader.Single(static_cast<std::uint8_t>(b)) != b) return false;
+  }
+  return true;
+}
+
 class LineReader {
  public:
   LineReader(const CharacterSet& set, EventTextReading& reading)
-      : set_(set), reader_(set), reading_(reading) {}
+      : set_(set), reader_(set), reading_(reading), plain_ascii_(ReadsPlainAscii(reader_)) {}
 
   void Header(int line, std::string_view text) {
     if (text != kEventTextHeader) Error(line, std::string(kNoHeader));
   }
 
-  void Record(int line, std::string_view text) {
+  // text may be read up to readable_end, past its own end. A sound line is read in one pass; a
+  // line that is not is read again, field by field, to say what is wrong with it first.
+  void Record(int line, std::string_view text, const char* readable_end) {
+    text_end_ = readable_end;
+    const std::size_t tab = text.find('\t');
+    const std::optional<std::uint32_t> active =
+        tab == std::string_view::npos ? std::nullopt : ParseActive(text.substr(0, tab));
+    if (active) {
+      EventRecord& record = reading_.records.emplace_back();
+      record.SetActiveBits(*active);
+      cuts_.clear();
+      std::size_t at = tab;
+      bool sound = true;
+      for (std::size_t i = 0; sound && i < kTextColumns.size(); ++i) {
+        sound = at < text.size() && text[at] == '\t';
+        if (sound) sound = Field(line, kTextColumns[i], text, ++at, record, /*note=*/false);
+      }
+      if (sound && at == text.size()) {
+        for (TextNote& cut : cuts_) Cut(std::move(cut));
+        return;
+      }
+      reading_.records.pop_back();
+    }
+    FieldByField(line, text);
+  }
+
+  void Error(int line, std::string what) {
+    if (reading_.bad_lines++ < kNotesKept) reading_.errors.push_back({line, std::move(what)});
+  }
+
+ private:
+  // The slower reading, which names the first thing wrong: a NUL, the number of fields, Active,
+  // then each field in turn.
+  void FieldByField(int line, std::string_view text) {
     if (text.empty()) return Error(line, "an empty line where a record should be");
+    if (text.find('\0') != std::string_view::npos) {
+      return Error(line, "a NUL byte: this is no text (write \\x00 for a NUL of a field)");
+    }
     std::array<std::string_view, kFieldsPerLine> fields;
     std::size_t count = 0;
     std::size_t start = 0;
@@ -218,56 +323,79 @@ class LineReader {
       return Error(line, std::to_string(count) + (count == 1 ? " field" : " fields") +
                              " where a record has 8, separated by tabs");
     }
-    EventRecord record;
     const std::optional<std::uint32_t> active = ParseActive(fields[0]);
     if (!active) {
       return Error(
           line, "Active is " + Quoted(fields[0]) + ": YES, NO or 0x and eight hexadecimal digits");
     }
+    EventRecord& record = reading_.records.emplace_back();
     record.SetActiveBits(*active);
+    cuts_.clear();
     for (std::size_t i = 0; i < kTextColumns.size(); ++i) {
-      if (!Field(line, kTextColumns[i], fields[i + 1], record)) return;
+      std::size_t at = 0;
+      if (!Field(line, kTextColumns[i], fields[i + 1], at, record, /*note=*/true)) {
+        reading_.records.pop_back();
+        return;
+      }
     }
-    reading_.records.push_back(record);
+    for (TextNote& cut : cuts_) Cut(std::move(cut));
   }
 
-  void Error(int line, std::string what) {
-    if (reading_.bad_lines++ < kNotesKept) reading_.errors.push_back({line, std::move(what)});
+  void Cut(TextNote note) {
+    if (reading_.cut_texts++ < kNotesKept) reading_.warnings.push_back(std::move(note));
   }
 
- private:
-  // One text field into the record: false, with the line's error noted, when it cannot be read.
-  bool Field(int line, const Column& column, std::string_view text, EventRecord& record) {
-    bytes_.clear();
-    for (std::size_t at = 0; at < text.size();) {
-      if (text[at] == '\\') {
+  // The field that begins at text[at], up to the next tab or the end, into the record; at is
+  // left there. False when a byte of it is a NUL, no character of the set, or begins no escape;
+  // with note, that is then the line's error. A text cut to the field's width is kept in cuts_.
+  bool Field(int line, const Column& column, std::string_view text, std::size_t& at,
+             EventRecord& record, bool note) {
+    // A field holds no more bytes than its line, and each character gives one byte at most.
+    std::size_t used = 0;
+    while (at < text.size()) {
+      if (plain_ascii_ && text.data() + at + 8 <= text_end_) {
+        const std::size_t plain = PlainPrefix(EightFrom(text, at));
+        std::memcpy(field_.data() + used, text.data() + at, 8);
+        const std::size_t step = std::min(plain, text.size() - at);
+        used += step;
+        at += step;
+        if (plain == 8 || at == text.size()) continue;
+      }
+      const auto c = static_cast<std::uint8_t>(text[at]);
+      if (c == '\t') break;
+      if (c == 0) return false;
+      if (const int byte = reader_.Single(c); byte >= 0 && c != '\\') {
+        field_[used++] = static_cast<char>(byte);
+        ++at;
+        continue;
+      }
+      if (c == '\\') {
         const std::size_t escape = at;
         const std::optional<char> byte = Escape(text, at);
         if (!byte) {
-          Error(line, std::string(column.name) + ": " + Quoted(text.substr(escape, 4)) +
-                          " is no escape: \\t \\n \\r \\\\ or \\x and two hexadecimal digits");
+          if (note) {
+            Error(line, std::string(column.name) + ": " + Quoted(text.substr(escape, 4)) +
+                            " is no escape: \\t \\n \\r \\\\ or \\x and two hexadecimal digits");
+          }
           return false;
         }
-        bytes_ += *byte;
+        field_[used++] = *byte;
         continue;
       }
       const CharacterReader::Character character = reader_.At(text, at);
       if (character.byte < 0) {
-        Error(line, std::string(column.name) + ": " + UnreadableWhy(text, at, set_));
+        if (note) Error(line, std::string(column.name) + ": " + UnreadableWhy(text, at, set_));
         return false;
       }
-      bytes_ += static_cast<char>(character.byte);
+      field_[used++] = static_cast<char>(character.byte);
       at += character.length;
     }
-    const std::string_view kept = TrimTrailing(bytes_);
-    if (kept.size() > static_cast<std::size_t>(column.field.width)) {
-      if (reading_.cut_texts++ < kNotesKept) {
-        reading_.warnings.push_back(
-            {line, std::string(column.name) + " has " + std::to_string(kept.size()) +
-                       " characters, cut to its " + std::to_string(column.field.width)});
-      }
+    while (used > 0 && field_[used - 1] == ' ') --used;
+    if (used > static_cast<std::size_t>(column.field.width)) {
+      cuts_.push_back({line, std::string(column.name) + " has " + std::to_string(used) +
+                                 " characters, cut to its " + std::to_string(column.field.width)});
     }
-    record.Store(column.field, kept);
+    record.Store(column.field, std::string_view(field_.data(), used));
     return true;
   }
 
@@ -298,63 +426,156 @@ class LineReader {
     }
   }
 
-  static std::string_view TrimTrailing(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-  }
-
   const CharacterSet& set_;
   const CharacterReader reader_;
   EventTextReading& reading_;
-  std::string bytes_;
+  const bool plain_ascii_;
+  // Where the memory of the line being read ends: eight bytes at a time are read up to there.
+  const char* text_end_ = nullptr;
+  // The texts of the line being read that were cut to their field's width.
+  std::vector<TextNote> cuts_;
+  // Room for eight bytes copied at once past the last.
+  std::array<char, kLongestEventLine + 8> field_;
 };
 
 }  // namespace
 
-std::string EventText(std::span<const EventRecord> records, const CharacterSet& set) {
-  const std::array<Piece, 256> pieces = PiecesFor(set);
-  std::string out;
-  out.reserve(kEventTextHeader.size() + 1 + records.size() * 128);
-  out += kEventTextHeader;
-  out += '\n';
-  for (const EventRecord& record : records) {
-    AppendActive(out, record.ActiveBits());
-    for (const Column& column : kTextColumns) {
-      out += '\t';
-      AppendField(out, record.Text(column.field), pieces);
-    }
-    out += '\n';
+EventTextWriter::EventTextWriter(const CharacterSet& set, std::size_t records)
+    : pieces_(PiecesFor(set)), plain_ascii_(KeepsPlainAscii(pieces_)) {
+  // A line of a typical record takes well under a quarter of its longest.
+  MakeRoom(kEventTextHeader.size() + 1 + records * (kLongestWrittenLine / 4));
+  std::memcpy(buffer_.get(), kEventTextHeader.data(), kEventTextHeader.size());
+  used_ = kEventTextHeader.size();
+  buffer_[used_++] = '\n';
+}
+
+void EventTextWriter::MakeRoom(std::size_t bytes) {
+  if (used_ + bytes + kPieceOverrun <= capacity_) return;
+  const std::size_t capacity = std::max(capacity_ * 2, used_ + bytes + kPieceOverrun);
+  auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (used_ > 0) std::memcpy(larger.get(), buffer_.get(), used_);
+  buffer_ = std::move(larger);
+  capacity_ = capacity;
+}
+
+void EventTextWriter::Add(const EventRecord& record) {
+  MakeRoom(kLongestWrittenLine);
+  // The record with room behind it, so that the last field may be read eight bytes at a time.
+  std::memcpy(record_.data(), record.bytes.data(), record.bytes.size());
+  char* out = AppendActive(buffer_.get() + used_, record.ActiveBits());
+  for (const Column& column : kTextColumns) {
+    *out++ = '\t';
+    const std::string_view text(record_.data() + column.field.offset,
+                                static_cast<std::size_t>(column.field.width));
+    out = AppendField(out, text, pieces_, plain_ascii_);
   }
-  return out;
+  *out++ = '\n';
+  used_ = static_cast<std::size_t>(out - buffer_.get());
+}
+
+std::string EventText(std::span<const EventRecord> records, const CharacterSet& set) {
+  EventTextWriter writer(set, records.size());
+  for (const EventRecord& record : records) writer.Add(record);
+  return std::string(writer.Text());
+}
+
+struct EventTextReader::Lines {
+  explicit Lines(const CharacterSet& character_set) : set(character_set), reader(set, reading) {}
+
+  // One whole line, without its line feed; its memory may be read up to readable_end.
+  void Line(std::string_view text, const char* readable_end) {
+    ++number;
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (number == 1 && set.utf8 && text.starts_with(kByteOrderMark)) {
+      text.remove_prefix(kByteOrderMark.size());
+    }
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (text.size() > kLongestEventLine) {
+      TooLong();
+    } else if (number == 1) {
+      reader.Header(number, text);
+    } else {
+      reader.Record(number, text, readable_end);
+    }
+  }
+  void TooLong() {
+    reader.Error(number, "longer than " + std::to_string(kLongestEventLine) + " bytes");
+  }
+
+  // A copy of its own: the reader may outlive the set it was given.
+  const CharacterSet set;
+  EventTextReading reading;
+  LineReader reader;
+  // A line begun in an earlier piece; once it is longer than any line may be (a carriage
+  // return beside), its bytes are dropped and only that is kept.
+  std::string pending;
+  bool overlong = false;
+  bool any_byte = false;
+  int number = 0;
+};
+
+EventTextReader::EventTextReader(const CharacterSet& set, std::size_t expected_bytes)
+    : lines_(std::make_unique<Lines>(set)) {
+  // A record's line is rarely shorter than this.
+  constexpr std::size_t kShortLine = 48;
+  lines_->reading.records.reserve(expected_bytes / kShortLine);
+}
+
+EventTextReader::~EventTextReader() = default;
+
+void EventTextReader::Feed(std::string_view bytes) {
+  Lines& lines = *lines_;
+  const char* const piece_end = bytes.data() + bytes.size();
+  if (!bytes.empty()) lines.any_byte = true;
+  while (!bytes.empty()) {
+    const std::size_t newline = bytes.find('\n');
+    const bool ends = newline != std::string_view::npos;
+    const std::string_view part = bytes.substr(0, newline);
+    bytes = ends ? bytes.substr(newline + 1) : std::string_view();
+    if (ends && lines.pending.empty() && !lines.overlong) {
+      lines.Line(part, piece_end);
+      continue;
+    }
+    if (!lines.overlong && lines.pending.size() + part.size() > kLongestEventLine + 1) {
+      lines.overlong = true;
+      lines.pending.clear();
+    }
+    if (!lines.overlong) lines.pending.append(part);
+    if (!ends) continue;
+    if (lines.overlong) {
+      ++lines.number;
+      lines.TooLong();
+    } else {
+      lines.Line(lines.pending, lines.pending.data() + lines.pending.size());
+    }
+    lines.pending.clear();
+    lines.overlong = false;
+  }
+}
+
+EventTextReading EventTextReader::Finish() {
+  Lines& lines = *lines_;
+  // A last line may lack its line feed.
+  if (lines.overlong) {
+    ++lines.number;
+    lines.TooLong();
+  } else if (!lines.pending.empty()) {
+    lines.Line(lines.pending, lines.pending.data() + lines.pending.size());
+  }
+  const bool only_a_mark = lines.number == 1 && lines.reading.bad_lines == 1 &&
+                           lines.pending == "\xEF\xBB\xBF" && lines.set.utf8;
+  if (!lines.any_byte || only_a_mark) {
+    lines.reading = EventTextReading{};
+    lines.reader.Error(1, "the text is empty, but " + std::string(kNoHeader));
+  }
+  lines.pending.clear();
+  return std::move(lines.reading);
 }
 
 EventTextReading ReadEventText(std::string_view text, const CharacterSet& set) {
-  EventTextReading reading;
-  LineReader lines(set, reading);
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (set.utf8 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  if (text.empty()) {
-    lines.Error(1, "the text is empty, but " + std::string(kNoHeader));
-    return reading;
-  }
-  int number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    ++number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.size() > kLongestEventLine) {
-      lines.Error(number, "longer than " + std::to_string(kLongestEventLine) + " bytes");
-    } else if (line.find('\0') != std::string_view::npos) {
-      lines.Error(number, "a NUL byte: this is no text (write \\x00 for a NUL of a field)");
-    } else if (number == 1) {
-      lines.Header(number, line);
-    } else {
-      lines.Record(number, line);
-    }
-  }
-  return reading;
+  EventTextReader reader(set, 0);
+  reader.Feed(text);
+  return reader.Finish();
 }
 
 }  // namespace cuebatch

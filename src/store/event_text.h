@@ -17,6 +17,9 @@
 // over. Pure: no I/O.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +36,35 @@ inline constexpr std::string_view kEventTextHeader =
 inline constexpr std::size_t kLongestEventLine = 4096;
 // How many problems of each kind a reading keeps the words of; the rest are only counted.
 inline constexpr std::size_t kNotesKept = 10;
+
+// What one byte of a text field becomes in a line: its character in the set, or an escape.
+struct TextPiece {
+  std::array<char, 4> bytes{};
+  std::uint8_t length = 0;
+};
+
+// The text form written record by record into a buffer of its own, the header first.
+class EventTextWriter {
+ public:
+  // Room is made for about this many records at once; more take a larger buffer.
+  EventTextWriter(const CharacterSet& set, std::size_t records);
+  void Add(const EventRecord& record);
+  // What was written since the start or since Forget.
+  std::string_view Text() const { return {buffer_.get(), used_}; }
+  // Drops the text written so far (once it is sent on), keeping the room.
+  void Forget() { used_ = 0; }
+
+ private:
+  void MakeRoom(std::size_t bytes);
+
+  std::array<TextPiece, 256> pieces_;
+  bool plain_ascii_;
+  std::array<char, kEventRecordLength + 8> record_{};
+  // Not cleared before use: only what is written is touched.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+};
 
 // The header line and one line per record, each ended by "\n".
 std::string EventText(std::span<const EventRecord> records, const CharacterSet& set);
@@ -52,6 +84,25 @@ struct EventTextReading {
   // The texts that were cut to their field's width, the first kNotesKept of them.
   std::vector<TextNote> warnings;
   std::size_t cut_texts = 0;
+};
+
+// Reads the text form piece by piece, as a file gives it: each line is checked once it is whole,
+// so that the text need not be held whole.
+class EventTextReader {
+ public:
+  // expected_bytes: how long the text is likely to be (0 when not known), to make room once.
+  EventTextReader(const CharacterSet& set, std::size_t expected_bytes);
+  ~EventTextReader();
+  EventTextReader(const EventTextReader&) = delete;
+  EventTextReader& operator=(const EventTextReader&) = delete;
+
+  void Feed(std::string_view bytes);
+  // The text has ended: the records of it all, or why not.
+  EventTextReading Finish();
+
+ private:
+  struct Lines;
+  std::unique_ptr<Lines> lines_;
 };
 
 // The records of a text in the text form, checked line by line.

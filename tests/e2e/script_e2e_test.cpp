@@ -90,6 +90,34 @@ TEST_F(ScriptEndToEnd, ExportThenImportGivesTheSameFileInEveryLocale) {
   if (Locales(nullptr).size() < 3) GTEST_SKIP() << "Latin-1 not tried: " << why;
 }
 
+// An export larger than the pieces it is written in: to a file, to standard output that is a
+// file, and to a pipe, the same text; and read back from a file in pieces, the same store.
+TEST_F(ScriptEndToEnd, ALargeExportIsTheSameTextWhereverItGoes) {
+  std::mt19937 random(1);
+  const std::vector<EventRecord> records = testing::RandomEvents(random, 6000);
+  const std::string store = testing::StoreOf(records);
+  testing::WriteBytes(Store(), store);
+  const ChildRun to_pipe = Cuebatch({"--export"});
+  ASSERT_EQ(to_pipe.exit_code, 0);
+  ASSERT_GT(to_pipe.output.size(), 1024u * 1024u);
+  ASSERT_EQ(Cuebatch({"--export", "named.tsv"}).exit_code, 0);
+  ChildOptions in_dir;
+  in_dir.directory = dir_;
+  const ChildRun redirected = testing::RunChild(
+      {"/bin/sh", "-c", "exec \"$0\" --export > redirected.tsv", CUEBATCH_BINARY}, in_dir);
+  ASSERT_EQ(redirected.exit_code, 0) << redirected.output;
+  EXPECT_EQ(testing::ReadBytes(dir_ / "named.tsv"), to_pipe.output);
+  EXPECT_EQ(testing::ReadBytes(dir_ / "redirected.tsv"), to_pipe.output);
+  testing::WriteBytes(Store(), "");
+  const ChildRun imported = Cuebatch({"--import", "named.tsv"});
+  EXPECT_EQ(imported.output, "6000 events imported\n");
+  EXPECT_EQ(testing::ReadBytes(Store()), store);
+  testing::WriteBytes(Store(), "");
+  const ChildRun piped = Cuebatch({"--import", "-"}, {}, to_pipe.output);
+  EXPECT_EQ(piped.output, "6000 events imported\n");
+  EXPECT_EQ(testing::ReadBytes(Store()), store);
+}
+
 // The text of one locale read in another: Latin-1's é is no UTF-8, and is refused as such.
 TEST_F(ScriptEndToEnd, TextOfAnotherSetIsRefusedAndTheStoreKept) {
   const std::string before = testing::MakeRecord("kept", "C:\\", "x");

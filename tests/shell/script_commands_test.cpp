@@ -119,6 +119,14 @@ TEST_F(ScriptCommandsTest, ImportMakesTheStoreHoldExactlyTheFilesEventsThroughTh
   EXPECT_FALSE(fs::exists(Scratch()));
   EXPECT_TRUE(NoScreen());
 
+  // A store as long as the list that differs in its last byte only is replaced all the same.
+  std::string almost = StoreOf(records);
+  almost.back() = static_cast<char>(almost.back() ^ 1);
+  WriteStore(almost);
+  EXPECT_EQ(Script({"--import", "events.tsv"}), 0);
+  EXPECT_EQ(host_.standard_output, "5 events imported\n");
+  EXPECT_EQ(StoreBytes(), StoreOf(records));
+
   // The same again changes nothing, and swaps nothing.
   EXPECT_EQ(Script({"--import=events.tsv"}), 0);
   EXPECT_EQ(host_.standard_output,

@@ -268,6 +268,28 @@ TEST(EventText, TextWrittenByHandOrByOtherToolsIsRead) {
   }
 }
 
+// A file comes in pieces: cut anywhere (inside a line, a CR LF, an escape, the byte order mark,
+// a line too long), it reads as it does whole.
+TEST(EventText, ATextFedInPiecesReadsAsItDoesWhole) {
+  std::mt19937 random(24);
+  std::string text = "\xEF\xBB\xBF" + EventText(RandomEvents(random, 40), Utf8CharacterSet());
+  text.insert(text.find('\n', 2000), "\r");
+  text += "BAD\n" + std::string(5000, 'y') + "\nNO\tx\0\n"s + std::string(4096, 'z') + "\n" +
+          kGoodLine;  // the last line has no line feed
+  const EventTextReading whole = ReadEventText(text, Utf8CharacterSet());
+  ASSERT_EQ(whole.records.size(), 41u) << ErrorsOf(whole);
+  ASSERT_EQ(whole.bad_lines, 4u) << ErrorsOf(whole);
+  for (const std::size_t size : {1, 2, 3, 7, 64, 4095, 4097, 100000}) {
+    EventTextReader reader(Utf8CharacterSet(), text.size());
+    for (std::size_t at = 0; at < text.size(); at += size) {
+      reader.Feed(std::string_view(text).substr(at, size));
+    }
+    const EventTextReading pieces = reader.Finish();
+    EXPECT_EQ(StoreOf(pieces.records), StoreOf(whole.records)) << "pieces of " << size;
+    EXPECT_EQ(ErrorsOf(pieces), ErrorsOf(whole)) << "pieces of " << size;
+  }
+}
+
 TEST(EventText, ATextLongerThanItsFieldIsCutWithAWarning) {
   const std::string text = kHeader + "NO\tan event name of 24 char\tC:\\\\\tprogram.exe\t\t\t\t\n";
   const EventTextReading reading = ReadEventText(text, Utf8CharacterSet());

@@ -255,23 +255,47 @@ FileError WriteDescriptor(int fd, std::string_view bytes) {
   return FileError::kNone;
 }
 
-FileError HostReadWholeFile(const std::string& path, std::size_t max_bytes, std::string& bytes) {
+HostInputFile HostOpenInputFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrorKind(errno);
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), 0};
   struct stat st {};
-  FileError error = FileError::kNotRegular;
-  if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) error = ReadDescriptor(fd, max_bytes, bytes);
-  ::close(fd);
-  return error;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return {kNoHostFile, FileError::kNotRegular, 0};
+  }
+  return {fd, FileError::kNone, S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0};
 }
 
-FileError HostWriteWholeFile(const std::string& path, std::string_view bytes) {
+FileError HostReadSome(HostFile file, std::span<std::uint8_t> buffer, std::size_t* got) {
+  *got = 0;
+  for (;;) {
+    const ssize_t r = ::read(Fd(file), buffer.data(), buffer.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && errno == EAGAIN) {
+      pollfd p{Fd(file), POLLIN, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
+    if (r < 0) return ErrorKind(errno);
+    *got = static_cast<std::size_t>(r);
+    return FileError::kNone;
+  }
+}
+
+HostOutputFile HostOpenOutputFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrorKind(errno);
-  FileError error = WriteDescriptor(fd, bytes);
-  // A network file system may tell of a failed write only when the file is closed.
-  if (::close(fd) != 0 && error == FileError::kNone && errno != EINTR) error = ErrorKind(errno);
-  return error;
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), false};
+  struct stat st {};
+  return {fd, FileError::kNone, ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)};
+}
+
+FileError HostWriteAll(HostFile file, std::string_view bytes) {
+  return WriteDescriptor(Fd(file), bytes);
+}
+
+FileError HostCloseOutputFile(HostFile file) {
+  if (file == kNoHostFile) return FileError::kNone;
+  return ::close(Fd(file)) == 0 || errno == EINTR ? FileError::kNone : ErrorKind(errno);
 }
 
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {

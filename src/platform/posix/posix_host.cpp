@@ -252,6 +252,11 @@ class PosixHost final : public Host {
     return WriteDescriptor(STDOUT_FILENO, bytes);
   }
 
+  HostFile StandardOutputFile() const override {
+    struct stat st {};
+    return ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) ? STDOUT_FILENO : kNoHostFile;
+  }
+
   int OutputColumns() const override {
     winsize size{};
     if (::isatty(STDOUT_FILENO) == 0 || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;

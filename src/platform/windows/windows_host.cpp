@@ -255,6 +255,11 @@ class WindowsHost final : public Host {
     return ok ? FileError::kNone : FileError::kOther;
   }
 
+  HostFile StandardOutputFile() const override {
+    return GetFileType(output_) == FILE_TYPE_DISK ? reinterpret_cast<HostFile>(output_)
+                                                  : kNoHostFile;
+  }
+
   // The window's width as it was before the program sized the console for its screens.
   int OutputColumns() const override {
     if (!output_is_console_ || !saved_.valid) return 0;
