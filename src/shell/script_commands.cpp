@@ -10,7 +10,6 @@
 #include "platform/script_files.h"
 #include "platform/text.h"
 #include "print/event_table.h"
-#include "screens/store_notice.h"
 #include "shell/long_options.h"
 #include "store/compaction.h"
 #include "store/event_store.h"
@@ -159,8 +158,8 @@ void SwitchActive(const std::vector<std::string>& arguments, bool on) {
   ReadEvent(static_cast<std::int16_t>(n));
   CurrentEvent().SetActive(on ? 1 : 0);
   // The Edit screen's checked write: only while the record is still the one just read.
-  if (!RewriteShownEvent(n)) {
-    PrintLine(kChangedElsewhereNotice);
+  if (const StoreWrite write = RewriteShownEvent(n); !write) {
+    PrintLine(write.note);
     EndProgramWithCode(kNotDoneExitCode);
   }
   Say(EventLine(n, on ? "enabled" : "disabled"));
@@ -191,7 +190,7 @@ void ExportOption(const std::vector<std::string>& arguments) {
     const char* what;
   } owns[] = {{kStoreName, "the event file itself"},
               {kScratchName, "the scratch file of the event file"},
-              {kLockName, "the lock file of the event file"}};
+              {kLockFileName, "the lock file of the event file"}};
   for (const auto& own : owns) {
     if (NamesEntry(file, own.name)) {
       UsageError(file + " is " + own.what + " (" + own.name + "): export to another file");
@@ -229,7 +228,7 @@ void ImportOption(const std::vector<std::string>& arguments) {
         " already: nothing was changed");
     return;
   }
-  if (!ReplaceStoreWith(records).replaced) EndProgramWithCode(kNotDoneExitCode);
+  if (!ReplaceStoreRecords(records).deleted) EndProgramWithCode(kNotDoneExitCode);
   Say(Counted(records.size(), "event") + " imported");
 }
 
@@ -244,12 +243,9 @@ void AppendOption(const std::vector<std::string>& arguments) {
     if (Trim(record.Text(DateCreated)).empty()) record.Store(DateCreated, today);
     if (Trim(record.Text(TimeCreated)).empty()) record.Store(TimeCreated, now);
   }
-  const std::int32_t first = AppendEvents(records);
-  if (first == 0) {
-    RecountStore();
-    PrintLine("The event file is full: it holds " + Counted(ToInt32(EventCount()), "event") +
-              ", and " + std::to_string(records.size()) + " more would pass " +
-              std::to_string(ToInt32(kMaxEventCount)) + ": nothing was added");
+  std::int32_t first = 0;
+  if (const StoreWrite write = AppendEvents(records, &first); !write) {
+    PrintLine(write.note + ": nothing was added");
     EndProgramWithCode(kNotDoneExitCode);
   }
   const auto last = first + static_cast<std::int32_t>(records.size()) - 1;

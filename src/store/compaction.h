@@ -11,8 +11,12 @@
 namespace cuebatch {
 
 inline constexpr const char* kDataDirectory = "DATA";
+// The scratch file is written under this name and takes the name VUDO.TXT only once it is whole
+// and on the disk, so that a VUDO.TXT is never a part of a copy.
+inline constexpr const char* kScratchMakingName = "DATA\\VUDO.NEW";
 
-// What became of a deletion, and the one line the screen says of it ("" for nothing).
+// What became of a deletion (or of a replacement of the store), and the one line the screen
+// says of it ("" for nothing).
 struct Deletion {
   bool deleted = false;
   std::string note;
@@ -23,19 +27,12 @@ struct Deletion {
 // The screen is told, in one line, of a deletion that did not happen and of a repair the program
 // made. On return the store is open again on channel 1 and EventCount counts the file.
 Deletion CompactStore(std::int16_t d);
-// What became of putting other records in the place of the store, and the one line the screen
-// says of it ("" for nothing).
-struct StoreReplacement {
-  bool replaced = false;
-  std::string note;
-};
-
-// Makes the store hold exactly these records, all at once, as a deletion puts its copy in the
-// store's place: written into a freshly made scratch file, on the disk, then swapped in by the
-// command processor, under the same locks and after the same wait for runs (Esc gives up). The
-// screen is told, in one line, of a replacement that did not happen and of a repair the program
-// made. On return the store is open again on channel 1 and EventCount counts the file.
-StoreReplacement ReplaceStoreWith(std::span<const EventRecord> records);
+// Puts the given records in the place of the store, with every guarantee of a deletion: both
+// locks held, the scratch file made afresh with the store's group and rights and on the disk
+// before the swap through the command processor, the outcome judged from what the store then
+// holds, and a scratch file left stale removed. deleted tells whether the store was replaced;
+// the note (printed, as CompactStore prints its own) says why not.
+Deletion ReplaceStoreRecords(std::span<const EventRecord> records);
 // Closes channels 1 and 2 and has the command processor put the scratch file in the place of
 // the store. False, and said on the screen, when DATA could not be entered (nothing was deleted
 // or renamed then).

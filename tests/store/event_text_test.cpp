@@ -119,6 +119,10 @@ struct SetCase {
   std::function<CharacterSet()> make;
 };
 
+void PrintTo(const SetCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class EventTextInEverySet : public ::testing::TestWithParam<SetCase> {};
 
 // Any store comes back byte for byte, and its text is text: no control byte in it but the tabs

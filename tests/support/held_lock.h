@@ -16,7 +16,7 @@ inline constexpr std::int64_t kRunLockOffset = 1;
 class HeldLock {
  public:
   HeldLock(const std::filesystem::path& lock_file, std::int64_t offset, bool exclusive)
-      : file_(HostOpenLockFile(lock_file.string(), 0644).file) {
+      : file_(HostOpenLockFile(lock_file.string(), lock_file.parent_path().string()).file) {
     locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
   }
   ~HeldLock() { Release(); }

@@ -123,6 +123,8 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
 
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // A group of its own, so that whatever it starts is killed with it.
+    ::setpgid(0, 0);
     ::dup2(in_pipe[0], STDIN_FILENO);
     ::dup2(out_pipe[1], STDOUT_FILENO);
     if (!options.errors_apart) ::dup2(out_pipe[1], STDERR_FILENO);
@@ -134,6 +136,7 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
     ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);
   }
+  ::setpgid(pid, pid);
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   return {pid, in_pipe[1], out_pipe[0]};
@@ -229,11 +232,16 @@ PipedChild::PipedChild(const std::vector<std::string>& argv, const fs::path& dir
 
 PipedChild::~PipedChild() {
   if (input_ >= 0) ::close(input_);
-  if (pid_ > 0 && !ended_) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+  if (pid_ > 0) {
+    // The programs it started too, which may outlive it.
+    ::kill(-pid_, SIGKILL);
+    if (!ended_) ::waitpid(pid_, nullptr, 0);
   }
   if (output_ >= 0) ::close(output_);
+}
+
+void PipedChild::Signal(int signal_number) const {
+  if (pid_ > 0) ::kill(pid_, signal_number);
 }
 
 void PipedChild::Type(std::string_view keys) const {
@@ -261,7 +269,7 @@ int PipedChild::Finish(bool keep_input, std::chrono::milliseconds limit) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      ::kill(pid_, SIGKILL);
+      ::kill(-pid_, SIGKILL);
       break;
     }
     pollfd p{output_, POLLIN, 0};
