@@ -21,6 +21,7 @@
 #include "robustness/fault_tools.h"
 #include "store/event_text.h"
 #include "support/held_lock.h"
+#include "support/random_events.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -47,12 +48,7 @@ std::vector<std::string> NamesIn(const std::string& bytes) {
 
 // The text form of a store, as --export writes it.
 std::string TextOf(const std::string& store) {
-  std::vector<EventRecord> records(store.size() / kEventRecordLength);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    std::copy_n(store.begin() + static_cast<std::ptrdiff_t>(i * kEventRecordLength),
-                kEventRecordLength, records[i].bytes.begin());
-  }
-  return EventText(records, Utf8CharacterSet());
+  return EventText(RecordsOf(store), Utf8CharacterSet());
 }
 
 class SharedProcessesTest : public Scenario {

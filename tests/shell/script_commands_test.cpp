@@ -460,6 +460,32 @@ TEST_F(ScriptCommandsTest, ListFitsTheTerminalsWidthOrEightyColumns) {
   EXPECT_EQ(host_.standard_output, "");
 }
 
+// Where the event file cannot be locked, nothing is written: each change is refused with the
+// store's own line, exit code 6, while the options that only read go on.
+TEST_F(ScriptCommandsTest, AStoreThatCannotBeLockedIsNotChanged) {
+  const std::string before = Events({"one", "two"});
+  WriteStore(before);
+  WriteBytes(File("events.tsv"), kHeader + "YES\tnew\tC:\\\\\tx\t\t\t\t\n");
+  fs::create_directory(dir_ / "DATA" / "VUDO.LCK");
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--import", "events.tsv"},
+                                             {"--append", "events.tsv"},
+                                             {"--enable", "2"},
+                                             {"--disable", "1"},
+                                             {"--delete", "1"}}) {
+    SCOPED_TRACE(arguments.front());
+    EXPECT_EQ(Script(arguments), kNotDoneExitCode);
+    EXPECT_TRUE(host_.standard_error.starts_with(
+        "The event file cannot be locked: DATA\\VUDO.LCK is not a regular file"))
+        << host_.standard_error;
+    EXPECT_EQ(host_.standard_output, "");
+    EXPECT_EQ(StoreBytes(), before);
+    EXPECT_FALSE(fs::exists(Scratch()));
+  }
+  EXPECT_EQ(Script({"--export"}), 0);
+  EXPECT_EQ(host_.standard_output, EventText(RecordsOf(before), Utf8CharacterSet()));
+}
+
 // A lock another process keeps past the waiting limit: the existing give-up, exit code 4, with
 // the wait explained and nothing changed, though someone is at the keyboard.
 TEST_F(ScriptCommandsTest, AStoreKeptLockedGivesUpAfterTheWaitingLimit) {

@@ -34,15 +34,6 @@ EventRecord Event(std::string_view name, std::string_view path, std::string_view
   return record;
 }
 
-std::vector<EventRecord> RecordsOf(const std::string& store) {
-  std::vector<EventRecord> records(store.size() / kEventRecordLength);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    std::copy_n(store.begin() + static_cast<std::ptrdiff_t>(i * kEventRecordLength),
-                kEventRecordLength, records[i].bytes.begin());
-  }
-  return records;
-}
-
 std::string ErrorsOf(const EventTextReading& reading) {
   std::string out;
   for (const TextNote& note : reading.errors) {

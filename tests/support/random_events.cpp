@@ -1,5 +1,6 @@
 #include "support/random_events.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/text.h"
@@ -93,6 +94,15 @@ std::string StoreOf(const std::vector<EventRecord>& records) {
     bytes.append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
   }
   return bytes;
+}
+
+std::vector<EventRecord> RecordsOf(const std::string& store) {
+  std::vector<EventRecord> records(store.size() / kEventRecordLength);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::copy_n(store.begin() + static_cast<std::ptrdiff_t>(i * kEventRecordLength),
+                kEventRecordLength, records[i].bytes.begin());
+  }
+  return records;
 }
 
 CharacterSet Latin1CharacterSet() {

@@ -17,8 +17,9 @@ namespace cuebatch::testing {
 std::vector<EventRecord> RandomEvents(std::mt19937& random, int count);
 // Two records whose text fields hold, between them, every byte value once.
 std::vector<EventRecord> EveryByteEvents();
-// The store file of records.
+// The store file of records, and the records of a store file (whole records only).
 std::string StoreOf(const std::vector<EventRecord>& records);
+std::vector<EventRecord> RecordsOf(const std::string& store);
 
 // ISO-8859-1: a code page 437 character is the byte of its code point where that is below 256.
 CharacterSet Latin1CharacterSet();
