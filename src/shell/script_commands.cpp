@@ -149,13 +149,20 @@ std::string EventLine(std::int32_t n, std::string_view done) {
          std::string(done);
 }
 
-void SwitchActive(const std::vector<std::string>& arguments, bool on) {
+// The event the operand numbers, read (shown) as a screen reads the event it shows: a change
+// is then made only while the file still holds it so.
+std::int32_t ReadNumberedEvent(const std::vector<std::string>& arguments) {
   AnswerScript();
   std::string text;
   const std::int32_t n = EventNumberOperand(arguments, text);
   OpenStore(0);
   CheckEventNumber(n, text);
   ReadEvent(static_cast<std::int16_t>(n));
+  return n;
+}
+
+void SwitchActive(const std::vector<std::string>& arguments, bool on) {
+  const std::int32_t n = ReadNumberedEvent(arguments);
   CurrentEvent().SetActive(on ? 1 : 0);
   // The Edit screen's checked write: only while the record is still the one just read.
   if (const StoreWrite write = RewriteShownEvent(n); !write) {
@@ -284,13 +291,8 @@ void DisableOption(const std::vector<std::string>& arguments) {
 }
 
 void DeleteOption(const std::vector<std::string>& arguments) {
-  AnswerScript();
-  std::string text;
-  const std::int32_t n = EventNumberOperand(arguments, text);
-  OpenStore(0);
-  CheckEventNumber(n, text);
-  // As the Delete screen: the event is read (shown), then deleted only while it is still that.
-  ReadEvent(static_cast<std::int16_t>(n));
+  // As the Delete screen: deleted only while the file still holds it as it was read.
+  const std::int32_t n = ReadNumberedEvent(arguments);
   const std::string line = EventLine(n, "deleted");
   if (!CompactStore(static_cast<std::int16_t>(n)).deleted) EndProgramWithCode(kNotDoneExitCode);
   Say(line);

@@ -51,6 +51,36 @@ std::string TextOf(const std::string& store) {
   return EventText(RecordsOf(store), Utf8CharacterSet());
 }
 
+// Runs of the active events in dir, one after another, from construction until Stop.
+class LoopingRuns {
+ public:
+  explicit LoopingRuns(const fs::path& dir)
+      : thread_([this, dir] {
+          while (!stop_) {
+            ChildOptions options;
+            options.directory = dir;
+            if (RunChild({CUEBATCH_BINARY}, options).exit_code != 0) ++failed_;
+            ++ran_;
+          }
+        }) {}
+  ~LoopingRuns() { Stop(); }
+  LoopingRuns(const LoopingRuns&) = delete;
+  LoopingRuns& operator=(const LoopingRuns&) = delete;
+
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int ran() const { return ran_; }
+  int failed() const { return failed_; }
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> ran_ = 0;
+  std::atomic<int> failed_ = 0;
+  std::thread thread_;
+};
+
 class SharedProcessesTest : public Scenario {
  protected:
   fs::path Data() const { return dir_ / "DATA"; }
@@ -217,17 +247,7 @@ TEST_F(SharedProcessesTest, AddsAndDeletionsAgainstLoopingRunsEndWithExactlyTheR
       // The lock file's owner comes first, and mends its rights for the others.
       ASSERT_EQ(Driver("count").exit_code, 0);
     }
-    std::atomic<bool> stop = false;
-    std::atomic<int> runs = 0;
-    std::atomic<int> failed_runs = 0;
-    std::thread runner([&] {
-      while (!stop) {
-        ChildOptions options;
-        options.directory = dir_;
-        if (RunChild({CUEBATCH_BINARY}, options).exit_code != 0) ++failed_runs;
-        ++runs;
-      }
-    });
+    LoopingRuns runs(dir_);
     // Two sessions adding and two deleting, all at once; with two users, one of each is the
     // other user.
     std::vector<ChildRun> results(4);
@@ -244,10 +264,9 @@ TEST_F(SharedProcessesTest, AddsAndDeletionsAgainstLoopingRunsEndWithExactlyTheR
       });
     }
     for (std::thread& t : sessions) t.join();
-    stop = true;
-    runner.join();
-    EXPECT_EQ(failed_runs, 0);
-    EXPECT_GT(runs, 0);
+    runs.Stop();
+    EXPECT_EQ(runs.failed(), 0);
+    EXPECT_GT(runs.ran(), 0);
     const std::vector<std::string> names = NamesIn(Store());
     if (*shape.refusal) {
       for (const ChildRun& r : results) {
@@ -370,35 +389,27 @@ TEST_F(SharedProcessesTest, ImportsAgainstLoopingRunsNeverMixTwoLists) {
   WriteBytes(dir_ / "first.tsv", TextOf(first));
   WriteBytes(dir_ / "second.tsv", TextOf(second));
   WriteBytes(StorePath(), first);
-  std::atomic<bool> stop = false;
-  std::atomic<int> failed_runs = 0;
-  std::thread runner([&] {
-    while (!stop) {
-      ChildOptions options;
-      options.directory = dir_;
-      if (RunChild({CUEBATCH_BINARY}, options).exit_code != 0) ++failed_runs;
-    }
-  });
+  LoopingRuns runs(dir_);
   for (int i = 0; i < 12; ++i) {
     const ChildRun import = Cuebatch({"--import", i % 2 == 0 ? "second.tsv" : "first.tsv"});
     EXPECT_EQ(import.exit_code, 0) << import.output;
   }
-  stop = true;
-  runner.join();
-  EXPECT_EQ(failed_runs, 0);
+  runs.Stop();
+  EXPECT_EQ(runs.failed(), 0);
   EXPECT_EQ(Store(), first);
   EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
   // What each run ran, from the log.
   const std::string log = FileBytes(dir_ / "log").value_or("");
   const std::vector<std::string> whole = {"A1\nA2\nA3\nA4\nA5\n", "B1\nB2\nB3\nB4\n"};
-  int runs = 0;
-  for (std::size_t at = log.find("--\n"); at != std::string::npos; ++runs) {
+  int logged = 0;
+  for (std::size_t at = log.find("--\n"); at != std::string::npos; ++logged) {
     const std::size_t next = log.find("--\n", at + 3);
     const std::string ran = log.substr(at + 3, next == std::string::npos ? next : next - at - 3);
-    EXPECT_TRUE(ran == whole[0] || ran == whole[1]) << "run " << runs << " ran\n" << ran;
+    EXPECT_TRUE(ran == whole[0] || ran == whole[1]) << "run " << logged << " ran\n" << ran;
     at = next;
   }
-  EXPECT_GT(runs, 0);
+  EXPECT_GT(logged, 0);
+  EXPECT_EQ(logged, runs.ran());
   fs::remove(dir_ / "log");
   EXPECT_EQ(Cuebatch({}).exit_code, 0);
   EXPECT_EQ(FileBytes(dir_ / "log"), "--\n" + whole[0]);

@@ -10,6 +10,7 @@
 
 #include "support/process.h"
 #include "support/random_events.h"
+#include "support/test_platform.h"
 
 namespace cuebatch::testing {
 namespace {
@@ -18,19 +19,14 @@ using namespace std::string_literals;
 
 const std::string kHeader = std::string(kEventTextHeader) + "\n";
 
+// A record as MakeRecord makes one, with Active's four bytes as given.
 EventRecord Event(std::string_view name, std::string_view path, std::string_view file,
                   std::string_view switches = "", std::uint32_t active = 0x3F800000,
                   std::string_view comments = "", std::string_view date = "12-01-2026",
                   std::string_view time = "09:30:00") {
-  EventRecord record;
-  record.Store(TimeCreated, time);
-  record.Store(DateCreated, date);
+  EventRecord record =
+      RecordsOf(MakeRecord(name, path, file, switches, 0, comments, date, time)).front();
   record.SetActiveBits(active);
-  record.Store(EventName, name);
-  record.Store(EventPath, path);
-  record.Store(EventFile, file);
-  record.Store(Switches, switches);
-  record.Store(Comments, comments);
   return record;
 }
 

@@ -285,19 +285,15 @@ std::string HostLinkTarget(const std::string& path) {
 
 FileError ReadDescriptor(int fd, std::size_t max_bytes, std::string& bytes) {
   bytes.clear();
-  char chunk[64 * 1024];
+  std::uint8_t chunk[64 * 1024];
   for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLIN, 0};
-      ::poll(&p, 1, -1);
-      continue;
+    std::size_t got = 0;
+    if (const FileError error = HostReadSome(fd, chunk, &got); error != FileError::kNone) {
+      return error;
     }
-    if (got < 0) return ErrorKind(errno);
     if (got == 0) return FileError::kNone;
-    if (bytes.size() + static_cast<std::size_t>(got) > max_bytes) return FileError::kNoRoom;
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    if (bytes.size() + got > max_bytes) return FileError::kNoRoom;
+    bytes.append(reinterpret_cast<const char*>(chunk), got);
   }
 }
 
