@@ -142,8 +142,10 @@ TEST_F(SharedProcessesTest, TwoSessionsThatAddAtTheSameMomentKeepBothEvents) {
 }
 
 TEST_F(SharedProcessesTest, ADeletionWaitsForARunThatRunsEveryEventOnce) {
-  // Each event's program notes its name in a log and takes a moment.
-  WriteBytes(dir_ / "tick", "#!/bin/sh\necho \"$1\" >> log\nsleep 0.2\n");
+  // Each event's program notes its name in a log and takes a moment: long enough that the
+  // deletion, started once the first has noted itself, still waits well past the half second
+  // after which it says so, on a loaded machine too.
+  WriteBytes(dir_ / "tick", "#!/bin/sh\necho \"$1\" >> log\nsleep 0.6\n");
   fs::permissions(dir_ / "tick", fs::perms::owner_all);
   std::string events;
   for (int i = 1; i <= 5; ++i) events += Named("e" + std::to_string(i), "tick", std::to_string(i));
