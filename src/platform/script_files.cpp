@@ -92,6 +92,10 @@ bool NamesEntry(std::string_view name, std::string_view dos_name) {
          HostPathInfo(ResolveDosPath(dos_name), true).identity;
 }
 
+void AppendLocaleText(std::string& out, std::string_view cp437) {
+  TheHost().AppendLocaleText(out, cp437);
+}
+
 int OutputWidth() {
   const int columns = TheHost().OutputColumns();
   return columns > 0 ? columns : kWidthWithoutTerminal;

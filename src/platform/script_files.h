@@ -67,6 +67,10 @@ class NamedOutput {
 // Whether the file named on the command line is the very entry at a DOS name ("-" is none).
 bool NamesEntry(std::string_view name, std::string_view dos_name);
 
+// Code page 437 text appended as the lines the program writes without a screen show it, in the
+// locale's set (for a person: the control range as pictures, what the set lacks as the nearest).
+void AppendLocaleText(std::string& out, std::string_view cp437);
+
 // The width of the terminal standard output shows on, 80 when it goes to none.
 int OutputWidth();
 const CharacterSet& LocaleCharacterSet();

@@ -71,18 +71,18 @@ void AppendFitted(std::string& line, std::string_view text, int width) {
 
 }  // namespace
 
-std::string EventTable(std::span<const EventRecord> events, int width, const CharacterSet& set) {
+std::vector<std::string> EventTable(std::span<const EventRecord> events, int width) {
   // Every number is as wide as the last one; the other widths come from the texts.
   const std::string last = std::to_string(events.size());
   std::vector<Cells> rows;
   rows.reserve(events.size());
   for (const EventRecord& event : events) rows.push_back(CellsOf(event, last));
   const std::array<int, kColumns> widths = ColumnWidths(rows, width);
-  std::string out;
-  std::string line;
+  std::vector<std::string> lines;
+  lines.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string number = std::to_string(i + 1);
-    line.assign(static_cast<std::size_t>(widths[kNumber]) - number.size(), ' ');
+    std::string line(static_cast<std::size_t>(widths[kNumber]) - number.size(), ' ');
     line += number;
     for (int c = kActive; c < kColumns; ++c) {
       line.append(kGap, ' ');
@@ -97,25 +97,9 @@ std::string EventTable(std::span<const EventRecord> events, int width, const Cha
       line.resize(static_cast<std::size_t>(std::max(width, 0)));
     }
     line.erase(line.find_last_not_of(' ') + 1);
-    out += ShownText(line, set);
-    out += '\n';
+    lines.push_back(std::move(line));
   }
-  return out;
-}
-
-std::string ShownText(std::string_view cp437, const CharacterSet& set) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (const char c : cp437) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    const std::string& shown = set.of_cp437[byte];
-    if (byte < 0x20 || byte == 0x7F || shown.empty()) {
-      out += '?';
-    } else {
-      out += shown;
-    }
-  }
-  return out;
+  return lines;
 }
 
 }  // namespace cuebatch

@@ -5,6 +5,7 @@
 #include "platform/program.h"
 #include "screens/title_screens.h"
 #include "shell/script_commands.h"
+#include "shell/run_options.h"
 
 namespace cuebatch {
 namespace {
@@ -40,6 +41,11 @@ constexpr std::array kLongOptions = {
     LongOption{"--enable", EnableOption},
     LongOption{"--disable", DisableOption},
     LongOption{"--delete", DeleteOption},
+    // A run you can see; these need the event file, as a run does.
+    LongOption{"--dry-run", DryRunOption},
+    LongOption{"--report", ReportOption},
+    LongOption{"--log", ReportOption},
+    LongOption{"--exit-on-error", ReportOption},
 };
 
 }  // namespace

@@ -144,9 +144,13 @@ bool StoreHoldsExactly(const std::vector<EventRecord>& records) {
 
 // The name of event n (read into CurrentEvent), as the line about it shows it.
 std::string EventLine(std::int32_t n, std::string_view done) {
-  const std::string name = ShownText(Trim(CurrentEvent().Text(EventName)), LocaleCharacterSet());
-  return "Event " + std::to_string(n) + (name.empty() ? "" : ", " + name) + ", " +
-         std::string(done);
+  const std::string_view name = Trim(CurrentEvent().Text(EventName));
+  std::string line = "Event " + std::to_string(n) + ", ";
+  if (!name.empty()) {
+    AppendLocaleText(line, name);
+    line += ", ";
+  }
+  return line + std::string(done);
 }
 
 // The event the operand numbers, read (shown) as a screen reads the event it shows: a change
@@ -278,7 +282,11 @@ void ListOption(const std::vector<std::string>& arguments) {
     events.push_back(record);
     return events.size() < static_cast<std::size_t>(kMaxEventCount);
   });
-  const std::string lines = EventTable(events, OutputWidth(), LocaleCharacterSet());
+  std::string lines;
+  for (const std::string& line : EventTable(events, OutputWidth())) {
+    AppendLocaleText(lines, line);
+    lines += '\n';
+  }
   if (!lines.empty()) WriteAnswer(kStandardStream, lines);
 }
 

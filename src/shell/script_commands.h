@@ -14,7 +14,7 @@ namespace cuebatch {
 // Exit code of a change the event store did not make, and said why (another session changed the
 // event meanwhile, the store is full or cannot be locked, the command processor did not swap the
 // files), or of an answer that could not be written. Nothing was changed.
-inline constexpr int kNotDoneExitCode = 6;
+inline constexpr int kNotDoneExitCode = 9;
 // The most text --import and --append read (a store of 32767 records, every byte an escape, is
 // under half of it).
 inline constexpr std::size_t kLongestEventText = 64 * 1024 * 1024;

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "support/random_events.h"
-
 namespace cuebatch::testing {
 namespace {
 
@@ -21,32 +19,22 @@ EventRecord Event(std::string_view name, std::string_view path, std::string_view
   return record;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 TEST(EventTable, OneLineAnEventInColumnsAsWideAsTheirWidestText) {
   const std::vector<EventRecord> events = {
       Event("Disk usage", "C:\\TMP", "DF", "-H", 1),
       Event("  Who is on  ", "C:\\", "WHO", "", 0),
       Event("odd", "C:\\", "X", "-a -b", 2),
   };
-  EXPECT_EQ(EventTable(events, 80, Utf8CharacterSet()),
-            "1  YES  Disk usage  C:\\TMP  DF   -H\n"
-            "2  NO   Who is on   C:\\     WHO\n"
-            "3       odd         C:\\     X    -a -b\n");
-  EXPECT_EQ(EventTable({}, 80, Utf8CharacterSet()), "");
+  EXPECT_EQ(EventTable(events, 80),
+            (std::vector<std::string>{"1  YES  Disk usage  C:\\TMP  DF   -H",
+                                      "2  NO   Who is on   C:\\     WHO",
+                                      "3       odd         C:\\     X    -a -b"}));
+  EXPECT_TRUE(EventTable({}, 80).empty());
 }
 
 TEST(EventTable, NumbersAreRightAlignedToTheLastOne) {
   std::vector<EventRecord> events(12, Event("e", "C:\\", "f", "", 1));
-  const std::vector<std::string> lines = Lines(EventTable(events, 80, Utf8CharacterSet()));
+  const std::vector<std::string> lines = EventTable(events, 80);
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[0], " 1  YES  e  C:\\  f");
   EXPECT_EQ(lines[11], "12  YES  e  C:\\  f");
@@ -81,24 +69,24 @@ TEST(EventTable, ColumnsNarrowToTheWidth) {
            std::string(7, ' ') + "  -x"},
   };
   for (const auto& c : cases) {
-    const std::vector<std::string> lines = Lines(EventTable(events, c.width, Utf8CharacterSet()));
+    const std::vector<std::string> lines = EventTable(events, c.width);
     ASSERT_EQ(lines.size(), 2u) << c.width;
     EXPECT_EQ(lines[0], c.first) << c.width;
     EXPECT_EQ(lines[1], c.second) << c.width;
     for (const std::string& line : lines) EXPECT_LE(line.size(), std::size_t(c.width));
   }
   // Narrower than anything can be narrowed: the line is cut at the width.
-  for (const std::string& line : Lines(EventTable(events, 30, Utf8CharacterSet()))) {
+  for (const std::string& line : EventTable(events, 30)) {
     EXPECT_LE(line.size(), 30u) << line;
   }
 }
 
-TEST(EventTable, TextIsShownInTheSetAndWhatItLacksAsAQuestionMark) {
-  const std::vector<EventRecord> events = {Event("caf\x82 \x01", "C:\\\xC4", "F", "", 1)};
-  EXPECT_EQ(EventTable(events, 80, Utf8CharacterSet()),
-            "1  YES  caf\xC3\xA9 ?  C:\\\xE2\x94\x80  F\n");
-  EXPECT_EQ(EventTable(events, 80, Latin1CharacterSet()), "1  YES  caf\xE9 ?  C:\\?  F\n");
-  EXPECT_EQ(EventTable(events, 80, AsciiCharacterSet()), "1  YES  caf? ?  C:\\?  F\n");
+// A column counts bytes of the code page, each one character wide however the host shows it.
+TEST(EventTable, EachByteOfTheCodePageIsOneColumn) {
+  const std::vector<EventRecord> events = {Event("caf\x82 \x01", "C:\\\xC4", "F", "", 1),
+                                           Event("ab", "C:\\", "G", "", 1)};
+  EXPECT_EQ(EventTable(events, 80), (std::vector<std::string>{"1  YES  caf\x82 \x01  C:\\\xC4  F",
+                                                              "2  YES  ab      C:\\   G"}));
 }
 
 }  // namespace

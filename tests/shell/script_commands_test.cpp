@@ -461,7 +461,7 @@ TEST_F(ScriptCommandsTest, ListFitsTheTerminalsWidthOrEightyColumns) {
 }
 
 // Where the event file cannot be locked, nothing is written: each change is refused with the
-// store's own line, exit code 6, while the options that only read go on.
+// store's own line, exit code 9, while the options that only read go on.
 TEST_F(ScriptCommandsTest, AStoreThatCannotBeLockedIsNotChanged) {
   const std::string before = Events({"one", "two"});
   WriteStore(before);
