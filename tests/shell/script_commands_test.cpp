@@ -392,6 +392,21 @@ TEST_F(ScriptCommandsTest, AStoreThatCannotBeWrittenIsPermissionDenied) {
     EXPECT_FALSE(fs::exists(Scratch()));
   }
 }
+
+TEST_F(ScriptCommandsTest, AFileThisUserMayNotReadChangesNothing) {
+  const std::string before = Events({"one"});
+  WriteStore(before);
+  WriteBytes(File("secret.tsv"), kHeader);
+  fs::permissions(File("secret.tsv"), fs::perms::none);
+  Unprivileged user(dir_);
+  if (!user.ok()) GTEST_SKIP() << "running as root, and the rights could not be dropped";
+  for (const char* option : {"--import", "--append"}) {
+    EXPECT_EQ(Script({option, "secret.tsv"}), 2) << option;
+    EXPECT_EQ(host_.standard_error,
+              "cuebatch: cannot read secret.tsv: permission denied: nothing was changed\n");
+    EXPECT_EQ(StoreBytes(), before);
+  }
+}
 #endif
 
 TEST_F(ScriptCommandsTest, AnExportNeverLandsOnTheEventFileItself) {
