@@ -25,7 +25,7 @@ std::string TestHost::PollKey() {
   ++polls;
   if (on_poll) on_poll();
   if (end_seen.kind != HostEnd::Kind::kNone) return "";
-  TakeLines(Console().TakeRowsAtKeyWait());
+  TakeLines(/*key_wait=*/true);
   if (!keys.empty()) {
     idle_polls_ = 0;
     std::string key = keys.front();
@@ -36,14 +36,54 @@ std::string TestHost::PollKey() {
   return "";
 }
 
+void TestHost::TakeLines(bool key_wait) {
+  if (scripted) {
+    Console().TakeChangedRows();
+    standard_error += Console().TakeTranscript();
+    return;
+  }
+  for (const std::string& row :
+       key_wait ? Console().TakeRowsAtKeyWait() : Console().TakeChangedRows()) {
+    lines += row + "\n";
+  }
+}
+
+void TestHost::StandardOutput(std::string_view text) {
+  TakeLines();
+  standard_output += text;
+}
+
+void TestHost::StandardError(std::string_view text) {
+  TakeLines();
+  standard_error += text;
+}
+
+FileError TestHost::ReadStandardInput(std::size_t max_bytes, std::string& bytes) {
+  if (standard_input.size() > max_bytes) return FileError::kNoRoom;
+  bytes = standard_input;
+  return FileError::kNone;
+}
+
+FileError TestHost::OutputAll(std::string_view bytes) {
+  TakeLines();
+  if (output_error != FileError::kNone) return output_error;
+  standard_output += bytes;
+  return FileError::kNone;
+}
+
+void TestHost::End(int exit_code) {
+  TakeLines();
+  throw ProgramEnded{exit_code};
+}
+
 void TestHost::Reraise(int signal_number) {
-  TakeLines(Console().TakeChangedRows());
+  TakeLines();
   reraised = signal_number;
   throw ProgramEnded{128 + signal_number};
 }
 
 ChildOutcome TestHost::Spawn(const std::vector<std::string>& argv) {
-  TakeLines(Console().TakeChangedRows());
+  TakeLines();
   spawned.push_back(argv);
   return on_spawn ? on_spawn(argv) : SpawnResult::kRan;
 }

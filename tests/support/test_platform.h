@@ -59,8 +59,19 @@ class TestHost final : public Host {
   std::vector<std::string> print_jobs;
   std::string standard_output;
   std::string standard_error;
-  // The screen as the real host gives it out without a terminal: the rows that changed, as
-  // lines, at each key wait (once a wait), before a child program and at the end.
+  // What ReadStandardInput reads.
+  std::string standard_input;
+  // What OutputAll fails with; kNone: it adds to standard_output.
+  FileError output_error = FileError::kNone;
+  // The terminal's width for OutputColumns (0: standard output is no terminal).
+  int output_columns = 0;
+  CharacterSet text_set = Utf8CharacterSet();
+  // Set by ServeScript: from then on what the program prints as lines is added to
+  // standard_error (when the program writes to a standard stream, and when it ends).
+  bool scripted = false;
+  // Until then, the screen as the real host gives it out without a terminal: the rows that
+  // changed, as lines, at each key wait (once a wait), where a wait is skipped, before a child
+  // program and at the end.
   std::string lines;
   int beeps = 0;
   int polls = 0;
@@ -69,36 +80,32 @@ class TestHost final : public Host {
   void Type(std::string_view text);
 
   std::string PollKey() override;
-  bool Interactive() const override { return interactive; }
-  void ShowScreen() override { TakeLines(Console().TakeChangedRows()); }
+  bool Interactive() const override { return interactive && !scripted; }
+  void ShowScreen() override { TakeLines(); }
   void Beep() override { ++beeps; }
-  void Pause(int) override { TakeLines(Console().TakeChangedRows()); }
+  void Pause(int) override { TakeLines(); }
   ClockReading Now() override { return clock; }
   std::int64_t MonotonicNanoseconds() override { return monotonic_ns; }
   std::int64_t ProcessId() const override { return process_id; }
   void NoteCommandLine(std::string_view text) override { command_lines.emplace_back(text); }
   ChildOutcome Spawn(const std::vector<std::string>& argv) override;
   bool ReportsMissingPrograms() const override { return reports_missing_programs; }
-  void StandardOutput(std::string_view text) override {
-    TakeLines(Console().TakeChangedRows());
-    standard_output += text;
-  }
-  void StandardError(std::string_view text) override {
-    TakeLines(Console().TakeChangedRows());
-    standard_error += text;
-  }
+  void StandardOutput(std::string_view text) override;
+  void StandardError(std::string_view text) override;
+  void ServeScript() override { scripted = true; }
+  FileError ReadStandardInput(std::size_t max_bytes, std::string& bytes) override;
+  FileError OutputAll(std::string_view bytes) override;
+  int OutputColumns() const override { return output_columns; }
+  const CharacterSet& TextCharacterSet() override { return text_set; }
   void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
   HostEnd PendingEnd() const override { return end_seen; }
-  [[noreturn]] void End(int exit_code) override {
-    TakeLines(Console().TakeChangedRows());
-    throw ProgramEnded{exit_code};
-  }
+  [[noreturn]] void End(int exit_code) override;
   [[noreturn]] void Reraise(int signal_number) override;
 
  private:
-  void TakeLines(const std::vector<std::string>& rows) {
-    for (const std::string& row : rows) lines += row + "\n";
-  }
+  // What the real host gives out as lines here: while the program answers a script, the text it
+  // printed, on standard error; otherwise the rows that changed (at a key wait, once a wait).
+  void TakeLines(bool key_wait = false);
 
   int idle_polls_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -26,6 +27,7 @@
 #include "platform/posix/terminal_modes.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/posix/terminfo.h"
+#include "platform/posix/whole_files.h"
 #include "platform/real_host.h"
 #include "platform/terminal/terminal_view.h"
 #include "platform/text.h"
@@ -180,7 +182,7 @@ class PosixHost final : public Host {
     decoder_.Reset();
   }
 
-  bool Interactive() const override { return interactive_; }
+  bool Interactive() const override { return interactive_ && !scripted_; }
 
   void ShowScreen() override { Present(); }
 
@@ -256,6 +258,45 @@ class PosixHost final : public Host {
   void StandardError(std::string_view text) override {
     Present();
     WriteTo(STDERR_FILENO, text);
+  }
+
+  void ServeScript() override {
+    if (scripted_) return;
+    Present();
+    // No screen is drawn for a script: the terminal is handed back now, its keypad as it was.
+    if (view_) {
+      ReleaseTerminal();
+      view_.reset();
+      ::close(screen_fd_);
+      screen_fd_ = -1;
+      SetCrashRestore(modes_.Fd(), modes_.Saved(), -1, "");
+    }
+    scripted_ = true;
+  }
+
+  FileError ReadStandardInput(std::size_t max_bytes, std::string& bytes) override {
+    return ReadDescriptor(STDIN_FILENO, max_bytes, bytes);
+  }
+
+  FileError OutputAll(std::string_view bytes) override {
+    Present();
+    return WriteDescriptor(STDOUT_FILENO, bytes);
+  }
+
+  HostFile StandardOutputFile() const override {
+    struct stat st {};
+    return ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) ? STDOUT_FILENO : kNoHostFile;
+  }
+
+  int OutputColumns() const override {
+    winsize size{};
+    if (::isatty(STDOUT_FILENO) == 0 || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+  }
+
+  const CharacterSet& TextCharacterSet() override {
+    if (!text_set_) text_set_ = MakeCharacterSet(codeset_);
+    return *text_set_;
   }
 
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
@@ -340,8 +381,13 @@ class PosixHost final : public Host {
 
   // Brings the screen up to date: the changed cells on a terminal, or, before the program's
   // first screen, the printed text; without a terminal, the changed rows as lines, at a key wait
-  // once a wait.
+  // once a wait; while the program answers a script, the printed text on standard error.
   void Present(bool key_wait = false) {
+    if (scripted_) {
+      Console().TakeChangedRows();  // not needed for a script, and not to grow
+      PresentText(Console().TakeTranscript());
+      return;
+    }
     if (!view_) {
       PresentRows(key_wait ? Console().TakeRowsAtKeyWait() : Console().TakeChangedRows());
       return;
@@ -364,7 +410,8 @@ class PosixHost final : public Host {
     }
   }
 
-  // Printed text as lines on the terminal, in the locale's set, with no control sequence.
+  // Printed text as lines on the terminal (or on standard error for a script), in the locale's
+  // set, with no control sequence.
   void PresentText(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -374,7 +421,7 @@ class PosixHost final : public Host {
         out += lines_.glyphs[static_cast<std::uint8_t>(c)];
       }
     }
-    WriteTo(screen_fd_, out);
+    WriteTo(scripted_ ? STDERR_FILENO : screen_fd_, out);
   }
 
   // Rows of the screen as lines on standard output, in the locale's set, with no control
@@ -512,6 +559,9 @@ class PosixHost final : public Host {
   // What a fatal signal writes on the terminal: the end of the program's picture.
   std::string crash_leave_;
   bool keys_taken_ = false;
+  // Answering a script: printed lines go to standard error, and nobody is at the keyboard.
+  bool scripted_ = false;
+  std::optional<CharacterSet> text_set_;
 };
 
 }  // namespace
