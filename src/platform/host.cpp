@@ -13,6 +13,13 @@ void Host::Reraise(int signal_number) {
   std::abort();  // a host's End never returns
 }
 
+PipelineOutcome Host::RunPipeline(const PipelineRun& run) {
+  PipelineOutcome outcome;
+  outcome.stages.assign(run.stages.size(), ChildOutcome(SpawnResult::kNotStartable));
+  outcome.captured.assign(run.stages.size(), std::string());
+  return outcome;
+}
+
 Host& TheHost() {
   if (active_host == nullptr) {
     std::fputs("cuebatch: no platform installed\n", stderr);

@@ -48,11 +48,13 @@ struct ChildOptions {
   bool errors_apart = false;
 };
 
-// Runs argv (a name without a slash is looked for on PATH) to its end.
+// Runs argv (a name without a slash is looked for on PATH) to its end, in a process group of its
+// own.
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options);
 
-// A program started with its standard input and output on pipes, typed into while it runs. It is
-// killed when it is dropped before Finish.
+// A program started with its standard input and output on pipes, typed into while it runs, in a
+// process group of its own. The group is killed when it is dropped before Finish, and when
+// Finish's time runs out.
 class PipedChild {
  public:
   PipedChild(const std::vector<std::string>& argv, const std::filesystem::path& directory,
@@ -90,8 +92,12 @@ bool ReapChild(pid_t pid, bool block, ChildRun& run);
 // What fd has to read within wait_ms, in one read; "" when nothing came or it has ended.
 std::string ReadReady(int fd, int wait_ms);
 
-// Starts argv[0] with argv and waits for it, as the real host does.
+// Starts argv[0] with argv and waits for it, as the real host does, in a process group of its
+// own that is killed should it run past a minute.
 ChildOutcome RealSpawn(const std::vector<std::string>& argv);
+// Runs a pipeline as the real host does, its stages in a process group of their own that is
+// killed should they run past a minute.
+PipelineOutcome RealPipeline(const PipelineRun& run);
 
 // Writes an executable file.
 void WriteProgram(const std::filesystem::path& path, const std::string& text);
