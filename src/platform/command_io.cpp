@@ -47,38 +47,28 @@ CommandOutput CommandOutput::ToFile(HostFile file) {
 }
 
 void CommandOutput::Line(std::string_view text) {
-  switch (kind_) {
-    case Kind::kScreen:
-      PrintLine(text);
-      return;
-    case Kind::kNull:
-      return;
-    case Kind::kText:
-    case Kind::kFile:
-      held_ += HostText(text);
-      held_ += HostLineEnd();
-      break;
-    case Kind::kPrinter:
-      held_ += text;
-      held_ += "\r\n";
-      break;
-  }
-  WriteHeld();
+  Write(text, true);
 }
 
 void CommandOutput::Text(std::string_view text) {
+  Write(text, false);
+}
+
+void CommandOutput::Write(std::string_view text, bool line_end) {
   switch (kind_) {
     case Kind::kScreen:
-      PrintText(text);
+      Console().Print(text, line_end);
       return;
     case Kind::kNull:
       return;
     case Kind::kText:
     case Kind::kFile:
       held_ += HostText(text);
+      if (line_end) held_ += HostLineEnd();
       break;
     case Kind::kPrinter:
       held_ += text;
+      if (line_end) held_ += "\r\n";
       break;
   }
   WriteHeld();

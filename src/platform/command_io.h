@@ -47,6 +47,7 @@ class CommandOutput {
  private:
   enum class Kind { kScreen, kNull, kText, kFile, kPrinter };
   explicit CommandOutput(Kind kind) : kind_(kind) {}
+  void Write(std::string_view text, bool line_end);
   void ShowBytes(std::string_view bytes);
   void ShowLine(std::string_view line, bool line_end);
   void WriteHeld();

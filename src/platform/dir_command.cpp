@@ -55,11 +55,13 @@ struct Entry {
 };
 
 std::string Grouped(std::int64_t number) {
-  std::string digits = std::to_string(number < 0 ? 0 : number);
-  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-    digits.insert(static_cast<std::size_t>(at), ",");
+  const std::string digits = std::to_string(number < 0 ? 0 : number);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
   }
-  return digits;
+  return grouped;
 }
 
 std::string RightAligned(const std::string& text, std::size_t width) {
@@ -85,7 +87,7 @@ void ShortName(const std::string& host_name, Entry& entry) {
 }
 
 std::string DateAndTime(std::int64_t changed_ns) {
-  const HostLocalTime t = HostLocalTimeOf(changed_ns);
+  const ClockReading t = HostLocalTimeOf(changed_ns);
   char date[16];
   std::snprintf(date, sizeof date, "%02d-%02d-%02d", t.month % 100, t.day % 100, t.year % 100);
   char time[16];

@@ -15,17 +15,6 @@
 
 namespace cuebatch {
 
-// A reading of the wall clock, as the DOS clock gives it.
-struct ClockReading {
-  int year = 1980;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int hundredths = 0;
-};
-
 // Whether a child program started.
 enum class SpawnResult { kRan, kNotFound, kNotStartable };
 

@@ -130,16 +130,19 @@ FileError HostRemoveDirectory(const std::string& path);
 // The bytes this user may still write on the file system that holds path; -1 when unknown.
 std::int64_t HostFreeSpace(const std::string& path);
 
-// A time stamp of the file system (nanoseconds since 1970) as the local date and time.
-struct HostLocalTime {
+// A local date and time: a reading of the wall clock as the DOS clock gives it (Host::Now), or a
+// time stamp of the file system.
+struct ClockReading {
   int year = 1980;
   int month = 1;
   int day = 1;
   int hour = 0;
   int minute = 0;
   int second = 0;
+  int hundredths = 0;
 };
-HostLocalTime HostLocalTimeOf(std::int64_t nanoseconds);
+// A time stamp of the file system (nanoseconds since 1970) as the local date and time.
+ClockReading HostLocalTimeOf(std::int64_t nanoseconds);
 
 // The clock the file system stamps changes with, in nanoseconds since 1970.
 std::int64_t HostFileClockNow();

@@ -36,16 +36,6 @@ struct DosLineCase {
   Lines screen = {};
 };
 
-// The programs the lines name, in lower case as programs are here; the lines name them in capitals.
-void WritePrograms(const fs::path& bin) {
-  fs::create_directories(bin);
-  WriteProgram(bin / "emit", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n");
-  WriteProgram(bin / "backwards", "#!/bin/sh\nexec sed -n '1!G;h;$p'\n");
-  WriteProgram(bin / "count", "#!/bin/sh\nwc -l | tr -d ' '\n");
-  WriteProgram(bin / "pass3", "#!/bin/sh\ncat\nexit 3\n");
-  WriteProgram(bin / "touchit", "#!/bin/sh\n: > ran.txt\n");
-}
-
 const DosLineCase kDosLines[] = {
     // Pipes: every stage's program word is found as a plain line's is.
     {"two stages", {}, "EMIT B A | BACKWARDS > OUT.TXT", {{"OUT.TXT", "A\nB\n"}}},
@@ -262,6 +252,16 @@ class DosLines : public Scenario, public ::testing::WithParamInterface<DosLineCa
 
 // Real programs on POSIX: shell scripts.
 #ifndef _WIN32
+// The programs the lines name, in lower case as programs are here; the lines name them in capitals.
+void WritePrograms(const fs::path& bin) {
+  fs::create_directories(bin);
+  WriteProgram(bin / "emit", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n");
+  WriteProgram(bin / "backwards", "#!/bin/sh\nexec sed -n '1!G;h;$p'\n");
+  WriteProgram(bin / "count", "#!/bin/sh\nwc -l | tr -d ' '\n");
+  WriteProgram(bin / "pass3", "#!/bin/sh\ncat\nexit 3\n");
+  WriteProgram(bin / "touchit", "#!/bin/sh\n: > ran.txt\n");
+}
+
 TEST_P(DosLines, AreCarriedOutByTheProgram) {
   const DosLineCase& c = GetParam();
   WritePrograms(dir_ / "bin");

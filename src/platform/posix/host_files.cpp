@@ -299,12 +299,17 @@ std::int64_t HostFreeSpace(const std::string& path) {
   return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
 }
 
-HostLocalTime HostLocalTimeOf(std::int64_t nanoseconds) {
+ClockReading HostLocalTimeOf(std::int64_t nanoseconds) {
   const time_t seconds = static_cast<time_t>(nanoseconds / 1000000000);
   tm local{};
   if (::localtime_r(&seconds, &local) == nullptr) return {};
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-          local.tm_hour,        local.tm_min,     local.tm_sec};
+  return {local.tm_year + 1900,
+          local.tm_mon + 1,
+          local.tm_mday,
+          local.tm_hour,
+          local.tm_min,
+          local.tm_sec,
+          0};
 }
 
 void HostSyncDirectory(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/posix/child_start.h"
@@ -153,7 +154,10 @@ PipelineOutcome RunPipelineStages(const PipelineRun& run, const std::vector<int>
   std::vector<char*> environment;
   if (run.environment) environment = Pointers(*run.environment);
   // A stage that quits before it has read what it was given must not end this program.
-  const PipeSignalBlocked blocked;
+  std::optional<PipeSignalBlocked> blocked;
+  for (const PipelineStage& stage : run.stages) {
+    if (stage.input == PipelineStage::From::kBytes && !blocked) blocked.emplace();
+  }
   OwnedFds owned;
   std::vector<Feed> feeds;
   std::vector<Drain> drains;

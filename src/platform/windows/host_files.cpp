@@ -402,7 +402,7 @@ std::int64_t HostFreeSpace(const std::string& path) {
   return static_cast<std::int64_t>(available.QuadPart);
 }
 
-HostLocalTime HostLocalTimeOf(std::int64_t nanoseconds) {
+ClockReading HostLocalTimeOf(std::int64_t nanoseconds) {
   const std::int64_t ticks = nanoseconds / 100 + 116444736000000000LL;
   FILETIME utc{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
   FILETIME local{};
@@ -410,7 +410,7 @@ HostLocalTime HostLocalTimeOf(std::int64_t nanoseconds) {
   if (FileTimeToLocalFileTime(&utc, &local) == 0 || FileTimeToSystemTime(&local, &parts) == 0) {
     return {};
   }
-  return {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute, parts.wSecond};
+  return {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute, parts.wSecond, 0};
 }
 
 void HostSyncDirectory(const std::string& /*path*/) {
