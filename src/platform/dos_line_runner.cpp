@@ -87,7 +87,8 @@ CommandOutcome Refuse(std::string_view message) {
 }
 
 std::string_view WriteFailure(FileError error) {
-  return error == FileError::kNoRoom ? "Insufficient disk space" : "Write fault error writing file";
+  return error == FileError::kNoRoom ? "Insufficient disk space"
+                                     : "Write fault error writing drive C";
 }
 
 // Sends what the line printed as one job.

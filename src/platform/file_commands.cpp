@@ -24,7 +24,8 @@ namespace {
 constexpr std::size_t kChunk = 1 << 16;
 // DOS's end-of-file mark: TYPE shows a text up to it.
 constexpr char kEndOfFile = '\x1A';
-constexpr std::string_view kF6 = "\0@";  // F6 types the end-of-file mark on DOS
+// F6 types the end-of-file mark on DOS.
+constexpr std::string_view kF6("\0@", 2);
 
 // A closed handle on every way out.
 class OpenedFile {

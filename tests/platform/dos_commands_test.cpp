@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -215,6 +216,9 @@ TEST_F(DosCommands, VolVerAndClsSayWhatDosSaid) {
   EXPECT_EQ(ReadBytes(out_ / "VER.TXT"), "\nCuebatch Version " CUEBATCH_VERSION "\n\n");
   Locate(10, 20);
   PrintText("something");
+  // Its output sent elsewhere, CLS has no screen to clear.
+  Command("CLS > NUL");
+  EXPECT_TRUE(TextAt(10, 20, "something"));
   const auto clears = Console().ClearCount();
   EXPECT_TRUE(Command("CLS").Succeeded());
   EXPECT_EQ(Console().ClearCount(), clears + 1);
@@ -462,6 +466,40 @@ TEST_F(DosCommands, CopyOfAReadOnlyTargetIsRefusedEvenForRoot) {
   EXPECT_EQ(ScreenLines(), With({"Access denied"}, kNoneCopied));
   EXPECT_EQ(outcome.reason, "Access denied");
   EXPECT_EQ(ReadBytes(fixture_ / "RO.TXT"), "kept");
+}
+
+// COPY CON reads what is typed, echoed, up to Ctrl+Z (or F6) and Enter; nobody at the keyboard,
+// it reads nothing and waits for nothing.
+TEST_F(DosCommands, CopyConReadsTheKeyboardUntilTheEndOfFileMark) {
+  host_.keys = {"a", "b", "x", "\b", "\r", "c", std::string("\0@", 2), "\r", "left"};
+  Command("COPY CON TYPED.TXT");
+  EXPECT_EQ(ReadBytes(fixture_ / "TYPED.TXT"), "ab\nc");
+  EXPECT_EQ(ScreenLines(), (Lines{"ab", "c^Z", "        1 file(s) copied"}));
+  EXPECT_EQ(host_.keys, std::deque<std::string>{"left"});
+  Console().Reset();
+  host_.interactive = false;
+  Command("COPY CON EMPTY.TXT");
+  EXPECT_EQ(ReadBytes(fixture_ / "EMPTY.TXT"), "");
+  EXPECT_EQ(ScreenLines(), (Lines{"        1 file(s) copied"}));
+}
+
+// DIR /P waits for a key after each screenful when it writes on the screen, and says where it
+// goes on.
+TEST_F(DosCommands, DirPWaitsAfterEachScreenful) {
+  for (int i = 0; i < 30; ++i) WriteBytes(fixture_ / "SUB" / ("F" + std::to_string(100 + i)), "");
+  host_.keys = {"k"};
+  Command("DIR SUB /P");
+  EXPECT_TRUE(host_.keys.empty());
+  const Lines shown = ScreenLines();
+  const auto prompt = std::find(shown.begin(), shown.end(), "Press any key to continue . . .");
+  ASSERT_NE(prompt, shown.end());
+  ASSERT_GE(shown.end() - prompt, 3);
+  EXPECT_EQ(prompt[2], "(continuing " + (fixture_ / "SUB").string() + ")");
+  // Written to a file, it never waits.
+  host_.keys = {"k"};
+  Command("DIR SUB /P > ..\\OUT\\LIST.TXT");
+  EXPECT_EQ(host_.keys, std::deque<std::string>{"k"});
+  EXPECT_EQ(ReadBytes(out_ / "LIST.TXT").find("Press any key"), std::string::npos);
 }
 
 TEST_F(DosCommands, RdOfTheCurrentDirectoryIsRefused) {
