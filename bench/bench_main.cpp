@@ -4,8 +4,9 @@
 //
 // Environment: BENCH_REPEAT scales the repetitions (default 1), BENCH_IDLE_SECONDS sets the idle
 // windows on the setup screens (default 10), BENCH_SESSIONS the number of terminal sessions
-// (default 3). An argument "limit", "pipeline" or "scale" measures only the runner's figures,
-// only the run of DOS pipelines or only the scale table.
+// (default 3), BENCH_BASELINE another build of the program for the lock's figure. An argument
+// "limit", "pipeline", "scale" or "lock" measures only the runner's figures, the run of DOS
+// pipelines, the scale table or the lock's figure.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -611,6 +612,65 @@ void HelpFigure() {
                      Verdict(overhead <= 0.0003)});
 }
 
+// --- The event file's locks ---------------------------------------------------------------
+
+// The lock and the fresh read of each record cost system calls of three kinds: the lock calls
+// (fcntl), the checks that the lock file and the store are still the files under their names
+// (newfstatat), and the reads (pread64). They are counted for one run of 200 active events (per
+// event) and for a run over 32767 inactive records (per 1000 records read). With BENCH_BASELINE
+// naming another build of the program, the same runs of both are timed interleaved, and the
+// figure is the ratio of this build to that one.
+std::string CallsPer(const RunRequest& request, double per) {
+  std::string text;
+  for (const char* name : {"fcntl", "newfstatat", "pread64"}) {
+    const long calls = CallsNamed(request, name);
+    if (!text.empty()) text += ", ";
+    text += calls < 0 ? std::string(name) + " n/a"
+                      : Format("%.2f ", static_cast<double>(calls) / per) + name;
+  }
+  return text;
+}
+
+void LockFigures(const std::string& master) {
+  WorkDir work("lock");
+  const std::string w = work.path();
+  MakeDirectory(w + "/bin");
+  InstallProgram(kTools + "/bench-noop", w + "/bin/noop");
+  MakeDirectory(w + "/run");
+  const EventSet set =
+      MakeEventSet(w + "/run", {EventDirectories(w, 200), 1, "noop", w + "/bin/noop",
+                                w + "/bin:" + std::string(std::getenv("PATH"))});
+  MakeDirectory(w + "/scan");
+  MakeDirectory(w + "/scan/DATA");
+  CopyFile(master, w + "/scan/DATA/VUDO.DAT");
+  const RunRequest run = RunnerRequest(set);
+  const RunRequest scan = Cmd({kCuebatch}, w + "/scan");
+  const std::string invalid = CheckRunner(set);
+  const char* baseline = std::getenv("BENCH_BASELINE");
+  std::string measured = "per event: " + CallsPer(run, 200) +
+                         "; per 1000 records read: " + CallsPer(scan, kMaxRecords / 1000.0);
+  std::string against = "set BENCH_BASELINE to another build of the program to compare";
+  std::string result = "n/a";
+  if (baseline != nullptr && *baseline != '\0') {
+    RunRequest old_run = run;
+    old_run.argv[0] = baseline;
+    RunRequest old_scan = scan;
+    old_scan.argv[0] = baseline;
+    Settle();
+    std::vector<double> q;
+    MedianTimes({run, old_run}, Repeats(31), nullptr, nullptr, &q);
+    std::vector<double> q_scan;
+    MedianTimes({scan, old_scan}, Repeats(31), nullptr, nullptr, &q_scan);
+    against = std::string(baseline) + ": " + Format("%.3f", q[0]) + " x its run of 200 events, " +
+              Format("%.3f", q_scan[0]) + " x its run over 32767 inactive records; its calls " +
+              "per event: " + CallsPer(old_run, 200);
+    result = Verdict(q[0] <= 1.02);
+  }
+  if (!invalid.empty()) result = invalid;
+  Table().push_back({"the event file's lock and fresh read, in system calls", measured, against,
+                     "a run of 200 events at most 1.02 x the baseline build", result});
+}
+
 struct SessionFigures {
   bool ran = false;
   std::string why_not;
@@ -806,7 +866,8 @@ int main(int argc, char** argv) {
   cuebatch::Machine machine;
   cuebatch::SetMachine(&machine);
   // "bench-run scale" prints the scale table alone; "bench-run limit" the runner's figures alone;
-  // "bench-run pipeline" the run of DOS pipelines alone.
+  // "bench-run pipeline" the run of DOS pipelines alone; "bench-run lock" the event file's locks
+  // alone.
   const std::string only = argc > 1 ? argv[1] : "";
   WorkDir shared("master");
   const std::string master = shared.path() + "/store.dat";
@@ -815,8 +876,9 @@ int main(int argc, char** argv) {
     LimitFigures(1000, 5);
   }
   if (only.empty() || only == "pipeline") PipelineFigure(1000, 7);
+  if (only.empty() || only == "lock") WriteFile(master, InactiveStore(kMaxRecords));
+  if (only.empty() || only == "lock") LockFigures(master);
   if (only.empty()) {
-    WriteFile(master, InactiveStore(kMaxRecords));
     CompactionFigure(master);
     InactiveRunFigure(master);
     HelpFigure();

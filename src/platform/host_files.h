@@ -72,9 +72,11 @@ HostOpened HostOpenFile(const std::string& path, bool follow_link);
 // Makes a new regular file under path and opens it read-write; kExists when anything at all
 // (a link too) stands there.
 HostOpened HostCreateNewFile(const std::string& path);
-// Opens (making it when missing, with the given rights) a file that serves only to be locked;
-// never through a link. Read-write where allowed, else read-only (shared locks only).
-HostOpened HostOpenLockFile(const std::string& path, std::uint32_t permissions);
+// Opens (making it when missing) a file that serves only to be locked, by exactly that name and
+// never through a link. Read-write where allowed, else read-only (shared locks only). A file made
+// now, or one this user owns that lacks them, is given the write rights and the group of the
+// directory it stands in, so that whoever may change the files there may also lock them.
+HostOpened HostOpenLockFile(const std::string& path, const std::string& directory);
 void HostClose(HostFile file);
 
 // Reads up to buffer.size() bytes at offset; *got tells how many came (fewer at the end).
@@ -108,6 +110,20 @@ FileError HostWrite(HostFile file, std::span<const std::uint8_t> bytes);
 // file holds a lock in the way.
 FileError HostLock(HostFile file, std::int64_t offset, std::int64_t length, bool exclusive);
 void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length);
+
+// Whether child programs started from now on get file along, and so keep its locks held for as
+// long as one of them lives, also when this program ends first.
+void HostLendToChildren(HostFile file, bool lend);
+// Gives to the owner (where this user may), the group and the rights of from. kNone when the
+// group and the rights are now those of from; otherwise why not, with to's own left as they are.
+FileError HostTakeRightsOf(HostFile from, HostFile to);
+// Whether the link at path may be followed: the rule the kernel applies to protected links, so
+// that a link planted by someone else in a directory others may write is never followed. The
+// link's owner is this user or the directory's owner, or nobody but the directory's owner may
+// write the directory.
+bool HostLinkMayBeFollowed(const std::string& path);
+// The path a link leads to, with every link on the way resolved; "" when it leads nowhere.
+std::string HostLinkTarget(const std::string& path);
 
 // The entry at path; with follow_link false a link is described itself.
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link);

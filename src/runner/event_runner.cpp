@@ -16,10 +16,15 @@ std::string DirLine(const EventRecord& event) {
   return "CD " + (path.size() > 2 ? path.substr(2) : std::string());
 }
 
+namespace {
+
+// CUEBATCH_CASE=keep, in any case.
 bool KeepsCase() {
   const char* setting = std::getenv("CUEBATCH_CASE");
   return setting != nullptr && UpperCase(setting) == "KEEP";
 }
+
+}  // namespace
 
 std::string RunLine(const EventRecord& event) {
   const std::string_view file = Trim(event.Text(EventFile));
@@ -41,11 +46,19 @@ void RunActiveEvents() {
   // each event changes to is never undone. A deletion, which would renumber the records under
   // the run, waits until the run is over; adds and edits do not.
   const StoreLock run(LockRange::kRun, LockKind::kShared, "a deletion of an event to finish");
+  // The store it runs is the one under the name now: a deletion this run waited for has
+  // replaced the file opened before.
+  FollowStoreForRun();
   // The records between two active events are read under one shared lock, which no program of
   // an event ever holds.
   std::optional<StoreLock> reading;
   for (float n = 1; n <= EventCount(); ++n) {
-    if (!reading) reading.emplace(LockRange::kStore, LockKind::kShared, kWriterBusy);
+    if (!reading) {
+      reading.emplace(LockRange::kStore, LockKind::kShared, kWriterBusy);
+      // The program of the event before may have had the store replaced by a tool that does not
+      // lock.
+      FollowStoreForRun();
+    }
     ReadEvent(ToInt16(n));
     // A NaN is not equal to 0, so it counts as active; -0 equals 0.
     if (CurrentEvent().Active() != 0) {

@@ -13,7 +13,6 @@ std::string DirLine(const EventRecord& event);
 // return and "EXIT". With CUEBATCH_CASE=keep in the environment (for a Linux program, which
 // tells cases apart: df -h is not df -H), the program and the switches keep the case the file
 // holds them in; the directory line is upper-cased either way, its lookup blind to case.
-bool KeepsCase();
 std::string RunLine(const EventRecord& event);
 // Clears the screen and passes the event's two lines, as the runner does for an active event.
 void RunEvent(const EventRecord& event);

@@ -14,6 +14,7 @@
 #include "screens/title_screens.h"
 #include "shell/long_options.h"
 #include "store/event_store.h"
+#include "store/store_lock.h"
 
 namespace cuebatch {
 
@@ -36,15 +37,21 @@ void Main() {
     RunLongOption(std::vector<std::string>(first, arguments.end()));
   }
   const std::string tail = CommandTail();
-  OpenStore(0);
-  if (tail == "-C") {
-    SetupMenu();
-  } else if (tail == "-T") {
-    BrowseToTest(1);
-  } else if (tail == "-H") {
-    ShowHelp();
-  } else if (tail.empty()) {
-    RunActiveEvents();
+  // On the screens a wait for another process may be given up with Esc; a run reads no key.
+  AnswerKeysDuringWaits(OpensScreens(tail));
+  try {
+    OpenStore(0);
+    if (tail == "-C") {
+      SetupMenu();
+    } else if (tail == "-T") {
+      BrowseToTest(1);
+    } else if (tail == "-H") {
+      ShowHelp();
+    } else if (tail.empty()) {
+      RunActiveEvents();
+    }
+  } catch (const WaitGivenUp&) {
+    // Given up before the first screen came up: nothing was changed.
   }
   EndProgram();
 }

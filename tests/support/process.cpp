@@ -129,6 +129,7 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
 
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // A group of its own, so that whatever it starts is killed with it.
     ::setpgid(0, 0);
     ::dup2(in_pipe[0], STDIN_FILENO);
     ::dup2(out_pipe[1], STDOUT_FILENO);
@@ -141,6 +142,7 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
     ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);
   }
+  ::setpgid(pid, pid);
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   return {pid, in_pipe[1], out_pipe[0]};
@@ -236,11 +238,16 @@ PipedChild::PipedChild(const std::vector<std::string>& argv, const fs::path& dir
 
 PipedChild::~PipedChild() {
   if (input_ >= 0) ::close(input_);
-  if (pid_ > 0 && !ended_) {
+  if (pid_ > 0) {
+    // The programs it started too, which may outlive it.
     ::kill(-pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    if (!ended_) ::waitpid(pid_, nullptr, 0);
   }
   if (output_ >= 0) ::close(output_);
+}
+
+void PipedChild::Signal(int signal_number) const {
+  if (pid_ > 0) ::kill(pid_, signal_number);
 }
 
 void PipedChild::Type(std::string_view keys) const {

@@ -53,8 +53,7 @@ struct ChildOptions {
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options);
 
 // A program started with its standard input and output on pipes, typed into while it runs, in a
-// process group of its own. The group is killed when it is dropped before Finish, and when
-// Finish's time runs out.
+// process group of its own. It is killed, with every program it started, when it is dropped.
 class PipedChild {
  public:
   PipedChild(const std::vector<std::string>& argv, const std::filesystem::path& directory,
@@ -64,6 +63,9 @@ class PipedChild {
   PipedChild& operator=(const PipedChild&) = delete;
 
   void Type(std::string_view keys) const;
+  // The signal to the program alone, not to what it started (which is killed with it when the
+  // child is dropped).
+  void Signal(int signal_number) const;
   // Reads until text has come (true) or the time is up (false).
   bool WaitFor(std::string_view text,
                std::chrono::milliseconds limit = std::chrono::milliseconds(10000));

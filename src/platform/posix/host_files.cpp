@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 extern char** environ;
@@ -50,6 +51,7 @@ FileError ErrorKind(int error) {
     case ENOSYS:
     case EOPNOTSUPP:
     case EINVAL:
+    case ENOLCK:
       return FileError::kUnsupported;
     default:
       return FileError::kOther;
@@ -125,22 +127,36 @@ HostOpened HostCreateNewFile(const std::string& path) {
   return {fd, FileError::kNone, HostAccess::kReadWrite};
 }
 
-HostOpened HostOpenLockFile(const std::string& path, std::uint32_t permissions) {
-  const int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  int fd = ::open(path.c_str(), O_RDWR | flags | O_EXCL, 0600);
-  if (fd >= 0) {
-    // Made just now: the rights asked for, whatever the creator's umask, so that everyone who
-    // may write the store may also lock it.
-    [[maybe_unused]] const int ignored = ::fchmod(fd, static_cast<mode_t>(permissions & 0666));
-    return KeepIfRegular(fd, HostAccess::kReadWrite);
+HostOpened HostOpenLockFile(const std::string& path, const std::string& directory) {
+  struct stat dir {};
+  const bool dir_known = ::stat(directory.c_str(), &dir) == 0;
+  const auto wanted = static_cast<mode_t>(0644 | (dir_known ? dir.st_mode & 0022 : 0));
+  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0600);
+  HostAccess access = HostAccess::kReadWrite;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | flags);
+  if (fd < 0 && RefusedForRights(errno) && errno != EROFS) {
+    fd = ::open(path.c_str(), O_RDONLY | flags);
+    access = HostAccess::kReadOnly;
   }
-  if (errno != EEXIST) return {kNoHostFile, ErrorKind(errno), HostAccess::kReadOnly};
-  fd = ::open(path.c_str(), O_RDWR | (flags & ~O_CREAT));
-  if (fd >= 0) return KeepIfRegular(fd, HostAccess::kReadWrite);
-  if (!RefusedForRights(errno)) return {kNoHostFile, ErrorKind(errno), HostAccess::kReadOnly};
-  fd = ::open(path.c_str(), O_RDONLY | (flags & ~O_CREAT));
-  if (fd >= 0) return KeepIfRegular(fd, HostAccess::kReadOnly);
-  return {kNoHostFile, ErrorKind(errno), HostAccess::kReadOnly};
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), access};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {kNoHostFile, FileError::kNotRegular, access};
+  }
+  // Made just now, or made by this user before the directory was shared: the directory's group
+  // and write rights, whatever the umask was. Only the owner may change them; for anyone else
+  // the calls fail and the file stays as it is.
+  if (access == HostAccess::kReadWrite) {
+    if (dir_known && (dir.st_mode & 0020) != 0 && st.st_gid != dir.st_gid) {
+      [[maybe_unused]] const int group = ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid);
+    }
+    if ((st.st_mode & wanted) != wanted) {
+      [[maybe_unused]] const int rights = ::fchmod(fd, (st.st_mode & 07777) | wanted);
+    }
+  }
+  return {fd, FileError::kNone, access};
 }
 
 void HostClose(HostFile file) {
@@ -259,6 +275,52 @@ FileError HostLock(HostFile file, std::int64_t offset, std::int64_t length, bool
 
 void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length) {
   [[maybe_unused]] const FileError ignored = LockCall(file, offset, length, F_UNLCK);
+}
+
+void HostLendToChildren(HostFile file, bool lend) {
+  const int flags = ::fcntl(Fd(file), F_GETFD);
+  if (flags < 0) return;
+  ::fcntl(Fd(file), F_SETFD, lend ? flags & ~FD_CLOEXEC : flags | FD_CLOEXEC);
+}
+
+FileError HostTakeRightsOf(HostFile from, HostFile to) {
+  struct stat source {};
+  struct stat target {};
+  if (::fstat(Fd(from), &source) != 0 || ::fstat(Fd(to), &target) != 0) return ErrorKind(errno);
+  // The owner only where this user may give files away (root); the group where this user
+  // belongs to it.
+  if (target.st_uid != source.st_uid && ::fchown(Fd(to), source.st_uid, source.st_gid) == 0) {
+    target.st_uid = source.st_uid;
+    target.st_gid = source.st_gid;
+  }
+  if (target.st_gid != source.st_gid &&
+      ::fchown(Fd(to), static_cast<uid_t>(-1), source.st_gid) != 0) {
+    return ErrorKind(errno);
+  }
+  if (::fchmod(Fd(to), source.st_mode & 07777) != 0) return ErrorKind(errno);
+  // The kernel drops a set-group-ID bit it will not grant without saying so.
+  if (::fstat(Fd(to), &target) != 0) return ErrorKind(errno);
+  if ((target.st_mode & 07777) != (source.st_mode & 07777) || target.st_gid != source.st_gid) {
+    return FileError::kNoAccess;
+  }
+  return FileError::kNone;
+}
+
+bool HostLinkMayBeFollowed(const std::string& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  struct stat parent {};
+  if (::stat(dir.c_str(), &parent) != 0) return false;
+  return link.st_uid == ::geteuid() || link.st_uid == parent.st_uid || (parent.st_mode & 0022) == 0;
+}
+
+std::string HostLinkTarget(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), &::free);
+  return resolved ? std::string(resolved.get()) : std::string();
 }
 
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {

@@ -208,7 +208,7 @@ HostOpened HostCreateNewFile(const std::string& path) {
   return {FileOf(handle), FileError::kNone, HostAccess::kReadWrite};
 }
 
-HostOpened HostOpenLockFile(const std::string& path, std::uint32_t /*permissions*/) {
+HostOpened HostOpenLockFile(const std::string& path, const std::string& /*directory*/) {
   // A new file takes the rights of its directory, which is what the store's readers and
   // writers share there.
   HANDLE handle =
@@ -365,6 +365,37 @@ void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length) {
   if (found == held.end()) return;
   UnlockRange(file, offset, length);
   held.erase(found);
+}
+
+void HostLendToChildren(HostFile file, bool lend) {
+  // A Windows lock belongs to the handle and the process that took it: a child given the handle
+  // does not keep it held. The handle is lent all the same, so that the seam means one thing.
+  SetHandleInformation(Handle(file), HANDLE_FLAG_INHERIT, lend ? HANDLE_FLAG_INHERIT : 0);
+}
+
+FileError HostTakeRightsOf(HostFile /*from*/, HostFile /*to*/) {
+  // A file made in a directory inherits its access list, as the store it replaces did.
+  return FileError::kNone;
+}
+
+bool HostLinkMayBeFollowed(const std::string& /*path*/) {
+  // Only an administrator, or a developer-mode user, may make links on Windows.
+  return true;
+}
+
+std::string HostLinkTarget(const std::string& path) {
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring buffer(32768, L'\0');
+  const DWORD length =
+      GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  CloseHandle(handle);
+  if (length == 0 || length >= buffer.size()) return {};
+  buffer.resize(length);
+  // The \\?\ prefix the call gives is left off again.
+  if (buffer.rfind(L"\\\\?\\", 0) == 0) buffer.erase(0, 4);
+  return Utf8FromWide(buffer);
 }
 
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {

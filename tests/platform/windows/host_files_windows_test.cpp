@@ -93,8 +93,8 @@ TEST_F(HostFilesWindowsTest, RenamesReplaceOnlyWhenAskedTo) {
 }
 
 TEST_F(HostFilesWindowsTest, LocksOfOneHandleKeepOthersOutUntilReleased) {
-  const HostOpened a = HostOpenLockFile(Path("VUDO.LCK"), 0644);
-  const HostOpened b = HostOpenLockFile(Path("VUDO.LCK"), 0644);
+  const HostOpened a = HostOpenLockFile(Path("VUDO.LCK"), Path(""));
+  const HostOpened b = HostOpenLockFile(Path("VUDO.LCK"), Path(""));
   ASSERT_NE(a.file, kNoHostFile);
   ASSERT_NE(b.file, kNoHostFile);
   // Shared locks go together; an exclusive one waits for them.
