@@ -220,7 +220,9 @@ class LineRunner {
       }
       const bool last_of_group = m + 1 == group.size();
       if (!last_of_group) {
-        step.output = PipelineStage::To::kNext;
+        // The next stage reads its own file: what this one writes into the pipe is lost.
+        step.output =
+            stages_[group[m + 1].stage].input ? PipelineStage::To::kNull : PipelineStage::To::kNext;
       } else if (next == stages_.size()) {
         step.output = PipelineStage::To::kInherit;
       } else {

@@ -77,6 +77,10 @@ const DosLineCase kDosLines[] = {
      {},
      "EMIT A > A.TXT | COUNT > N.TXT",
      {{"A.TXT", "A\n"}, {"N.TXT", "0\n"}}},
+    {"a stage's own input wins over the pipe",
+     {{"IN.TXT", "x\ny\n"}},
+     "PASS3 < NUL | BACKWARDS < IN.TXT > OUT.TXT",
+     {{"IN.TXT", "x\ny\n"}, {"OUT.TXT", "y\nx\n"}}},
     {"an empty stage", {}, "EMIT A |", {}, 0, "Syntax error", {}, {"Syntax error"}},
     {"a redirection without a name", {}, "EMIT A >", {}, 0, "Syntax error", {}, {"Syntax error"}},
 

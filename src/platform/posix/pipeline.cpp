@@ -90,7 +90,8 @@ void SetNonBlocking(int fd) {
 }
 
 // Writes what the stages read and reads what they write, until every feed is written (or its
-// reader has gone) and every drain has come to its end.
+// reader has gone) and every drain has come to its end. Should the wait itself fail, the pipes
+// are closed all the same, so that no stage waits on them for ever.
 void FeedAndDrain(OwnedFds& owned, std::vector<Feed>& feeds, std::vector<Drain>& drains) {
   while (!feeds.empty() || !drains.empty()) {
     std::vector<pollfd> polls;
@@ -98,7 +99,9 @@ void FeedAndDrain(OwnedFds& owned, std::vector<Feed>& feeds, std::vector<Drain>&
     for (const Drain& d : drains) polls.push_back({d.fd, POLLIN, 0});
     if (::poll(polls.data(), polls.size(), -1) < 0) {
       if (errno == EINTR) continue;
-      break;
+      for (const Feed& f : feeds) owned.Close(f.fd);
+      for (const Drain& d : drains) owned.Close(d.fd);
+      return;
     }
     for (std::size_t i = feeds.size(); i-- > 0;) {
       if (polls[i].revents == 0) continue;
