@@ -5,11 +5,13 @@
 // Environment: BENCH_REPEAT scales the repetitions (default 1), BENCH_IDLE_SECONDS sets the idle
 // windows on the setup screens (default 10), BENCH_SESSIONS the number of terminal sessions
 // (default 3), BENCH_BASELINE another build of the program for the lock's figure. An argument
-// "limit", "pipeline", "scale" or "lock" measures only the runner's figures, the run of DOS
-// pipelines, the scale table or the lock's figure.
+// "limit", "pipeline", "report", "scale" or "lock" measures only the runner's figures, the run
+// of DOS pipelines, those of the runs you can see (--log, --dry-run), the scale table or the
+// lock's figure.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -276,15 +278,20 @@ std::string PerEvent(long calls, int events) {
   return Format("%.1f", static_cast<double>(calls) / events);
 }
 
-void LimitFigures(int events, int repeats) {
-  WorkDir work("limit");
-  const std::string w = work.path();
+// events active events in directories of their own under w, each running the trivial program
+// from w/bin, found along PATH.
+EventSet NoopEvents(const std::string& w, int events) {
   MakeDirectory(w + "/bin");
   InstallProgram(kTools + "/bench-noop", w + "/bin/noop");
   MakeDirectory(w + "/run");
-  const EventSet set =
-      MakeEventSet(w + "/run", {EventDirectories(w, events), 1, "noop", w + "/bin/noop",
-                                w + "/bin:" + std::string(std::getenv("PATH"))});
+  return MakeEventSet(w + "/run", {EventDirectories(w, events), 1, "noop", w + "/bin/noop",
+                                   w + "/bin:" + std::string(std::getenv("PATH"))});
+}
+
+void LimitFigures(int events, int repeats) {
+  WorkDir work("limit");
+  const std::string w = work.path();
+  const EventSet set = NoopEvents(w, events);
   const std::string invalid = CheckRunner(set);
   RunRequest dash = Cmd({"/bin/dash", set.script}, set.work);
   dash.env = {{"PATH", set.path}};
@@ -342,6 +349,72 @@ void PipelineFigure(int events, int repeats) {
           "dash script of the same cd and noop \\| noop lines " + Ms(t[1]), "at most 1.05 x dash",
           Verdict(q[0] <= 1.05)};
   if (!invalid.empty()) row.result = invalid;
+  Table().push_back(row);
+}
+
+// --- Runs you can see -----------------------------------------------------------------------
+
+// A run with its report appended to a log, against the same run without: the report's lines,
+// their time stamps and their writes are all it adds.
+void LogFigure(int events, int repeats) {
+  WorkDir work("logged");
+  const std::string w = work.path();
+  const EventSet set = NoopEvents(w, events);
+  const std::string log = LogDir() + "/events.log";
+  RunRequest logged = RunnerRequest(set);
+  logged.argv.push_back("--log=" + log);
+  // Valid when it comes out clean and the log holds a begin, a start and an end per event and
+  // a summary.
+  std::filesystem::remove(log);
+  const RunStats check = Run(logged);
+  const std::string text = ReadAll(log);
+  const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+  const bool valid = check.exit_code == 0 && lines == 2L * events + 2;
+  Settle();
+  std::vector<double> q;
+  const auto t = MedianTimes(
+      {logged, RunnerRequest(set)}, Repeats(repeats), [&] { std::filesystem::remove(log); },
+      nullptr, &q);
+  const double us = 1e6 / events;
+  Row row{"a run of " + std::to_string(events) + " events with --log",
+          Ms(t[0]) + " (" + Format("%.3f", q[0]) + " x; " + Format("%+.1f", (t[0] - t[1]) * us) +
+              " us an event)",
+          "the same run without --log: " + Ms(t[1]), "at most 1.03 x", Verdict(q[0] <= 1.03)};
+  if (!valid) {
+    row.result = "INVALID (exit " + std::to_string(check.exit_code) + ", " + std::to_string(lines) +
+                 " lines in the log)";
+  }
+  Table().push_back(row);
+}
+
+// The dry run of a full store, every record active: it reads the file as a run reads it and
+// prints a line per record, built by the run's own line builders.
+void DryRunFigure() {
+  WorkDir work("dry");
+  const std::string w = work.path();
+  MakeDirectory(w + "/DATA");
+  std::string store;
+  store.reserve(static_cast<std::size_t>(kMaxRecords) * kRecordLength);
+  const std::string record = Record("active event", "C:\\TOOLS\\EVENTS", "noop", 1);
+  for (int i = 0; i < kMaxRecords; ++i) store += record;
+  WriteFile(w + "/DATA/VUDO.DAT", store);
+  const std::string out = LogDir() + "/dry-run.txt";
+  const RunStats check = Run(Cmd({kCuebatch, "--dry-run"}, w, out));
+  const std::string shown = ReadAll(out);
+  std::filesystem::remove(out);
+  const bool valid =
+      check.exit_code == 0 && std::count(shown.begin(), shown.end(), '\n') == kMaxRecords;
+  std::vector<long> peaks;
+  std::vector<double> q;
+  const auto t =
+      MedianTimes({Cmd({kCuebatch, "--dry-run"}, w), Cmd({"/bin/cat", w + "/DATA/VUDO.DAT"}, w)},
+                  Repeats(11), nullptr, &peaks, &q);
+  PeakMemory().emplace_back("dry run of 32767 records", peaks[0]);
+  Row row{"--dry-run of 32767 records, all active, to /dev/null",
+          Ms(t[0]) + " (" + Format("%.2f", q[0]) + " x; " +
+              Format("%.0f", (t[0] - t[1]) * 1e9 / kMaxRecords) + " ns a line over cat)",
+          "cat of the file to /dev/null: " + Ms(t[1]), "", "for reading"};
+  if (!valid) row.result = "INVALID (exit " + std::to_string(check.exit_code) + ")";
   Table().push_back(row);
 }
 
@@ -866,8 +939,8 @@ int main(int argc, char** argv) {
   cuebatch::Machine machine;
   cuebatch::SetMachine(&machine);
   // "bench-run scale" prints the scale table alone; "bench-run limit" the runner's figures alone;
-  // "bench-run pipeline" the run of DOS pipelines alone; "bench-run lock" the event file's locks
-  // alone.
+  // "bench-run pipeline" the run of DOS pipelines alone; "bench-run report" those of --log and
+  // --dry-run; "bench-run lock" the event file's locks alone.
   const std::string only = argc > 1 ? argv[1] : "";
   WorkDir shared("master");
   const std::string master = shared.path() + "/store.dat";
@@ -876,6 +949,10 @@ int main(int argc, char** argv) {
     LimitFigures(1000, 5);
   }
   if (only.empty() || only == "pipeline") PipelineFigure(1000, 7);
+  if (only.empty() || only == "report") {
+    LogFigure(1000, 9);
+    DryRunFigure();
+  }
   if (only.empty() || only == "lock") WriteFile(master, InactiveStore(kMaxRecords));
   if (only.empty() || only == "lock") LockFigures(master);
   if (only.empty()) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/text.h"
+
 namespace cuebatch {
 namespace {
 Host* active_host = nullptr;
@@ -18,6 +20,14 @@ PipelineOutcome Host::RunPipeline(const PipelineRun& run) {
   outcome.stages.assign(run.stages.size(), ChildOutcome(SpawnResult::kNotStartable));
   outcome.captured.assign(run.stages.size(), std::string());
   return outcome;
+}
+
+std::string Host::SignalName(int signal_number) const {
+  return std::to_string(signal_number);
+}
+
+void Host::AppendLocaleText(std::string& out, std::string_view cp437) const {
+  out += Cp437ToUtf8(cp437);
 }
 
 Host& TheHost() {

@@ -6,6 +6,7 @@
 // host never calls back into the program: it reports what happened, and the program acts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +99,10 @@ class Host {
   virtual void Pause(int milliseconds) = 0;
 
   virtual ClockReading Now() = 0;
+  // A clock that only goes forward, for how long something took: nanoseconds from any start.
+  virtual std::int64_t MonotonicNanoseconds() = 0;
+  // The number the system knows this process by.
+  virtual std::int64_t ProcessId() const = 0;
 
   // Told of every command line passed to the command processor, exactly as given. The test
   // platform keeps them; the real host has no use for them.
@@ -120,6 +125,12 @@ class Host {
   // True when Spawn tells a program that is not there (kNotFound) from one that ran: the real
   // host learns it from the start itself, so a program found before need not be looked at first.
   virtual bool ReportsMissingPrograms() const { return false; }
+
+  // The name of a signal that ended a child ("SIGTERM"); its number where the host has no name.
+  virtual std::string SignalName(int signal_number) const;
+  // Appends code page 437 text as the lines the host writes without a screen show it, in the
+  // locale's character set (the control range as pictures, so no tab or line end comes of it).
+  virtual void AppendLocaleText(std::string& out, std::string_view cp437) const;
 
   // Text for standard output as it stands, past the screen (the answer to --version).
   virtual void StandardOutput(std::string_view text) = 0;

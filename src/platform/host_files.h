@@ -52,6 +52,11 @@ struct HostFileInfo {
   bool link = false;              // only when asked not to follow links
   std::uint32_t permissions = 0;  // rwx bits for owner, group and others
   bool directory = false;
+  // Who owns the entry, by the system's numbers (0 on a host without owners), and whether its
+  // sticky bit is set (in a directory: only an entry's owner may remove or rename it).
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  bool sticky = false;
   // When the entry last changed (for a directory: a name in it made, removed or renamed), in
   // nanoseconds since 1970; a multiple of a whole second where the file system keeps no more.
   std::int64_t changed_ns = 0;
@@ -78,6 +83,12 @@ HostOpened HostCreateNewFile(const std::string& path);
 // directory it stands in, so that whoever may change the files there may also lock them.
 HostOpened HostOpenLockFile(const std::string& path, const std::string& directory);
 void HostClose(HostFile file);
+// Opens a file to append to, making it, for its owner alone, when missing; the name may be a
+// link. Never read-only: kNotRegular for a directory.
+HostOpened HostOpenLogFile(const std::string& path);
+// Appends bytes at the end of a file so opened, in one write where the system allows, so that
+// what two processes append to one file never lands inside each other's.
+FileError HostAppend(HostFile file, std::span<const std::uint8_t> bytes);
 
 // Reads up to buffer.size() bytes at offset; *got tells how many came (fewer at the end).
 FileError HostReadAt(HostFile file, std::int64_t offset, std::span<std::uint8_t> buffer,
@@ -156,6 +167,8 @@ struct ClockReading {
   int minute = 0;
   int second = 0;
   int hundredths = 0;
+  // How far local time is ahead of UTC, in minutes (west of Greenwich, behind: negative).
+  int utc_offset_minutes = 0;
 };
 // A time stamp of the file system (nanoseconds since 1970) as the local date and time.
 ClockReading HostLocalTimeOf(std::int64_t nanoseconds);
@@ -164,6 +177,15 @@ ClockReading HostLocalTimeOf(std::int64_t nanoseconds);
 std::int64_t HostFileClockNow();
 // A regular file this user may run.
 bool HostIsProgram(const std::string& path);
+
+// Whether the program runs with the rights of root, whom no file's rights bind (POSIX: the
+// effective uid is 0). Never on a host without such a user (Windows).
+bool HostRunsAsRoot();
+// Whether the owner number is root's (0 on POSIX).
+bool HostIsRootOwner(std::uint32_t owner);
+// The names of a user and of a group by their numbers; "" when the system has none.
+std::string HostUserName(std::uint32_t owner);
+std::string HostGroupName(std::uint32_t group);
 
 // What a DOS drive letter ("C") becomes at the head of a host path: nothing where the host has
 // one tree, the drive itself ("C:") where it has drives.

@@ -45,6 +45,14 @@ void WriteStandardOutput(std::string_view text);
 // The same for standard error: a usage message, a line of a run's report.
 void WriteStandardError(std::string_view text);
 
+// Told once, as the program ends before the work it was started for is done: on a fatal error
+// (why: "Path not found in module RECFILE"), on a signal that ends it ("ended by SIGTERM"), or on
+// an end with an exit code of its own (why: ""). A run's report writes its last lines from it.
+// It is called after the files are closed, and must not end the program itself.
+using EndingNote = void (*)(int exit_code, std::string_view why);
+// Installs the note (nullptr: none), for the rest of the program or until it is replaced.
+void SetEndingNote(EndingNote note);
+
 // Sends the print job, closes every file and ends the program with exit code 0.
 [[noreturn]] void EndProgram();
 

@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "platform/program.h"
 #include "runner/event_runner.h"
+#include "runner/run_trust.h"
 #include "screens/browse_screens.h"
 #include "screens/setup_menu.h"
 #include "screens/title_screens.h"
@@ -48,6 +49,7 @@ void Main() {
     } else if (tail == "-H") {
       ShowHelp();
     } else if (tail.empty()) {
+      RefuseUntrustedRun();
       RunActiveEvents();
     }
   } catch (const WaitGivenUp&) {

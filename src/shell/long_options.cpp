@@ -4,6 +4,7 @@
 
 #include "platform/program.h"
 #include "screens/title_screens.h"
+#include "shell/run_options.h"
 
 namespace cuebatch {
 namespace {
@@ -31,6 +32,11 @@ void VersionOption(const std::vector<std::string>& arguments) {
 constexpr std::array kLongOptions = {
     LongOption{"--help", HelpOption},
     LongOption{"--version", VersionOption},
+    // A run you can see; these need the event file, as a run does.
+    LongOption{"--dry-run", DryRunOption},
+    LongOption{"--report", ReportOption},
+    LongOption{"--log", ReportOption},
+    LongOption{"--exit-on-error", ReportOption},
 };
 
 }  // namespace

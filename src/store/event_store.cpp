@@ -137,6 +137,18 @@ void OpenStore(std::int16_t mode) {
   OpenAndCount(false);
 }
 
+void OpenStoreToRead() {
+  LockOnlyWhereLockFileExists();
+  const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
+  // Where DATA is missing the open fails as a run's does, and makes nothing either.
+  if (!HostPathInfo(ResolveDosPath(kStoreName), false).identity.exists &&
+      HostPathInfo(ResolveDosPath(kDataDirectory), true).directory) {
+    State().count = 0;
+    return;
+  }
+  OpenStoreFile();
+}
+
 void ReadEvent(std::int16_t n) {
   if (!IsOpen(kStoreChannel) || !GetBufferedRecord(kStoreChannel, n, CurrentEvent().bytes)) {
     // A run follows a replaced store at the next record it reads, unless it reads on under a

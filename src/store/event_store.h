@@ -39,6 +39,10 @@ void SetEventCount(float count);
 // Mode 0: open the store (a missing file is created empty) and count it; mode 1: close it, then
 // the same; any other mode: nothing.
 void OpenStore(std::int16_t mode);
+// Opens the store to read it only, as a dry run does: nothing is made, repaired or written. A
+// missing store holds no events; a missing lock file leaves the reading unlocked. A missing DATA
+// directory is the same fatal error as for OpenStore.
+void OpenStoreToRead();
 // Record n into CurrentEvent, as fresh as the file; bytes past the end of the file read as zero.
 // What was read is remembered as the record shown, which a later rewrite checks against.
 void ReadEvent(std::int16_t n);

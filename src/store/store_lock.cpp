@@ -37,6 +37,7 @@ struct LockState {
   ~LockState() { HostClose(file); }
 
   bool tried = false;
+  bool may_make = true;
   HostFile file = kNoHostFile;
   bool writable = false;
   bool refused_by_file_system = false;
@@ -84,6 +85,11 @@ void OpenLockFile(LockState& state) {
   state.tried = true;
   if (state.data.empty()) state.data = AbsoluteHostPath(ResolveDosPath("DATA"));
   state.path = JoinHostPath(state.data, "VUDO.LCK");
+  // Where nothing may be made (a dry run), a missing lock file leaves the reading unlocked.
+  if (!state.may_make && !HostPathInfo(state.path, false).identity.exists) {
+    state.why_not = "does not exist";
+    return;
+  }
   const HostOpened opened = HostOpenLockFile(state.path, state.data);
   state.file = opened.file;
   state.writable = opened.file != kNoHostFile && opened.access == HostAccess::kReadWrite;
@@ -327,6 +333,10 @@ StoreLock::~StoreLock() {
   if (--held.depth > 0) return;
   if (held.locked && state.file != kNoHostFile) HostUnlock(state.file, ByteOf(range_), 1);
   held = HeldRange{};
+}
+
+void LockOnlyWhereLockFileExists() {
+  State().may_make = false;
 }
 
 bool StoreLockHeld(LockRange range) {

@@ -69,6 +69,9 @@ class StoreLock {
   std::string refusal_;
 };
 
+// From now on a missing lock file is not made (a dry run makes nothing): locks are then not
+// taken, as where DATA may only be read.
+void LockOnlyWhereLockFileExists();
 // Whether this process holds the range already (in any kind).
 bool StoreLockHeld(LockRange range);
 // Waits on screens read the keyboard (Esc gives them up); elsewhere no key is read.

@@ -236,6 +236,14 @@ TEST_F(NoTerminal, TheCaseOfTheSwitchesIsKeptOnRequest) {
     EXPECT_EQ(run.exit_status, 0) << run.output;
     EXPECT_EQ(testing::ReadBytes(dir_ / "args.txt"), c.expected) << run.output;
   }
+  // A dry run shows the program line as a run under the same setting would pass it.
+  for (const auto& [setting, line] :
+       {std::pair<std::string, std::string>{"CUEBATCH_CASE=keep", "\tshowargs -la Mixed\n"},
+        std::pair<std::string, std::string>{"CUEBATCH_CASE=", "\tSHOWARGS -LA MIXED\n"}}) {
+    const Outcome run = RunPiped(dir_, {"--dry-run"}, "", false, {"LC_ALL=C.UTF-8", setting});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_NE(run.output.find(line), std::string::npos) << setting << ": " << run.output;
+  }
 }
 
 TEST_F(NoTerminal, VersionIsTwoLinesWithoutTheEventFile) {

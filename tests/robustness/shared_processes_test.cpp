@@ -1,9 +1,12 @@
 // Several processes of this program on one DATA directory, for real: setup sessions fed keys
 // through pipes, runs of the active events, deletions and adds by the store driver, a power cut
 // on a loop device, and files planted in DATA by someone else.
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -224,6 +227,9 @@ TEST_F(SharedProcessesTest, AddsAndDeletionsAgainstLoopingRunsEndWithExactlyTheR
       while (!stop) {
         ChildOptions options;
         options.directory = dir_;
+        // Root stands for a member of the group here; a run as root of what the group may
+        // write is refused unless trusted.
+        if (shape.two_users) options.env = {{"CUEBATCH_TRUST_DATA", "1"}};
         if (RunChild({CUEBATCH_BINARY}, options).exit_code != 0) ++failed_runs;
         ++runs;
       }
@@ -350,6 +356,45 @@ TEST_F(SharedProcessesTest, ADeletionThatDidNotHappenSaysSo) {
   const ChildRun done = Driver("compact 1");
   EXPECT_EQ(done.output.find("not deleted"), std::string::npos) << done.output;
   EXPECT_EQ(NamesIn(Store()), std::vector<std::string>{"e2"});
+}
+
+// A dry run whose output nobody takes (a pager left open) holds no lock meanwhile: a session that
+// adds an event goes on at once.
+TEST_F(SharedProcessesTest, ADryRunThatCannotWriteItsOutputHoldsUpNoWriter) {
+  std::string events;
+  for (int i = 1; i <= 5000; ++i) events += Named("e" + std::to_string(i));
+  WriteBytes(StorePath(), events);
+  // The lock file is there (a session has used DATA), so the dry run locks.
+  ASSERT_EQ(Driver("count").exit_code, 0);
+  ASSERT_TRUE(fs::exists(Data() / "VUDO.LCK"));
+  const fs::path fifo = dir_ / "shown";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  PipedChild dry({"/bin/sh", "-c", "exec \"$0\" --dry-run > shown", CUEBATCH_BINARY}, dir_);
+  // The dry run has filled the pipe and waits to write the rest.
+  int queued = 0;
+  for (int i = 0; i < 2000 && queued < 65536; ++i) {
+    std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+  }
+  ASSERT_GE(queued, 65536) << "the dry run did not fill its pipe";
+  const auto before = std::chrono::steady_clock::now();
+  const ChildRun add = Driver("append");
+  EXPECT_EQ(add.exit_code, 0) << add.output;
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 10s) << add.output;
+  // Then the output is read: every event, as the store held them when the dry run read it.
+  ::fcntl(reader, F_SETFL, 0);
+  std::string shown;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(reader);
+  EXPECT_EQ(dry.Finish(), 0) << dry.output();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 5000);
+  EXPECT_EQ(shown.find("appended"), std::string::npos);
+  EXPECT_EQ(NamesIn(Store()).back(), "appended");
 }
 
 }  // namespace

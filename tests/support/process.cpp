@@ -148,6 +148,21 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
   return {pid, in_pipe[1], out_pipe[0]};
 }
 
+// Waits for the child to end (killing its group once limit has passed), then kills what is left
+// of its group while the child's own group id is still held, and reaps the child.
+void EndGroup(pid_t pid, ChildRun& run, std::chrono::steady_clock::time_point limit) {
+  for (;;) {
+    siginfo_t info{};
+    const int waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG);
+    if (waited == 0 && info.si_pid == pid) break;
+    if (waited < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() >= limit) ::kill(-pid, SIGKILL);
+    ::usleep(1000);
+  }
+  ::kill(-pid, SIGKILL);
+  ReapChild(pid, true, run);
+}
+
 }  // namespace
 
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& set,
@@ -188,6 +203,7 @@ std::string ReadReady(int fd, int wait_ms) {
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options) {
   const Launched child = Launch(argv, options);
   if (child.pid < 0) return {};
+  const auto limit = std::chrono::steady_clock::now() + options.limit;
   ChildRun run;
   std::size_t written = 0;
   bool input_open = true;
@@ -199,8 +215,13 @@ ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& opti
   }
   for (;;) {
     pollfd fds[2] = {{child.output, POLLIN, 0}, {child.input, POLLOUT, 0}};
-    if (::poll(fds, input_open ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limit - std::chrono::steady_clock::now());
+    const int ready =
+        ::poll(fds, input_open ? 2 : 1, static_cast<int>(std::max<long>(0, left.count())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      ::kill(-child.pid, SIGKILL);
       break;
     }
     if (input_open && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
@@ -221,7 +242,7 @@ ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& opti
   }
   if (input_open) ::close(child.input);
   ::close(child.output);
-  ReapChild(child.pid, true, run);
+  EndGroup(child.pid, run, limit);
   return run;
 }
 
@@ -282,7 +303,7 @@ int PipedChild::Finish(bool keep_input, std::chrono::milliseconds limit) {
     if (::poll(&p, 1, static_cast<int>(left.count())) > 0 && !ReadSome(0)) break;
   }
   ChildRun run;
-  ReapChild(pid_, true, run);
+  EndGroup(pid_, run, end);
   ended_ = true;
   return run.exit_code;
 }

@@ -46,10 +46,12 @@ struct ChildOptions {
   bool as_nobody = false;
   // Standard error stays this process's own; output holds standard output alone.
   bool errors_apart = false;
+  // The program, and its process group with it, is killed when it has not ended by then.
+  std::chrono::milliseconds limit{110000};
 };
 
 // Runs argv (a name without a slash is looked for on PATH) to its end, in a process group of its
-// own.
+// own, which is killed when the program has ended (or has run past options.limit).
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options);
 
 // A program started with its standard input and output on pipes, typed into while it runs, in a

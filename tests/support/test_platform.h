@@ -38,6 +38,9 @@ class TestHost final : public Host {
   // Called on every poll, before a key is taken (to move the clock, say).
   std::function<void()> on_poll;
   ClockReading clock{2026, 12, 22, 14, 5, 9, 0};
+  // The clock for how long things take; a test moves it on (from on_spawn, say).
+  std::int64_t monotonic_ns = 0;
+  std::int64_t process_id = 4242;
   bool interactive = true;
   // What a spawned child does (nothing by default); its result is returned to the caller.
   std::function<ChildOutcome(const std::vector<std::string>&)> on_spawn;
@@ -71,6 +74,8 @@ class TestHost final : public Host {
   void Beep() override { ++beeps; }
   void Pause(int) override {}
   ClockReading Now() override { return clock; }
+  std::int64_t MonotonicNanoseconds() override { return monotonic_ns; }
+  std::int64_t ProcessId() const override { return process_id; }
   void NoteCommandLine(std::string_view text) override { command_lines.emplace_back(text); }
   ChildOutcome Spawn(const std::vector<std::string>& argv) override;
   PipelineOutcome RunPipeline(const PipelineRun& run) override;

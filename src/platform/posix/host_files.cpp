@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -71,6 +73,9 @@ HostFileInfo InfoOf(const struct stat& st) {
   info.link = S_ISLNK(st.st_mode);
   info.permissions = static_cast<std::uint32_t>(st.st_mode & 0777);
   info.directory = S_ISDIR(st.st_mode);
+  info.owner = static_cast<std::uint32_t>(st.st_uid);
+  info.group = static_cast<std::uint32_t>(st.st_gid);
+  info.sticky = (st.st_mode & S_ISVTX) != 0;
   info.changed_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return info;
 }
@@ -157,6 +162,32 @@ HostOpened HostOpenLockFile(const std::string& path, const std::string& director
     }
   }
   return {fd, FileError::kNone, access};
+}
+
+HostOpened HostOpenLogFile(const std::string& path) {
+  // Not blocking on a FIFO that has no reader yet; writes to it block as usual afterwards.
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) {
+    // Made just now: for its owner alone, whatever the umask.
+    [[maybe_unused]] const int ignored = ::fchmod(fd, 0600);
+  } else if (errno == EEXIST) {
+    fd = ::open(path.c_str(), flags);
+  }
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), HostAccess::kWriteOnly};
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return {fd, FileError::kNone, HostAccess::kWriteOnly};
+}
+
+FileError HostAppend(HostFile file, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(Fd(file), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorKind(errno);
+    if (n == 0) return FileError::kNoRoom;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return FileError::kNone;
 }
 
 void HostClose(HostFile file) {
@@ -400,6 +431,36 @@ std::int64_t HostFileClockNow() {
 bool HostIsProgram(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool HostRunsAsRoot() {
+  return ::geteuid() == 0;
+}
+
+bool HostIsRootOwner(std::uint32_t owner) {
+  return owner == 0;
+}
+
+std::string HostUserName(std::uint32_t owner) {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(static_cast<uid_t>(owner), &entry, buffer, sizeof buffer, &found) != 0 ||
+      found == nullptr) {
+    return "";
+  }
+  return entry.pw_name;
+}
+
+std::string HostGroupName(std::uint32_t group) {
+  struct group entry {};
+  struct group* found = nullptr;
+  char buffer[4096];
+  if (::getgrgid_r(static_cast<gid_t>(group), &entry, buffer, sizeof buffer, &found) != 0 ||
+      found == nullptr) {
+    return "";
+  }
+  return entry.gr_name;
 }
 
 std::string HostDrivePrefix(char /*letter*/) {

@@ -8,9 +8,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -201,7 +203,33 @@ class PosixHost final : public Host {
                         local.tm_hour,
                         local.tm_min,
                         local.tm_sec,
-                        static_cast<int>(ts.tv_nsec / 10000000)};
+                        static_cast<int>(ts.tv_nsec / 10000000),
+                        static_cast<int>(local.tm_gmtoff / 60)};
+  }
+
+  std::int64_t MonotonicNanoseconds() override {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  }
+
+  std::int64_t ProcessId() const override { return ::getpid(); }
+
+  std::string SignalName(int signal_number) const override {
+    const char* name = ::sigabbrev_np(signal_number);
+    return name != nullptr ? std::string("SIG") + name : std::to_string(signal_number);
+  }
+
+  void AppendLocaleText(std::string& out, std::string_view cp437) const override {
+    // Printable ASCII is itself in every set: it is copied a run at a time.
+    const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
+    for (auto at = cp437.begin(); at != cp437.end();) {
+      const auto end = std::find_if_not(at, cp437.end(), printable);
+      out.append(at, end);
+      if (end == cp437.end()) break;
+      out += lines_.glyphs[static_cast<std::uint8_t>(*end)];
+      at = end + 1;
+    }
   }
 
   ChildOutcome Spawn(const std::vector<std::string>& argv) override {

@@ -8,10 +8,8 @@
 // the frame ends with the cursor on the model's cursor. A blank shows no foreground, so blanks
 // are compared and written by their background alone.
 //
-// A window of exactly 24 rows shows 24 of the 25: rows 1 to 24, or rows 2 to 25 while row 25
-// holds anything or the cursor is there (unless the cursor is on row 1), so that what a screen
-// waits with on its bottom row (a prompt, a typed line that ran on, a child's output) is in
-// sight. The second grid is kept by terminal row, so that a shift is one more difference.
+// A window of exactly 24 rows shows 24 of the 25, as window_fit.h says. The second grid is kept
+// by terminal row, so that a shift is one more difference.
 //
 // What each byte is sent as comes from a glyph set (the locale's character set); a glyph of the
 // terminal's line-drawing set goes between smacs and rmacs, and no frame ends inside that set.
@@ -29,6 +27,7 @@
 #include "platform/console.h"
 #include "platform/terminal/glyph_set.h"
 #include "platform/terminal/terminal_caps.h"
+#include "platform/window_fit.h"
 
 namespace cuebatch {
 
@@ -41,7 +40,7 @@ class TerminalView {
   // The terminal's size in rows and columns. A change repaints everything on the next frame;
   // below 80 x 24 the frame is a message instead of the screen.
   void Resize(int rows, int columns);
-  bool TooSmall() const { return rows_ < kScreenRows - 1 || columns_ < kScreenColumns; }
+  bool TooSmall() const { return WindowTooSmall(columns_, rows_); }
 
   // Forgets what the terminal shows, because something else has written on it (the shell before
   // the program started, a child program). Until the model changes, frames leave the terminal
@@ -135,7 +134,7 @@ class TerminalView {
   int WantedTop(const ConsoleModel& model) const;
   Shown& ShownAt(int model_row, int column) { return shown_[model_row - top_ - 1][column - 1]; }
   void Repaint(std::string& out);
-  static constexpr int kMessageLines = 3;
+  static constexpr int kMessageLines = kTooSmallLines;
   void TooSmallMessage(std::string& out);
   void UpdateRow(std::string& out, const ConsoleModel& model, int row, int first, int last);
   // Erases a run of blanks from column (when that is shorter than writing it); returns the
