@@ -47,6 +47,10 @@ class TestHost final : public Host {
   std::function<ChildOutcome(const std::vector<std::string>&)> on_spawn;
   // Whether Spawn's kNotFound can be trusted, as the real host's can (with on_spawn = RealSpawn).
   bool reports_missing_programs = false;
+  // What a pipeline does (every stage exits 0 by default; RealPipeline runs it).
+  std::function<PipelineOutcome(const PipelineRun&)> on_pipeline;
+  // The host's own command processor, as cmd.exe is on Windows; "" for the program's own.
+  std::string default_processor;
 
   // The end the host reports having seen (the input ended, a signal): set by a test, from
   // on_poll or on_spawn, say. Once it is seen, polls give no key, as on the real host.
@@ -56,6 +60,7 @@ class TestHost final : public Host {
 
   std::vector<std::string> command_lines;
   std::vector<std::vector<std::string>> spawned;
+  std::vector<PipelineRun> pipelines;
   std::vector<std::string> print_jobs;
   std::string standard_output;
   std::string standard_error;
@@ -89,6 +94,8 @@ class TestHost final : public Host {
   std::int64_t ProcessId() const override { return process_id; }
   void NoteCommandLine(std::string_view text) override { command_lines.emplace_back(text); }
   ChildOutcome Spawn(const std::vector<std::string>& argv) override;
+  PipelineOutcome RunPipeline(const PipelineRun& run) override;
+  std::string DefaultCommandProcessor() const override { return default_processor; }
   bool ReportsMissingPrograms() const override { return reports_missing_programs; }
   void StandardOutput(std::string_view text) override;
   void StandardError(std::string_view text) override;
@@ -134,6 +141,9 @@ class Scenario : public ::testing::Test {
   // The screen: row r (1-25) as text, and the foreground colours of a row as hex digits.
   static std::string Row(int row);
   static std::string Colors(int row);
+  // What the screen shows from row 1 down to the row above the cursor, each row without its
+  // trailing blanks.
+  static std::vector<std::string> ScreenLines();
   // Checks that text stands at row, column in foreground colour fg (-1: any colour).
   static ::testing::AssertionResult TextAt(int row, int column, std::string_view text, int fg = -1);
 
@@ -141,6 +151,9 @@ class Scenario : public ::testing::Test {
   std::filesystem::path dir_;
   std::filesystem::path previous_dir_;
 };
+
+// A name for a case of a parameterised test, made of its label's letters and digits.
+std::string CaseName(std::string_view label);
 
 // A 234-byte record with the given fields (blank-filled) and Active value.
 std::string MakeRecord(std::string_view name, std::string_view path, std::string_view file,

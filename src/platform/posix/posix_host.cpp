@@ -22,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/posix/child_start.h"
+#include "platform/posix/pipeline.h"
 #include "platform/posix/printer_device.h"
 #include "platform/posix/terminal_charset.h"
 #include "platform/posix/terminal_modes.h"
@@ -248,6 +249,19 @@ class PosixHost final : public Host {
     FollowChildCursor();
     ActOnSignals();
     return result;
+  }
+
+  PipelineOutcome RunPipeline(const PipelineRun& run) override {
+    Present();
+    ReleaseTerminal();
+    SetChildRunning(true);
+    PipelineOutcome outcome = RunPipelineStages(run, {SIGPIPE});
+    SetChildRunning(false);
+    TakeTerminal();
+    if (view_) view_->ForgetCells(Console());
+    FollowChildCursor();
+    ActOnSignals();
+    return outcome;
   }
 
   void StandardOutput(std::string_view text) override {
