@@ -273,7 +273,8 @@ TEST_F(NoTerminal, DosLinesRunWithTheirPipesRedirectionsAndDevices) {
   EXPECT_EQ(testing::ReadBytes(dir_ / "PIPED.TXT"), "B A \n");
   EXPECT_EQ(testing::ReadBytes(dir_ / "TYPED.TXT"), "two\none\n");
   EXPECT_NE(run.output.find("FROM-A-PROGRAM\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("FROM ECHO \n"), std::string::npos) << run.output;
+  // ECHO's line as the screen's row, its trailing blank dropped.
+  EXPECT_NE(run.output.find("FROM ECHO\n"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("GONE"), std::string::npos) << run.output;
   for (const char* device : {"NUL", "CON", "CON:", "nul", "con"}) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / device)) << device;
