@@ -190,7 +190,7 @@ void RenameFile(std::string_view arguments) {
 SpawnResult SpawnChild(const std::vector<std::string>& argv) {
   const SpawnResult result = TheHost().Spawn(argv);
   ActOnHostEnd();
-  if (result == SpawnResult::kRan) Console().NoteChildProgram();
+  if (result == SpawnResult::kRan && TheHost().ChildMayHaveWritten()) Console().NoteChildOutput();
   return result;
 }
 

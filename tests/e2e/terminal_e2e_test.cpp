@@ -119,7 +119,7 @@ TEST_F(TerminalEndToEnd, AFatalErrorWaitsForAKeyAndEndsWithItsCode) {
 
 TEST_F(TerminalEndToEnd, ASmallWindowShowsAMessageUntilItGrows) {
   pty_.Start(dir_, {"-C"}, {}, 20, 70);
-  ASSERT_TRUE(pty_.WaitForText("Cuebatch needs a window of at least 80 x 24."));
+  ASSERT_TRUE(pty_.WaitForText("Cuebatch needs a window of at least 80 x 19."));
   EXPECT_TRUE(pty_.Capture().Contains("This one is 70 x 20."));
   EXPECT_TRUE(pty_.Capture().Contains("Keys typed meanwhile are thrown away."));
   // Keys typed blind are thrown away: D and Y would delete an event.

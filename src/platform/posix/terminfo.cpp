@@ -20,25 +20,54 @@ struct CapabilityName {
   const char* name;
 };
 constexpr std::array<CapabilityName, static_cast<std::size_t>(Capability::kCount)> kNames{{
-    {Capability::kClearScreen, "clear"}, {Capability::kCursorAddress, "cup"},
-    {Capability::kColumnAddress, "hpa"}, {Capability::kCursorRight, "cuf"},
-    {Capability::kEraseChars, "ech"},    {Capability::kResetAttributes, "sgr0"},
-    {Capability::kBold, "bold"},         {Capability::kForeground, "setaf"},
-    {Capability::kBackground, "setab"},  {Capability::kCursorVisible, "cnorm"},
-    {Capability::kBell, "bel"},          {Capability::kKeypadOn, "smkx"},
-    {Capability::kKeypadOff, "rmkx"},    {Capability::kEnterAcs, "smacs"},
-    {Capability::kExitAcs, "rmacs"},     {Capability::kEnableAcs, "enacs"},
-    {Capability::kUnderline, "smul"},    {Capability::kInsertChars, "ich"},
+    {Capability::kClearScreen, "clear"},
+    {Capability::kCursorAddress, "cup"},
+    {Capability::kColumnAddress, "hpa"},
+    {Capability::kCursorRight, "cuf"},
+    {Capability::kEraseChars, "ech"},
+    {Capability::kResetAttributes, "sgr0"},
+    {Capability::kBold, "bold"},
+    {Capability::kForeground, "setaf"},
+    {Capability::kBackground, "setab"},
+    {Capability::kCursorVisible, "cnorm"},
+    {Capability::kBell, "bel"},
+    {Capability::kKeypadOn, "smkx"},
+    {Capability::kKeypadOff, "rmkx"},
+    {Capability::kEnterAcs, "smacs"},
+    {Capability::kExitAcs, "rmacs"},
+    {Capability::kEnableAcs, "enacs"},
+    {Capability::kUnderline, "smul"},
+    {Capability::kInsertChars, "ich"},
     {Capability::kCursorRequest, "u7"},
+    {Capability::kDeviceRequest, "u9"},
+    {Capability::kClearToEnd, "ed"},
+    {Capability::kEnterAlternateScreen, "smcup"},
+    {Capability::kExitAlternateScreen, "rmcup"},
+    {Capability::kBackgroundRequest, nullptr},  // not in terminfo: see BackgroundRequest
 }};
 
 constexpr bool InEnumOrder() {
   for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (static_cast<std::size_t>(kNames[i].cap) != i || kNames[i].name == nullptr) return false;
+    if (static_cast<std::size_t>(kNames[i].cap) != i) return false;
   }
   return true;
 }
-static_assert(InEnumOrder(), "one name for each capability, in the order of the enum");
+static_assert(InEnumOrder(), "one entry for each capability, in the order of the enum");
+
+// The question for the terminal's own background colour (OSC 11), for a terminal with colours.
+// Consoles with a palette of their own (the Linux and BSD consoles, ANSI.SYS) do not take an
+// operating system command, and their background is black.
+constexpr const char* kBackgroundQuestion = "\x1b]11;?\x1b\\";
+std::string BackgroundRequest(const std::string& term, int colors) {
+  if (colors < 8) return "";
+  for (const char* console : {"linux", "cons", "ansi", "pcansi"}) {
+    if (term.rfind(console, 0) == 0) return "";
+  }
+  return kBackgroundQuestion;
+}
+
+// The question for the device attributes, which every terminal in use answers.
+constexpr const char* kDeviceQuestion = "\x1b[c";
 
 // The keys terminfo names, and their key texts. kLFT5 and the like are the extended names
 // (xterm and most of its kin) of the keys with Ctrl.
@@ -101,7 +130,8 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
   TerminalCaps caps;
   caps.formatter = FillParameters;
   for (const CapabilityName& entry : kNames) {
-    caps.strings[static_cast<std::size_t>(entry.cap)] = StringCap(entry.name);
+    if (entry.name != nullptr)
+      caps.strings[static_cast<std::size_t>(entry.cap)] = StringCap(entry.name);
   }
   caps.line_drawing = StringCap("acsc");
   for (const KeyName& key : kKeyNames) {
@@ -119,14 +149,19 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
   ::del_curterm(cur_term);
   // The strings are kept raw, padding included, so that tiparm sees them as terminfo wrote
   // them; padding is dropped after formatting. Those without parameters are dropped here.
-  for (Capability cap :
-       {Capability::kClearScreen, Capability::kResetAttributes, Capability::kBold,
-        Capability::kCursorVisible, Capability::kBell, Capability::kKeypadOn,
-        Capability::kKeypadOff, Capability::kEnterAcs, Capability::kExitAcs, Capability::kEnableAcs,
-        Capability::kUnderline, Capability::kCursorRequest}) {
+  for (Capability cap : {Capability::kClearScreen, Capability::kResetAttributes, Capability::kBold,
+                         Capability::kCursorVisible, Capability::kBell, Capability::kKeypadOn,
+                         Capability::kKeypadOff, Capability::kEnterAcs, Capability::kExitAcs,
+                         Capability::kEnableAcs, Capability::kUnderline, Capability::kCursorRequest,
+                         Capability::kDeviceRequest, Capability::kClearToEnd,
+                         Capability::kEnterAlternateScreen, Capability::kExitAlternateScreen}) {
     std::string& value = caps.strings[static_cast<std::size_t>(cap)];
     value = WithoutPadding(value.c_str());
   }
+  std::string& device = caps.strings[static_cast<std::size_t>(Capability::kDeviceRequest)];
+  if (device.empty() && caps.Has(Capability::kCursorRequest)) device = kDeviceQuestion;
+  caps.strings[static_cast<std::size_t>(Capability::kBackgroundRequest)] =
+      BackgroundRequest(term, caps.colors);
   return caps;
 }
 
@@ -154,6 +189,12 @@ TerminalCaps AnsiTerminalCaps() {
   set(Capability::kExitAcs, "\x1b(B");
   set(Capability::kUnderline, "\x1b[4m");
   set(Capability::kInsertChars, "\x1b[%p1%d@");
+  set(Capability::kCursorRequest, "\x1b[6n");
+  set(Capability::kDeviceRequest, kDeviceQuestion);
+  set(Capability::kClearToEnd, "\x1b[J");
+  set(Capability::kEnterAlternateScreen, "\x1b[?1049h");
+  set(Capability::kExitAlternateScreen, "\x1b[?1049l");
+  set(Capability::kBackgroundRequest, kBackgroundQuestion);
   caps.colors = 16;
   caps.erases_in_background = true;
   caps.wraps_at_margin = true;
