@@ -18,6 +18,7 @@
 
 #include "platform/posix/terminfo.h"
 #include "platform/terminal/terminal_view.h"
+#include "support/comspec_scripts.h"
 #include "support/locales.h"
 #include "support/process.h"
 #include "support/pty_process.h"
@@ -411,6 +412,79 @@ TEST_P(TheTerminalsOwnColours, AreLeftWhereTheProgramDoesNotDraw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TheTerminalsOwnColours,
+                         ::testing::Combine(kScreenTerminals,
+                                            ::testing::Values(Size{24, 80}, Size{25, 80},
+                                                              Size{43, 132}),
+                                            ::testing::Values(Locale::kUtf8)),
+                         MatrixName);
+
+// A deletion waits under "Press any key to return" only when its command processor printed
+// something: a COMSPEC that prints nothing on success (cmd.exe, most shells' DEL and REN)
+// leaves the Delete screen at once on the next event, as it was.
+class DeletionThroughComspec : public TerminalMatrixWithEvents {
+ protected:
+  // The program on the Delete screen, event 1 of 3 deleted after Y, COMSPEC running script.
+  void DeleteTheFirst(testing::PtyProcess& program, testing::VtScreen& screen, const char* script) {
+    const std::filesystem::path comspec = testing::WriteComspec(dir_ / "ev" / "processor", script);
+    WriteStore(Event("one", "") + Event("two", "") + Event("three", ""));
+    (void)comspec;
+    program.ShowOn(screen);
+    ASSERT_TRUE(Shows(program, screen, 14, 27, "Please Enter Selection :")) << screen.Dump();
+    program.Type("d");
+    ASSERT_TRUE(Shows(program, screen, 2, 3, "Event #  1  Of #  3")) << screen.Dump();
+    program.Type("d");
+    ASSERT_TRUE(Shows(program, screen, 19, 3, "Delete this event? (Y/N)")) << screen.Dump();
+    program.Type("y");
+  }
+  std::vector<std::string> Comspec() const {
+    std::vector<std::string> env = env_;
+    env.push_back("COMSPEC=" + (dir_ / "ev" / "processor").string());
+    return env;
+  }
+};
+
+TEST_P(DeletionThroughComspec, ThatPrintedNothingDoesNotWait) {
+  testing::PtyProcess program({CUEBATCH_BINARY, "-C"}, dir_, term_, size_.rows, size_.columns,
+                              Comspec());
+  testing::VtScreen screen = Screen();
+  DeleteTheFirst(program, screen, testing::kDosProcessorScript);
+  ASSERT_TRUE(Shows(program, screen, 2, 3, "Event #  1  Of #  2")) << screen.Dump();
+  ASSERT_TRUE(program.ReadUntilIdle());
+  EXPECT_EQ(screen.Text(7, 18, 3), "TWO") << screen.Dump();
+  EXPECT_FALSE(Contains(screen, "Press any key to return")) << screen.Dump();
+  // The screen is whole again: black where the program had left the rows to the commands.
+  if (caps_.HasColors()) {
+    for (int row = 18; row <= std::min(size_.rows, kScreenRows); ++row) {
+      EXPECT_EQ(screen.At(row, 40).bg, 0) << "row " << row << "\n" << screen.Dump();
+    }
+  }
+  EXPECT_EQ(screen.Text(16, 3, 25), "<+> Increase     <D>elete");
+  program.Type("qq");
+  ASSERT_TRUE(program.WaitForEnd());
+  EXPECT_EQ(Store().size(), 2u * 234u);
+}
+
+TEST_P(DeletionThroughComspec, ThatPrintedWaitsBelowWhatItPrinted) {
+  std::string talkative = "#!/bin/sh\ni=1; while [ $i -le 12 ]; do echo \"$2 says $i\"; ";
+  talkative += "i=$((i+1)); done\n";
+  talkative += testing::kDosProcessorScript + std::string("#!/bin/sh\n").size();
+  testing::PtyProcess program({CUEBATCH_BINARY, "-C"}, dir_, term_, size_.rows, size_.columns,
+                              Comspec());
+  testing::VtScreen screen = Screen();
+  DeleteTheFirst(program, screen, talkative.c_str());
+  // Two commands of twelve lines each from row 19: below row 25 in a tall window.
+  const int prompt_row = size_.rows > kScreenRows ? 19 + 24 : std::min(size_.rows, kScreenRows);
+  ASSERT_TRUE(Shows(program, screen, prompt_row, 1, "Press any key to return")) << screen.Dump();
+  EXPECT_EQ(screen.Text(prompt_row - 1, 1, 24), "REN VUDO.TXT VUDO.DAT sa") << screen.Dump();
+  program.Type("x");
+  ASSERT_TRUE(Shows(program, screen, 2, 3, "Event #  1  Of #  2")) << screen.Dump();
+  EXPECT_FALSE(Contains(screen, "says")) << screen.Dump();
+  program.Type("qq");
+  ASSERT_TRUE(program.WaitForEnd());
+  EXPECT_EQ(Store().size(), 2u * 234u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, DeletionThroughComspec,
                          ::testing::Combine(kScreenTerminals,
                                             ::testing::Values(Size{24, 80}, Size{25, 80},
                                                               Size{43, 132}),

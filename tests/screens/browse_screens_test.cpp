@@ -417,31 +417,40 @@ TEST_F(BrowseScreensTest, DeleteShowsWhatTheFileSwapPrintedThenRepaints) {
 #endif
 
 // Whenever something but the program may have written on the screen during the swap (a child of
-// the command processor that COMSPEC names, or the built-in processor's complaint), the screen
-// waits under "Press any key to return" and is then painted again; without someone to answer,
-// the prompt is printed but takes no key of the script.
+// the command processor that COMSPEC names, unless the host saw that it wrote nothing, or the
+// built-in processor's complaint), the screen waits under "Press any key to return" and is then
+// painted again; without someone to answer, the prompt is printed but takes no key of the
+// script.
 TEST_F(BrowseScreensTest, DeleteWaitsAfterTheSwapWroteAndOnlyWithSomeoneToAnswer) {
   struct Case {
     const char* what;
     const char* processor;  // nullptr: the built-in one
+    bool children_write;    // as far as the host can tell
     bool read_only_store;
     bool interactive;
     bool prompts;
     const char* status;  // after "+"
   };
   const Case cases[] = {
-      {"built-in, silent", nullptr, false, true, false, "Event #  2  Of #  2"},
+      {"built-in, silent", nullptr, true, false, true, false, "Event #  2  Of #  2"},
 #ifndef _WIN32  // a shell script processor
-      {"COMSPEC", kDosProcessorScript, false, true, true, "Event #  1  Of #  2"},
-      {"COMSPEC, no terminal", kDosProcessorScript, false, false, true, "Event #  2  Of #  2"},
+      {"COMSPEC", kDosProcessorScript, true, false, true, true, "Event #  1  Of #  2"},
+      {"COMSPEC, seen to write nothing", kDosProcessorScript, false, false, true, false,
+       "Event #  2  Of #  2"},
+      {"COMSPEC, no terminal", kDosProcessorScript, true, false, false, true,
+       "Event #  2  Of #  2"},
+      {"COMSPEC, seen to write nothing, Access denied", kDosProcessorScript, false, true, true,
+       true, "Event #  1  Of #  3"},
 #endif
-      {"built-in, Access denied", nullptr, true, true, true, "Event #  1  Of #  3"},
-      {"built-in, Access denied, no terminal", nullptr, true, false, true, "Event #  2  Of #  3"},
+      {"built-in, Access denied", nullptr, true, true, true, true, "Event #  1  Of #  3"},
+      {"built-in, Access denied, no terminal", nullptr, true, true, false, true,
+       "Event #  2  Of #  3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UnsetEnvironment("COMSPEC");
     host_.on_spawn = nullptr;
+    host_.children_write = c.children_write;
 #ifndef _WIN32
     if (c.processor != nullptr) UseProcessor(c.processor);
 #endif

@@ -43,6 +43,8 @@ class TestHost final : public Host {
   std::function<SpawnResult(const std::vector<std::string>&)> on_spawn;
   // Whether Spawn's kNotFound can be trusted, as the real host's can (with on_spawn = RealSpawn).
   bool reports_missing_programs = false;
+  // Whether the children may have written on the screen, as far as the host can tell.
+  bool children_write = true;
 
   // The end the host reports having seen (the input ended, a signal): set by a test, from
   // on_poll or on_spawn, say. Once it is seen, polls give no key, as on the real host.
@@ -68,6 +70,7 @@ class TestHost final : public Host {
   void NoteCommandLine(std::string_view text) override { command_lines.emplace_back(text); }
   SpawnResult Spawn(const std::vector<std::string>& argv) override;
   bool ReportsMissingPrograms() const override { return reports_missing_programs; }
+  bool ChildMayHaveWritten() const override { return children_write; }
   void StandardOutput(std::string_view text) override { standard_output += text; }
   void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
   HostEnd PendingEnd() const override { return end_seen; }

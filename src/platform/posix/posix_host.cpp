@@ -318,8 +318,8 @@ class PosixHost final : public Host {
   // The console's cursor goes where the child left the terminal's, so that what the program
   // prints next comes below what the child wrote, as on DOS, where a child moved the one cursor
   // there was. A terminal that does not answer in time leaves the cursor where it was. Whether
-  // the child wrote anything: not when the cursor stayed where it was handed over; when the
-  // terminal cannot tell, it may have.
+  // the child wrote anything: not when the cursor stayed where it was handed over (above the
+  // bottom row); when the terminal cannot tell, it may have.
   // A run reads no key, and clears the screen before anything is printed after a child.
   bool FollowChildCursor(const std::optional<std::pair<int, int>>& handed) {
     if (!keys_taken_ || !view_ || !input_is_tty_ || cursor_request_.empty() ||
@@ -344,7 +344,12 @@ class PosixHost final : public Host {
     if (!position) return true;
     const auto [row, column] = view_->FollowCursor(position->row, position->column);
     Console().Locate(row, column);
-    if (handed && handed->first == position->row && handed->second == position->column) {
+    // On the window's bottom row, what a child writes scrolls the terminal under a cursor that
+    // stays where it was: there its place tells nothing.
+    int rows = 0;
+    int columns = 0;
+    const bool bottom = TerminalSize(screen_fd_, rows, columns) && handed && handed->first >= rows;
+    if (handed && !bottom && handed->first == position->row && handed->second == position->column) {
       view_->ChildWroteNothing(Console());
       return false;
     }

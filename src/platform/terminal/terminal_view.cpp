@@ -88,7 +88,9 @@ void TerminalView::ChildWroteNothing(ConsoleModel& model) {
   below_ = before_child_->below;
   before_child_.reset();
   pen_.reset();
-  model.MarkAllDirty();
+  // The rows erased for the child are compared again, and painted; where another program's
+  // output stands, nothing was erased, and its cells are not to be painted over.
+  if (!child_output_since_) model.MarkAllDirty();
 }
 
 void TerminalView::Continued(ConsoleModel& model) {
