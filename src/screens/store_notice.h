@@ -11,7 +11,8 @@ inline constexpr const char* kChangedElsewhereNotice =
     "Another session changed this event since it was shown: nothing was written";
 
 void PostNotice(std::string text);
-// Shows the notice posted since the last display, or takes the one shown before away.
+// Shows the notice posted since the last display, or takes the one shown before away (unless the
+// screen was cleared since, which took it away with its screen). The cursor and colour stay.
 void ShowPendingNotice();
 
 }  // namespace cuebatch

@@ -491,5 +491,49 @@ INSTANTIATE_TEST_SUITE_P(Terminals, DeletionThroughComspec,
                                             ::testing::Values(Locale::kUtf8)),
                          MatrixName);
 
+// The notice of a change that another session kept from being written goes with the screen that
+// showed it; the next screen's cursor rests where that screen puts it (View: row 7, column 1).
+// In a short window the notice's row is brought into sight.
+class TheNoticeOfAnotherSession : public TerminalMatrixWithEvents {};
+
+TEST_P(TheNoticeOfAnotherSession, GoesWithItsScreen) {
+  WriteStore(Event("one", "") + Event("two", ""));
+  testing::PtyProcess program({CUEBATCH_BINARY, "-C"}, dir_, term_, size_.rows, size_.columns,
+                              env_);
+  testing::VtScreen screen = Screen();
+  program.ShowOn(screen);
+  // The rows of the screen as the window shows them: a short one shows the band that ends on the
+  // lowest row used, the legend's (20) or the notice's (22).
+  const int edit_top = std::max(0, 20 - size_.rows);
+  const int top = std::max(0, 22 - size_.rows);
+  ASSERT_TRUE(Shows(program, screen, 14, 27, "Please Enter Selection :")) << screen.Dump();
+  program.Type("e");
+  ASSERT_TRUE(Shows(program, screen, 9 - edit_top, 18, "ONE")) << screen.Dump();
+  // Another session renames the event, then this one switches it.
+  WriteStore(testing::MakeRecord("renamed", "C:.", "one", "", 1) + Event("two", ""));
+  program.Type("a");
+  const std::string notice = "Another session changed this event since it was shown";
+  ASSERT_TRUE(Shows(program, screen, 22 - top, 3, notice)) << screen.Dump();
+  EXPECT_EQ(screen.Text(9 - top, 18, 7), "RENAMED") << screen.Dump();
+  program.Type("q");
+  ASSERT_TRUE(Shows(program, screen, 14, 27, "Please Enter Selection :")) << screen.Dump();
+  program.Type("v");
+  ASSERT_TRUE(Shows(program, screen, 7, 18, "RENAMED")) << screen.Dump();
+  ASSERT_TRUE(program.ReadUntilIdle());
+  EXPECT_FALSE(Contains(screen, notice)) << screen.Dump();
+  EXPECT_EQ(screen.CursorRow(), 7) << screen.Dump();
+  EXPECT_EQ(screen.CursorColumn(), 1) << screen.Dump();
+  program.Type("qq");
+  ASSERT_TRUE(program.WaitForEnd());
+  EXPECT_EQ(program.exit_code(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TheNoticeOfAnotherSession,
+                         ::testing::Combine(kScreenTerminals,
+                                            ::testing::Values(Size{19, 80}, Size{24, 80},
+                                                              Size{25, 80}),
+                                            ::testing::Values(Locale::kUtf8)),
+                         MatrixName);
+
 }  // namespace
 }  // namespace cuebatch::e2e

@@ -13,9 +13,11 @@
 #include "platform/record_file.h"
 #include "platform/text.h"
 #include "screens/screen_check.h"
+#include "screens/store_notice.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
 #include "support/comspec_scripts.h"
+#include "support/key_script.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
@@ -286,6 +288,34 @@ TEST_F(BrowseScreensTest, EditActiveOnAnEmptyStoreWritesNothing) {
   ASSERT_EQ(looks.size(), 1u);
   EXPECT_EQ(RowFrom(looks[0], 2, 3), "Event #  1  Of #  0");
   EXPECT_TRUE(TextIn(looks[0], 8, 18, "NO", 9));
+}
+
+// The notice of a change that could not be made (another session changed the event since it was
+// shown) goes with the screen that showed it: that screen's cursor rests where its display step
+// leaves it, and the next screen's display step neither writes on the notice's row nor leaves
+// its cursor there.
+TEST_F(BrowseScreensTest, EditNoticeGoesWithItsScreenAndTheCursorRestsWhereTheScreenSays) {
+  WriteStore(Join(Events(2)));
+  bool changed = false;
+  Looks looks(host_, kLook, [&] {
+    if (!changed && !host_.keys.empty() && host_.keys.front().empty()) {
+      changed = true;
+      WriteStore(MakeRecord("CHANGED", "C:\\", "ONE", "", 1) + Events(2)[1]);
+    }
+  });
+  host_.keys = KeyScript({"e", "", "a", kLook, "q", "v", kLook, "q", "q"});
+  EXPECT_EQ(RunMain({"-C"}), 0);
+  ASSERT_EQ(looks.size(), 2u);
+  const ConsoleModel& edit = looks[0];
+  EXPECT_TRUE(TextIn(edit, 22, 3, kChangedElsewhereNotice, 14));
+  EXPECT_TRUE(TextIn(edit, 9, 18, "CHANGED"));  // shown as the file holds it
+  EXPECT_EQ(edit.CursorRow(), 7);
+  EXPECT_EQ(edit.CursorColumn(), 1);
+  const ConsoleModel& view = looks[1];
+  EXPECT_EQ(RowFrom(view, 22), "");
+  EXPECT_TRUE(TextIn(view, 7, 18, "CHANGED", 10));
+  EXPECT_EQ(view.CursorRow(), 7);
+  EXPECT_EQ(view.CursorColumn(), 1);
 }
 
 // --- Delete ---
