@@ -554,7 +554,9 @@ class PosixHost final : public Host {
 
   // Hands the terminal back to the shell, stops, and takes it again when continued. Where
   // another program's output stands, which cannot be painted again, the shell gets the alternate
-  // screen meanwhile, and the screen comes back as it was; otherwise it is painted again.
+  // screen meanwhile, and the screen comes back as it was (on a terminal without one, what the
+  // shell wrote stays under that output until the program shows something new); otherwise it is
+  // painted again.
   void Suspend() {
     AwaitOpenAnswers();
     const bool aside = ShowsScreen() && view_->ShowsOthersOutput() && view_->CanStepAside();
@@ -569,7 +571,7 @@ class PosixHost final : public Host {
     if (aside) {
       Write(view_->StepBack());
     } else if (view_) {
-      view_->RepaintAll();
+      view_->Continued(Console());
     }
   }
 

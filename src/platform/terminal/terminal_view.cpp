@@ -98,8 +98,8 @@ void TerminalView::Continued(ConsoleModel& model) {
     RepaintAll();
     return;
   }
+  // What stands there is left as it is until the program shows something new.
   ForgetCursorAndPen(model);
-  model.MarkAllDirty();
 }
 
 std::string TerminalView::StepAside() {

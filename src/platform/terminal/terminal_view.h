@@ -89,8 +89,9 @@ class TerminalView {
   // Repaints everything on the next frame (the terminal's content is lost, as after the program
   // was stopped and continued).
   void RepaintAll();
-  // The program was stopped and continued without its own leave (by SIGSTOP): its own screen is
-  // repainted; another program's output is left as it stands.
+  // The program was stopped and continued: its own screen is repainted; another program's
+  // output, which cannot be painted again, is left as it stands (with what the shell wrote
+  // meanwhile) until the program shows something new.
   void Continued(ConsoleModel& model);
 
   // Stepping aside while the program is stopped (Ctrl+Z), where another program's output stands
