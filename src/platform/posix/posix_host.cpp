@@ -129,6 +129,10 @@ class PosixHost final : public Host {
                                  "\n");
       std::exit(kNeedsScreenExit);
     }
+    const char* colors_variable = std::getenv("COLORFGBG");
+    const TerminalColors colors =
+        ParseColorsVariable(colors_variable == nullptr ? "" : colors_variable);
+    if (caps) AddRxvtCursorColors(*caps, term_name, colors.foreground);
     if (caps && caps->CanDrawScreen()) {
       screen_fd_ = screen;
       cursor_request_ = caps->Get(Capability::kCursorRequest);
@@ -139,7 +143,7 @@ class PosixHost final : public Host {
       // What the shell left on the terminal stays until the program draws.
       view_->Forget(Console());
       // Until the terminal says what its background is, the colours it gives programs tell.
-      if (LightByColorsVariable()) view_->SetLightBackground(Console(), true);
+      if (colors.light) view_->SetLightBackground(Console(), true);
       UpdateSize();
     } else if (screen >= 0) {
       ::close(screen);
@@ -406,31 +410,6 @@ class PosixHost final : public Host {
   void AwaitOpenAnswers() {
     if (!decoder_.Awaiting() || !input_is_tty_) return;
     ReadUntil(answers_due_, [this] { return !decoder_.Awaiting(); });
-  }
-
-  // The last field of COLORFGBG ("15;0", "0;default;15"), which rxvt and others set, is the
-  // terminal's own background as a colour number: 7 and 9 to 15 are light. With "default" there,
-  // a dark foreground (0 to 6, 8) tells a light background.
-  static bool LightByColorsVariable() {
-    const char* value = std::getenv("COLORFGBG");
-    if (value == nullptr) return false;
-    const std::string text = value;
-    const auto number = [](const std::string& field) {
-      if (field.empty() || field.size() > 2) return -1;
-      int n = 0;
-      for (char c : field) {
-        if (c < '0' || c > '9') return -1;
-        n = n * 10 + (c - '0');
-      }
-      return n;
-    };
-    const auto last_semicolon = text.rfind(';');
-    if (last_semicolon == std::string::npos) return false;
-    const int background = number(text.substr(last_semicolon + 1));
-    if (background >= 0) return background == 7 || (background >= 9 && background <= 15);
-    if (text.substr(last_semicolon + 1) != "default") return false;
-    const int foreground = number(text.substr(0, text.find(';')));
-    return (foreground >= 0 && foreground <= 6) || foreground == 8;
   }
 
   // Whether fd is the terminal screen_fd draws on.

@@ -44,6 +44,8 @@ constexpr std::array<CapabilityName, static_cast<std::size_t>(Capability::kCount
     {Capability::kEnterAlternateScreen, "smcup"},
     {Capability::kExitAlternateScreen, "rmcup"},
     {Capability::kBackgroundRequest, nullptr},  // not in terminfo: see BackgroundRequest
+    {Capability::kLightCursor, nullptr},        // Cs, filled in: see LightCursor
+    {Capability::kCursorColorReset, "Cr"},
 }};
 
 constexpr bool InEnumOrder() {
@@ -68,6 +70,10 @@ std::string BackgroundRequest(const std::string& term, int colors) {
 
 // The question for the device attributes, which every terminal in use answers.
 constexpr const char* kDeviceQuestion = "\x1b[c";
+
+// The colour of the cursor on a light terminal while the program has it: the light grey of the
+// DOS text cursor, which shows on the black and on every colour of the screens.
+constexpr const char* kLightCursorColor = "rgb:aaaa/aaaa/aaaa";
 
 // The keys terminfo names, and their key texts. kLFT5 and the like are the extended names
 // (xterm and most of its kin) of the keys with Ctrl.
@@ -119,6 +125,14 @@ std::string FillParameters(const std::string& pattern, int first, int second) {
   return filled == nullptr ? "" : WithoutPadding(filled);
 }
 
+// Cs of the loaded entry with the light cursor's colour filled in; "" without Cs or Cr.
+std::string LightCursor() {
+  const std::string set = StringCap("Cs");
+  if (set.empty() || StringCap("Cr").empty()) return "";
+  const char* filled = ::tiparm(const_cast<char*>(set.c_str()), kLightCursorColor);
+  return filled == nullptr ? "" : WithoutPadding(filled);
+}
+
 }  // namespace
 
 std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
@@ -134,6 +148,7 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
       caps.strings[static_cast<std::size_t>(entry.cap)] = StringCap(entry.name);
   }
   caps.line_drawing = StringCap("acsc");
+  caps.strings[static_cast<std::size_t>(Capability::kLightCursor)] = LightCursor();
   for (const KeyName& key : kKeyNames) {
     // Only sequences: a key that sends one plain byte is read as that byte.
     std::string sequence = StringCap(key.name);
@@ -149,12 +164,13 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
   ::del_curterm(cur_term);
   // The strings are kept raw, padding included, so that tiparm sees them as terminfo wrote
   // them; padding is dropped after formatting. Those without parameters are dropped here.
-  for (Capability cap : {Capability::kClearScreen, Capability::kResetAttributes, Capability::kBold,
-                         Capability::kCursorVisible, Capability::kBell, Capability::kKeypadOn,
-                         Capability::kKeypadOff, Capability::kEnterAcs, Capability::kExitAcs,
-                         Capability::kEnableAcs, Capability::kUnderline, Capability::kCursorRequest,
-                         Capability::kDeviceRequest, Capability::kClearToEnd,
-                         Capability::kEnterAlternateScreen, Capability::kExitAlternateScreen}) {
+  for (Capability cap :
+       {Capability::kClearScreen, Capability::kResetAttributes, Capability::kBold,
+        Capability::kCursorVisible, Capability::kBell, Capability::kKeypadOn,
+        Capability::kKeypadOff, Capability::kEnterAcs, Capability::kExitAcs, Capability::kEnableAcs,
+        Capability::kUnderline, Capability::kCursorRequest, Capability::kDeviceRequest,
+        Capability::kClearToEnd, Capability::kEnterAlternateScreen,
+        Capability::kExitAlternateScreen, Capability::kCursorColorReset}) {
     std::string& value = caps.strings[static_cast<std::size_t>(cap)];
     value = WithoutPadding(value.c_str());
   }
@@ -163,6 +179,40 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
   caps.strings[static_cast<std::size_t>(Capability::kBackgroundRequest)] =
       BackgroundRequest(term, caps.colors);
   return caps;
+}
+
+TerminalColors ParseColorsVariable(std::string_view value) {
+  const auto number = [](std::string_view field) {
+    if (field.empty() || field.size() > 2) return -1;
+    int n = 0;
+    for (char c : field) {
+      if (c < '0' || c > '9') return -1;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  };
+  const auto last_semicolon = value.rfind(';');
+  if (last_semicolon == std::string_view::npos) return {};
+  TerminalColors colors;
+  colors.foreground = number(value.substr(0, value.find(';')));
+  const std::string_view last = value.substr(last_semicolon + 1);
+  if (const int background = number(last); background >= 0) {
+    colors.light = background == 7 || (background >= 9 && background <= 15);
+  } else if (last == "default") {
+    colors.light = (colors.foreground >= 0 && colors.foreground <= 6) || colors.foreground == 8;
+  }
+  return colors;
+}
+
+void AddRxvtCursorColors(TerminalCaps& caps, const std::string& term, int foreground) {
+  if (term.rfind("rxvt", 0) != 0 || foreground < 0 || foreground > 15 ||
+      caps.Has(Capability::kLightCursor)) {
+    return;
+  }
+  caps.strings[static_cast<std::size_t>(Capability::kLightCursor)] =
+      std::string("\x1b]12;") + kLightCursorColor + "\x07";
+  caps.strings[static_cast<std::size_t>(Capability::kCursorColorReset)] =
+      "\x1b]12;" + std::to_string(foreground) + "\x07";
 }
 
 TerminalCaps AnsiTerminalCaps() {
@@ -195,6 +245,8 @@ TerminalCaps AnsiTerminalCaps() {
   set(Capability::kEnterAlternateScreen, "\x1b[?1049h");
   set(Capability::kExitAlternateScreen, "\x1b[?1049l");
   set(Capability::kBackgroundRequest, kBackgroundQuestion);
+  set(Capability::kLightCursor, (std::string("\x1b]12;") + kLightCursorColor + "\x07").c_str());
+  set(Capability::kCursorColorReset, "\x1b]112\x07");
   caps.colors = 16;
   caps.erases_in_background = true;
   caps.wraps_at_margin = true;

@@ -39,6 +39,10 @@ enum class Capability : std::size_t {
   // OSC 11 with "?": asks the terminal for its own background colour. No terminfo entry names
   // it; it is there for the terminals that take the question.
   kBackgroundRequest,
+  // Cs filled in with the DOS cursor's light grey, and Cr, which gives the terminal's own cursor
+  // colour back (both extended terminfo names, of xterm, VTE, kitty and tmux).
+  kLightCursor,
+  kCursorColorReset,
   kCount,
 };
 

@@ -107,6 +107,7 @@ std::string TerminalView::StepAside() {
   ResetPen(out);
   out += caps_.Get(Capability::kEnterAlternateScreen);
   out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
+  CursorColor(out, false);
   return out;
 }
 
@@ -175,6 +176,7 @@ std::string TerminalView::FrameDownTo(ConsoleModel& model, int last_row) {
     changed = changed || !dirty[row - 1].empty();
   }
   std::string out;
+  CursorColor(out, light_);
   const FrameKind kind = KindOfFrame(model, changed);
   if (kind == FrameKind::kNothing) return out;
   if (kind == FrameKind::kMessage) {
@@ -241,16 +243,25 @@ int TerminalView::WantedTop(const ConsoleModel& model) const {
   return cursor <= top ? cursor - 1 : top;
 }
 
-std::string TerminalView::Take() const {
+std::string TerminalView::Take() {
   std::string out = caps_.Get(Capability::kKeypadOn);
   // Terminals that switch to line drawing by shift-out need the set named first.
   if (glyphs_.line_drawing.any()) out += caps_.Get(Capability::kEnableAcs);
+  CursorColor(out, light_);
   return out;
+}
+
+void TerminalView::CursorColor(std::string& out, bool light) {
+  if (light == light_cursor_ || !caps_.Has(Capability::kLightCursor)) return;
+  out += caps_.Get(light ? Capability::kLightCursor : Capability::kCursorColorReset);
+  light_cursor_ = light;
 }
 
 void TerminalView::RepaintAll() {
   belief_ = Belief::kRepaintDue;
   message_shown_ = false;
+  // The terminal was handed back meanwhile (Leave gave it its own cursor colour).
+  light_cursor_ = false;
 }
 
 std::string TerminalView::Leave() const {
@@ -296,6 +307,7 @@ std::string TerminalView::Leave() const {
     }
   }
   out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
+  if (light_cursor_) out += caps_.Get(Capability::kCursorColorReset);
   return out;
 }
 
@@ -303,6 +315,7 @@ std::string TerminalView::Release() {
   std::string out;
   ResetPen(out);
   out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
+  CursorColor(out, false);
   return out;
 }
 

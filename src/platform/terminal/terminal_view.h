@@ -105,8 +105,10 @@ class TerminalView {
   std::string StepBack();
 
   // The bytes that take the terminal: its keys send their application sequences (which the
-  // terminfo entry lists), as some terminals send their editing keys only so.
-  std::string Take() const;
+  // terminfo entry lists), as some terminals send their editing keys only so; on a light
+  // terminal the cursor gets a light colour, where the terminal can be given one and given its
+  // own back.
+  std::string Take();
   // The bytes that hand the terminal back in its normal state: colours reset, keypad back,
   // cursor visible.
   std::string Release();
@@ -220,6 +222,8 @@ class TerminalView {
   void ResetPen(std::string& out);
   // Into or out of the terminal's line-drawing set.
   void LineDrawing(std::string& out, bool on);
+  // The light cursor set, or the terminal's own cursor colour given back.
+  void CursorColor(std::string& out, bool light);
 
   // What to send for a byte (in the line-drawing set where glyphs_.line_drawing says so).
   const std::string& Glyph(std::uint8_t ch) const { return glyphs_.glyphs[ch]; }
@@ -236,6 +240,8 @@ class TerminalView {
   // the terminal shows above the model's first (0 otherwise).
   int below_ = 0;
   bool light_ = false;
+  // The terminal's cursor has the light colour the view gave it.
+  bool light_cursor_ = false;
   // What the view believed before the last child program, should it have written nothing.
   struct Before {
     std::array<std::array<Shown, kScreenColumns>, kScreenRows> shown;

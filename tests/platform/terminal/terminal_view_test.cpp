@@ -709,7 +709,13 @@ TEST(TerminalView, OnALightTerminalTheBlanksCarryTheirForeground) {
     term.Feed(view.Frame(model));
     EXPECT_EQ(term.At(13, 52).fg, -1);  // a dark terminal's blanks need none
     view.SetLightBackground(model, true);
-    const std::string frame = view.Frame(model);
+    std::string frame = view.Frame(model);
+    // Where the terminal's cursor can be given a colour and given its own back, it is light
+    // grey while the program has the terminal.
+    const std::string& light_cursor = caps.Get(Capability::kLightCursor);
+    EXPECT_EQ(light_cursor, "\x1b]12;rgb:aaaa/aaaa/aaaa\x07");
+    ASSERT_EQ(frame.rfind(light_cursor, 0), 0u) << ::testing::PrintToString(frame);
+    frame.erase(0, light_cursor.size());
     term.Feed(frame);
     EXPECT_TRUE(ShowsModel(term, model, caps));
     const int few = caps.colors < 16 ? 7 : 15;
@@ -719,10 +725,18 @@ TEST(TerminalView, OnALightTerminalTheBlanksCarryTheirForeground) {
     EXPECT_EQ(term.At(20, 3).fg, caps.colors < 16 ? AnsiColor(7) : AnsiColor(8));
     EXPECT_EQ(term.At(21, 3).fg, AnsiColor(7));
     EXPECT_EQ(view.Frame(model), "");
-    // Back to dark: nothing needs writing.
+    // Handed over, the terminal has its own cursor colour again; taken again, the light one.
+    const std::string& own_cursor = caps.Get(Capability::kCursorColorReset);
+    EXPECT_EQ(own_cursor, "\x1b]112\x07");
+    EXPECT_NE(view.Leave().find(own_cursor), std::string::npos);
+    EXPECT_NE(view.Release().find(own_cursor), std::string::npos);
+    EXPECT_NE(view.Take().find(light_cursor), std::string::npos);
+    // Back to dark: the cursor's own colour, and no cell needs writing.
     view.SetLightBackground(model, false);
-    EXPECT_EQ(view.Frame(model), "");
+    EXPECT_EQ(view.Frame(model), own_cursor);
   }
+  // A terminal whose cursor cannot be given a colour back keeps its own.
+  EXPECT_EQ(Caps("rxvt-unicode-256color").Get(Capability::kLightCursor), "");
 }
 
 // Stepping aside for the shell while stopped: it gets the alternate screen, and the normal screen
@@ -797,6 +811,44 @@ TEST(TerminalView, LeavingPutsTheCursorBelowThePicture) {
 TEST(TerminalView, ReleaseResetsColoursAndShowsTheCursor) {
   Settled s("xterm-256color");
   EXPECT_EQ(s.view.Release(), "\x1b(B\x1b[m\x1b[?1l\x1b>\x1b[?12l\x1b[?25h");
+}
+
+TEST(TerminalColors, ComeFromTheColoursVariable) {
+  struct Case {
+    const char* value;
+    bool light;
+    int foreground;
+  };
+  const Case cases[] = {
+      {"0;default;15", true, 0},  // rxvt's own defaults: black on white
+      {"15;default;0", false, 15},
+      {"0;15", true, 0},
+      {"15;0", false, 15},
+      {"0;7", true, 0},
+      {"7;8", false, 7},
+      {"0;default", true, 0},
+      {"15;default", false, 15},
+      {"default;default", false, -1},
+      {"", false, -1},
+      {"12", false, -1},
+      {"x;15", true, -1},
+  };
+  for (const Case& c : cases) {
+    const TerminalColors colors = ParseColorsVariable(c.value);
+    EXPECT_EQ(colors.light, c.light) << c.value;
+    EXPECT_EQ(colors.foreground, c.foreground) << c.value;
+  }
+  // rxvt gets its cursor's colour given back as that of its text; no other terminal does so.
+  TerminalCaps rxvt = Caps("rxvt-unicode-256color");
+  AddRxvtCursorColors(rxvt, "rxvt-unicode-256color", 0);
+  EXPECT_EQ(rxvt.Get(Capability::kLightCursor), "\x1b]12;rgb:aaaa/aaaa/aaaa\x07");
+  EXPECT_EQ(rxvt.Get(Capability::kCursorColorReset), "\x1b]12;0\x07");
+  TerminalCaps st = Caps("st-256color");
+  AddRxvtCursorColors(st, "st-256color", 0);
+  EXPECT_EQ(st.Get(Capability::kLightCursor), "");
+  TerminalCaps unknown = Caps("rxvt-unicode-256color");
+  AddRxvtCursorColors(unknown, "rxvt-unicode-256color", -1);
+  EXPECT_EQ(unknown.Get(Capability::kLightCursor), "");
 }
 
 TEST(TerminalCaps, PaddingIsDroppedAndParametersFilledIn) {
