@@ -284,8 +284,9 @@ TEST_F(TerminalEndToEnd, KeysFromAPipeDriveTheScreensOnTheTerminal) {
 }
 
 // In a tmux pane with a light default background (window-style), which tmux tells when asked:
-// the program's screens are black, with their blanks in a colour of their own so that the cursor
-// shows there; what the event and the shell write is on the pane's own background.
+// the program's screens are black; with a TERM whose cursor colour cannot be set (screen's, as
+// tmux once had by default) their blanks have a colour of their own, so that the cursor shows
+// there; what the event and the shell write is on the pane's own background.
 TEST_F(TerminalEndToEnd, ALightPaneGetsItsOwnColoursBackAndAVisibleCursor) {
   pty_.Configure("set -g window-style 'bg=colour231,fg=colour16'");
   {
@@ -298,7 +299,8 @@ TEST_F(TerminalEndToEnd, ALightPaneGetsItsOwnColoursBackAndAVisibleCursor) {
     std::ofstream store(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
     store << testing::MakeRecord("Hello", path, "hello", "", 1);
   }
-  pty_.StartShell(dir_, "\"$CUEBATCH\" -C; echo \"status:$?\"", {"COMSPEC="});
+  pty_.StartShell(dir_, "\"$CUEBATCH\" -C; echo \"status:$?\"",
+                  {"COMSPEC=", "TERM=screen-256color"});
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
   // The answer comes after the first screen; the blanks get their colour once it has.
   ASSERT_TRUE(pty_.WaitFor([](const Screen& s) { return s.cells[12][51].fg >= 0; }))

@@ -321,7 +321,7 @@ std::string TerminalView::Release() {
 
 TerminalView::Shown TerminalView::ShownOf(const Cell& cell) const {
   if (!IsBlank(cell.ch)) return Shown{cell.ch, cell.fg, cell.bg};
-  return Shown{' ', light_ ? BlankForeground(cell) : cell.fg, cell.bg};
+  return Shown{' ', BlanksCarryForeground() ? BlankForeground(cell) : cell.fg, cell.bg};
 }
 
 bool TerminalView::Matches(const Cell& cell, const Shown& shown) const {
@@ -330,7 +330,7 @@ bool TerminalView::Matches(const Cell& cell, const Shown& shown) const {
   if (blank ? shown.ch != ' ' : shown.ch != cell.ch) return false;
   if (!caps_.HasColors()) return blank || MonochromeLook(cell.fg) == MonochromeLook(shown.fg);
   if (cell.bg != shown.bg) return false;
-  if (blank) return !light_ || shown.fg == BlankForeground(cell);
+  if (blank) return !BlanksCarryForeground() || shown.fg == BlankForeground(cell);
   return cell.fg == shown.fg;
 }
 
@@ -392,7 +392,7 @@ int TerminalView::EraseRun(std::string& out, const ConsoleModel& model, int row,
   if (!caps_.Has(Capability::kEraseChars)) return 0;
   // Without background colour erase the blanks would take the terminal's own background; on a
   // light terminal they would not keep their foreground everywhere.
-  if (caps_.HasColors() && (!caps_.erases_in_background || light_)) return 0;
+  if (caps_.HasColors() && (!caps_.erases_in_background || BlanksCarryForeground())) return 0;
   const Cell& start = model.At(row, column);
   if (!IsBlank(start.ch)) return 0;
   int count = 1;
@@ -519,11 +519,11 @@ void TerminalView::SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bo
     }
   }
   if (!colours) return;
-  // On a light terminal a blank keeps a foreground of its own, for the cursor drawn on it.
-  if (blank && light_) fg = BlankForeground(Cell{' ', fg, bg});
+  // A blank keeps a foreground of its own, for a cursor drawn in its cell's colours.
+  if (blank && BlanksCarryForeground()) fg = BlankForeground(Cell{' ', fg, bg});
   const auto want_fg = static_cast<std::uint8_t>(AnsiColor(few ? fg & 7 : fg));
   const auto want_bg = static_cast<std::uint8_t>(AnsiColor(bg & 7));
-  if (!blank || light_) {
+  if (!blank || BlanksCarryForeground()) {
     if (pen.fg != want_fg) {
       out += caps_.Format(Capability::kForeground, want_fg);
       pen.fg = want_fg;

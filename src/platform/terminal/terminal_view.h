@@ -22,8 +22,10 @@
 // The terminal's own colours: the program paints its own screens in DOS colours, black
 // included; whatever is left to another program (the rows a child writes on, what the shell
 // writes after the end) is erased in the terminal's own colours first. On a terminal with a light
-// background of its own, the blanks of the screen carry their DOS foreground too, so that a
-// cursor drawn in the colours of its cell stays visible on the black.
+// background of its own, the cursor is light grey while the program has the terminal (its own
+// colour given back at every hand-over); where it cannot be given a colour, the blanks of the
+// screen carry their DOS foreground, so that a cursor drawn in its cell's colours stays in
+// sight on the black.
 //
 // What each byte is sent as comes from a glyph set (the locale's character set); a glyph of the
 // terminal's line-drawing set goes between smacs and rmacs, and no frame ends inside that set.
@@ -60,8 +62,8 @@ class TerminalView {
   void Resize(int rows, int columns);
   bool TooSmall() const { return rows_ < kMinimumRows || columns_ < kScreenColumns; }
 
-  // Whether the terminal's own background is light; the blanks then carry their foreground
-  // (the screen is brought up to that on the next frame).
+  // Whether the terminal's own background is light: the cursor is then given a light colour,
+  // or the blanks carry their foreground (the screen is brought up to that on the next frame).
   void SetLightBackground(ConsoleModel& model, bool light);
 
   // Forgets what the terminal shows, because something else has written on it (the shell before
@@ -188,6 +190,9 @@ class TerminalView {
   // The foreground a blank is written in on a light terminal: its own, unless that would not
   // show on its background.
   std::uint8_t BlankForeground(const Cell& cell) const;
+  // On a light terminal whose cursor cannot be given a colour, a cursor drawn in the colours of
+  // its cell stays in sight on the black only where the blanks carry a foreground.
+  bool BlanksCarryForeground() const { return light_ && !caps_.Has(Capability::kLightCursor); }
   // Forgets where the cursor is and which attributes are set; the model's changes so far are
   // taken as seen.
   void ForgetCursorAndPen(ConsoleModel& model);

@@ -685,13 +685,19 @@ TEST(TerminalView, LeavingErasesTheBlackBelowThePicture) {
   EXPECT_EQ(s.view.Leave().find("\x1b[J"), std::string::npos);
 }
 
-// On a terminal with a light background of its own, a blank carries its foreground, so that a
-// cursor drawn in its cell's colours shows on the black; one whose foreground is its background
-// gets light grey.
-TEST(TerminalView, OnALightTerminalTheBlanksCarryTheirForeground) {
-  for (const char* term_name : {"xterm-256color", "xterm"}) {
-    SCOPED_TRACE(term_name);
-    const TerminalCaps caps = Caps(term_name);
+// On a terminal with a light background of its own the cursor shows on the black: light grey
+// while the program has the terminal, where it can be given a colour and given its own back;
+// elsewhere a blank carries its foreground, so that a cursor drawn in its cell's colours shows
+// (one whose foreground is its background gets light grey).
+TEST(TerminalView, OnALightTerminalTheCursorShowsOnTheBlack) {
+  struct Case {
+    const char* term;
+    bool colours_the_cursor;
+  };
+  for (const Case& c : {Case{"xterm-256color", true}, Case{"xterm", true},
+                        Case{"screen-256color", false}, Case{"st-256color", false}}) {
+    SCOPED_TRACE(c.term);
+    const TerminalCaps caps = Caps(c.term);
     ConsoleModel model;
     TerminalView view(caps);
     VtScreen term = VtScreen::FramesOnly(kScreenRows, kScreenColumns, false);
@@ -707,15 +713,24 @@ TEST(TerminalView, OnALightTerminalTheBlanksCarryTheirForeground) {
     model.Print("     ", false);
     model.Locate(13, 52);
     term.Feed(view.Frame(model));
-    EXPECT_EQ(term.At(13, 52).fg, -1);  // a dark terminal's blanks need none
     view.SetLightBackground(model, true);
     std::string frame = view.Frame(model);
-    // Where the terminal's cursor can be given a colour and given its own back, it is light
-    // grey while the program has the terminal.
     const std::string& light_cursor = caps.Get(Capability::kLightCursor);
-    EXPECT_EQ(light_cursor, "\x1b]12;rgb:aaaa/aaaa/aaaa\x07");
-    ASSERT_EQ(frame.rfind(light_cursor, 0), 0u) << ::testing::PrintToString(frame);
-    frame.erase(0, light_cursor.size());
+    const std::string& own_cursor = caps.Get(Capability::kCursorColorReset);
+    if (c.colours_the_cursor) {
+      EXPECT_EQ(light_cursor, "\x1b]12;rgb:aaaa/aaaa/aaaa\x07");
+      EXPECT_EQ(own_cursor, "\x1b]112\x07");
+      // The light cursor, and no cell written again.
+      EXPECT_EQ(frame, light_cursor);
+      // Handed over, the terminal has its own cursor colour again; taken again, the light one.
+      EXPECT_NE(view.Leave().find(own_cursor), std::string::npos);
+      EXPECT_NE(view.Release().find(own_cursor), std::string::npos);
+      EXPECT_NE(view.Take().find(light_cursor), std::string::npos);
+      view.SetLightBackground(model, false);
+      EXPECT_EQ(view.Frame(model), own_cursor);
+      continue;
+    }
+    EXPECT_EQ(light_cursor, "");
     term.Feed(frame);
     EXPECT_TRUE(ShowsModel(term, model, caps));
     const int few = caps.colors < 16 ? 7 : 15;
@@ -725,18 +740,10 @@ TEST(TerminalView, OnALightTerminalTheBlanksCarryTheirForeground) {
     EXPECT_EQ(term.At(20, 3).fg, caps.colors < 16 ? AnsiColor(7) : AnsiColor(8));
     EXPECT_EQ(term.At(21, 3).fg, AnsiColor(7));
     EXPECT_EQ(view.Frame(model), "");
-    // Handed over, the terminal has its own cursor colour again; taken again, the light one.
-    const std::string& own_cursor = caps.Get(Capability::kCursorColorReset);
-    EXPECT_EQ(own_cursor, "\x1b]112\x07");
-    EXPECT_NE(view.Leave().find(own_cursor), std::string::npos);
-    EXPECT_NE(view.Release().find(own_cursor), std::string::npos);
-    EXPECT_NE(view.Take().find(light_cursor), std::string::npos);
-    // Back to dark: the cursor's own colour, and no cell needs writing.
+    // Back to dark: nothing needs writing.
     view.SetLightBackground(model, false);
-    EXPECT_EQ(view.Frame(model), own_cursor);
+    EXPECT_EQ(view.Frame(model), "");
   }
-  // A terminal whose cursor cannot be given a colour back keeps its own.
-  EXPECT_EQ(Caps("rxvt-unicode-256color").Get(Capability::kLightCursor), "");
 }
 
 // Stepping aside for the shell while stopped: it gets the alternate screen, and the normal screen
