@@ -78,6 +78,15 @@ BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
   ::close(out);
 }
 
+BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
+                                     const std::vector<std::string>& env, int out_fd,
+                                     const std::filesystem::path& log) {
+  const int errors = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (errors < 0) return;
+  pid_ = StartGroup(argv, env, out_fd, errors);
+  ::close(errors);
+}
+
 BackgroundProgram::~BackgroundProgram() {
   if (!reaped_) KillGroup(pid_);
 }
@@ -194,19 +203,27 @@ std::string XDisplay::Missing() {
 }
 
 XDisplay::XDisplay(const std::filesystem::path& scratch) {
-  // A display number that no server has, nor has its lock.
-  for (int n = 140; n < 400 && name_.empty(); ++n) {
-    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (::access(lock.c_str(), F_OK) != 0 && ::access(socket.c_str(), F_OK) != 0) {
-      name_ = ":" + std::to_string(n);
-    }
-  }
-  if (name_.empty()) return;
-  server_.emplace(
-      std::vector<std::string>{"Xvfb", name_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-      std::vector<std::string>{}, scratch / "xvfb.log");
+  // The server takes a display number no other has and says which (tests running at once each
+  // get their own).
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+  server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
+                                           "1280x1024x24", "-nolisten", "tcp"},
+                  std::vector<std::string>{}, pipe_fds[1], scratch / "xvfb.log");
+  ::close(pipe_fds[1]);
+  std::string number;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+  while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+    pollfd p{pipe_fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buffer[32];
+    const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipe_fds[0]);
+  if (number.find('\n') == std::string::npos) return;
+  name_ = ":" + number.substr(0, number.find('\n'));
   while (Clock::now() < deadline && server_->Running()) {
     if (Client({"xdotool", "getmouselocation"})) {
       ok_ = true;

@@ -22,6 +22,9 @@ class BackgroundProgram {
   // env: "NAME=value" entries put on top of this process's environment.
   BackgroundProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                     const std::filesystem::path& log);
+  // The same, its standard output to out_fd (its standard error to the log).
+  BackgroundProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                    int out_fd, const std::filesystem::path& log);
   ~BackgroundProgram();
   BackgroundProgram(const BackgroundProgram&) = delete;
   BackgroundProgram& operator=(const BackgroundProgram&) = delete;
