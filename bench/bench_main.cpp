@@ -4,11 +4,13 @@
 //
 // Environment: BENCH_REPEAT scales the repetitions (default 1), BENCH_IDLE_SECONDS sets the idle
 // windows on the setup screens (default 10), BENCH_SESSIONS the number of terminal sessions
-// (default 3). An argument "limit" or "scale" measures only the runner's figures or only the
-// scale table.
+// (default 3), BENCH_BASELINE another build of the program for the lock's figure. An argument
+// "limit", "report", "scale" or "lock" measures only the runner's figures, those of the runs you
+// can see (--log, --dry-run), the scale table or the lock's figure.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -273,15 +275,20 @@ std::string PerEvent(long calls, int events) {
   return Format("%.1f", static_cast<double>(calls) / events);
 }
 
-void LimitFigures(int events, int repeats) {
-  WorkDir work("limit");
-  const std::string w = work.path();
+// events active events in directories of their own under w, each running the trivial program
+// from w/bin, found along PATH.
+EventSet NoopEvents(const std::string& w, int events) {
   MakeDirectory(w + "/bin");
   InstallProgram(kTools + "/bench-noop", w + "/bin/noop");
   MakeDirectory(w + "/run");
-  const EventSet set =
-      MakeEventSet(w + "/run", {EventDirectories(w, events), 1, "noop", w + "/bin/noop",
-                                w + "/bin:" + std::string(std::getenv("PATH"))});
+  return MakeEventSet(w + "/run", {EventDirectories(w, events), 1, "noop", w + "/bin/noop",
+                                   w + "/bin:" + std::string(std::getenv("PATH"))});
+}
+
+void LimitFigures(int events, int repeats) {
+  WorkDir work("limit");
+  const std::string w = work.path();
+  const EventSet set = NoopEvents(w, events);
   const std::string invalid = CheckRunner(set);
   RunRequest dash = Cmd({"/bin/dash", set.script}, set.work);
   dash.env = {{"PATH", set.path}};
@@ -303,6 +310,72 @@ void LimitFigures(int events, int repeats) {
           "at most 1.05 x the vfork loop, and faster than dash",
           Verdict(q[0] <= 1.05 && q[0] < q[3])};
   if (!invalid.empty()) row.result = invalid;
+  Table().push_back(row);
+}
+
+// --- Runs you can see -----------------------------------------------------------------------
+
+// A run with its report appended to a log, against the same run without: the report's lines,
+// their time stamps and their writes are all it adds.
+void LogFigure(int events, int repeats) {
+  WorkDir work("logged");
+  const std::string w = work.path();
+  const EventSet set = NoopEvents(w, events);
+  const std::string log = LogDir() + "/events.log";
+  RunRequest logged = RunnerRequest(set);
+  logged.argv.push_back("--log=" + log);
+  // Valid when it comes out clean and the log holds a begin, a start and an end per event and
+  // a summary.
+  std::filesystem::remove(log);
+  const RunStats check = Run(logged);
+  const std::string text = ReadAll(log);
+  const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+  const bool valid = check.exit_code == 0 && lines == 2L * events + 2;
+  Settle();
+  std::vector<double> q;
+  const auto t = MedianTimes(
+      {logged, RunnerRequest(set)}, Repeats(repeats), [&] { std::filesystem::remove(log); },
+      nullptr, &q);
+  const double us = 1e6 / events;
+  Row row{"a run of " + std::to_string(events) + " events with --log",
+          Ms(t[0]) + " (" + Format("%.3f", q[0]) + " x; " + Format("%+.1f", (t[0] - t[1]) * us) +
+              " us an event)",
+          "the same run without --log: " + Ms(t[1]), "at most 1.03 x", Verdict(q[0] <= 1.03)};
+  if (!valid) {
+    row.result = "INVALID (exit " + std::to_string(check.exit_code) + ", " + std::to_string(lines) +
+                 " lines in the log)";
+  }
+  Table().push_back(row);
+}
+
+// The dry run of a full store, every record active: it reads the file as a run reads it and
+// prints a line per record, built by the run's own line builders.
+void DryRunFigure() {
+  WorkDir work("dry");
+  const std::string w = work.path();
+  MakeDirectory(w + "/DATA");
+  std::string store;
+  store.reserve(static_cast<std::size_t>(kMaxRecords) * kRecordLength);
+  const std::string record = Record("active event", "C:\\TOOLS\\EVENTS", "noop", 1);
+  for (int i = 0; i < kMaxRecords; ++i) store += record;
+  WriteFile(w + "/DATA/VUDO.DAT", store);
+  const std::string out = LogDir() + "/dry-run.txt";
+  const RunStats check = Run(Cmd({kCuebatch, "--dry-run"}, w, out));
+  const std::string shown = ReadAll(out);
+  std::filesystem::remove(out);
+  const bool valid =
+      check.exit_code == 0 && std::count(shown.begin(), shown.end(), '\n') == kMaxRecords;
+  std::vector<long> peaks;
+  std::vector<double> q;
+  const auto t =
+      MedianTimes({Cmd({kCuebatch, "--dry-run"}, w), Cmd({"/bin/cat", w + "/DATA/VUDO.DAT"}, w)},
+                  Repeats(11), nullptr, &peaks, &q);
+  PeakMemory().emplace_back("dry run of 32767 records", peaks[0]);
+  Row row{"--dry-run of 32767 records, all active, to /dev/null",
+          Ms(t[0]) + " (" + Format("%.2f", q[0]) + " x; " +
+              Format("%.0f", (t[0] - t[1]) * 1e9 / kMaxRecords) + " ns a line over cat)",
+          "cat of the file to /dev/null: " + Ms(t[1]), "", "for reading"};
+  if (!valid) row.result = "INVALID (exit " + std::to_string(check.exit_code) + ")";
   Table().push_back(row);
 }
 
@@ -573,6 +646,65 @@ void HelpFigure() {
                      Verdict(overhead <= 0.0003)});
 }
 
+// --- The event file's locks ---------------------------------------------------------------
+
+// The lock and the fresh read of each record cost system calls of three kinds: the lock calls
+// (fcntl), the checks that the lock file and the store are still the files under their names
+// (newfstatat), and the reads (pread64). They are counted for one run of 200 active events (per
+// event) and for a run over 32767 inactive records (per 1000 records read). With BENCH_BASELINE
+// naming another build of the program, the same runs of both are timed interleaved, and the
+// figure is the ratio of this build to that one.
+std::string CallsPer(const RunRequest& request, double per) {
+  std::string text;
+  for (const char* name : {"fcntl", "newfstatat", "pread64"}) {
+    const long calls = CallsNamed(request, name);
+    if (!text.empty()) text += ", ";
+    text += calls < 0 ? std::string(name) + " n/a"
+                      : Format("%.2f ", static_cast<double>(calls) / per) + name;
+  }
+  return text;
+}
+
+void LockFigures(const std::string& master) {
+  WorkDir work("lock");
+  const std::string w = work.path();
+  MakeDirectory(w + "/bin");
+  InstallProgram(kTools + "/bench-noop", w + "/bin/noop");
+  MakeDirectory(w + "/run");
+  const EventSet set =
+      MakeEventSet(w + "/run", {EventDirectories(w, 200), 1, "noop", w + "/bin/noop",
+                                w + "/bin:" + std::string(std::getenv("PATH"))});
+  MakeDirectory(w + "/scan");
+  MakeDirectory(w + "/scan/DATA");
+  CopyFile(master, w + "/scan/DATA/VUDO.DAT");
+  const RunRequest run = RunnerRequest(set);
+  const RunRequest scan = Cmd({kCuebatch}, w + "/scan");
+  const std::string invalid = CheckRunner(set);
+  const char* baseline = std::getenv("BENCH_BASELINE");
+  std::string measured = "per event: " + CallsPer(run, 200) +
+                         "; per 1000 records read: " + CallsPer(scan, kMaxRecords / 1000.0);
+  std::string against = "set BENCH_BASELINE to another build of the program to compare";
+  std::string result = "n/a";
+  if (baseline != nullptr && *baseline != '\0') {
+    RunRequest old_run = run;
+    old_run.argv[0] = baseline;
+    RunRequest old_scan = scan;
+    old_scan.argv[0] = baseline;
+    Settle();
+    std::vector<double> q;
+    MedianTimes({run, old_run}, Repeats(31), nullptr, nullptr, &q);
+    std::vector<double> q_scan;
+    MedianTimes({scan, old_scan}, Repeats(31), nullptr, nullptr, &q_scan);
+    against = std::string(baseline) + ": " + Format("%.3f", q[0]) + " x its run of 200 events, " +
+              Format("%.3f", q_scan[0]) + " x its run over 32767 inactive records; its calls " +
+              "per event: " + CallsPer(old_run, 200);
+    result = Verdict(q[0] <= 1.02);
+  }
+  if (!invalid.empty()) result = invalid;
+  Table().push_back({"the event file's lock and fresh read, in system calls", measured, against,
+                     "a run of 200 events at most 1.02 x the baseline build", result});
+}
+
 struct SessionFigures {
   bool ran = false;
   std::string why_not;
@@ -767,7 +899,8 @@ int main(int argc, char** argv) {
   // The repaint figures draw screens in this process, on a machine of its own.
   cuebatch::Machine machine;
   cuebatch::SetMachine(&machine);
-  // "bench-run scale" prints the scale table alone; "bench-run limit" the runner's figures alone.
+  // "bench-run scale" prints the scale table alone; "bench-run limit" the runner's figures alone;
+  // "bench-run report" those of --log and --dry-run; "bench-run lock" the event file's locks alone.
   const std::string only = argc > 1 ? argv[1] : "";
   WorkDir shared("master");
   const std::string master = shared.path() + "/store.dat";
@@ -775,8 +908,13 @@ int main(int argc, char** argv) {
     LimitFigures(200, 11);
     LimitFigures(1000, 5);
   }
+  if (only.empty() || only == "report") {
+    LogFigure(1000, 9);
+    DryRunFigure();
+  }
+  if (only.empty() || only == "lock") WriteFile(master, InactiveStore(kMaxRecords));
+  if (only.empty() || only == "lock") LockFigures(master);
   if (only.empty()) {
-    WriteFile(master, InactiveStore(kMaxRecords));
     CompactionFigure(master);
     InactiveRunFigure(master);
     HelpFigure();

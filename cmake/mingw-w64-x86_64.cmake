@@ -1,6 +1,7 @@
 # Cross-compiles cuebatch.exe for 64-bit Windows with mingw-w64 (the -posix thread model, which
 # std::thread and friends need), linked statically so that the program is one file. Programs
-# built here run under wine, which ctest uses to run the tests.
+# built here run under wine (CMakeLists.txt sets it up, in a wine prefix of the build tree's own),
+# which ctest uses to run the tests.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -15,8 +16,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
-find_program(CUEBATCH_WINE NAMES wine wine64)
-if(CUEBATCH_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CUEBATCH_WINE})
-endif()

@@ -46,6 +46,12 @@ std::string HostDirectory(std::string_view dos_directory) {
   return dos_directory.empty() ? std::string() : ResolveDosPath(dos_directory);
 }
 
+// A command's complaint: on the screen, and as what became of the command.
+CommandOutcome Complain(std::string_view message) {
+  PrintLine(message);
+  return CommandOutcome::Refused(message);
+}
+
 // --- DEL ----------------------------------------------------------------------------------------
 
 // DOS asks before a wildcard takes every file of a directory. Nobody can answer when the
@@ -66,8 +72,10 @@ bool ConfirmDeleteAll() {
   }
 }
 
-void DeleteOne(const std::string& path) {
-  if (IsHostReadOnly(path) || HostRemove(path) != FileError::kNone) PrintLine("Access denied");
+CommandOutcome DeleteOne(const std::string& path) {
+  if (IsHostReadOnly(path) || HostRemove(path) != FileError::kNone)
+    return Complain("Access denied");
+  return {};
 }
 
 // The regular files of a directory that a wildcard matches, in name order. Names that begin with
@@ -86,21 +94,25 @@ std::vector<std::string> MatchingFiles(const std::string& directory, const std::
   return names;
 }
 
-void DeleteMatching(const std::string& directory, const std::string& pattern) {
+CommandOutcome DeleteMatching(const std::string& directory, const std::string& pattern) {
   const std::vector<std::string> names = MatchingFiles(directory, pattern);
-  if (names.empty()) {
-    PrintLine("File not found");
-    return;
+  if (names.empty()) return Complain("File not found");
+  if (DeletesEverything(pattern) && !ConfirmDeleteAll()) return {};
+  CommandOutcome outcome;
+  for (const std::string& name : names) {
+    CommandOutcome one = DeleteOne(JoinHostPath(directory, name));
+    if (!one.Succeeded()) outcome = std::move(one);
   }
-  if (DeletesEverything(pattern) && !ConfirmDeleteAll()) return;
-  for (const std::string& name : names) DeleteOne(JoinHostPath(directory, name));
+  return outcome;
 }
 
 // --- Host programs ------------------------------------------------------------------------------
 
-void RunThroughShell(const std::string& program, std::string_view arguments) {
+CommandOutcome RunThroughShell(const std::string& program, std::string_view arguments) {
   const std::vector<std::string> argv = {kShell, "-c", ShellQuoted(program) + HostText(arguments)};
-  if (SpawnChild(argv) != SpawnResult::kRan) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
+  const ChildOutcome child = SpawnChild(argv);
+  if (!child.Ran()) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
+  return OutcomeOf(child);
 }
 
 }  // namespace
@@ -120,57 +132,43 @@ std::string ShellQuoted(std::string_view text) {
 
 // --- CD -----------------------------------------------------------------------------------------
 
-void ChangeDirectory(std::string_view arguments) {
+CommandOutcome ChangeDirectory(std::string_view arguments) {
   const std::string_view target = TrimSeparators(arguments);
   if (target.empty() || IsDriveOnly(target)) {
     PrintLine(FromHostText(HostWorkingDirectory()));
-    return;
+    return {};
   }
-  if (!HostChangeDirectory(ResolveDosPath(target))) PrintLine("Invalid directory");
+  if (!HostChangeDirectory(ResolveDosPath(target))) return Complain("Invalid directory");
+  return {};
 }
 
 // --- DEL ----------------------------------------------------------------------------------------
 
-void DeleteFiles(std::string_view arguments) {
+CommandOutcome DeleteFiles(std::string_view arguments) {
   const std::vector<std::string_view> parameters = Parameters(arguments);
-  if (parameters.empty()) {
-    PrintLine("Required parameter missing");
-    return;
-  }
+  if (parameters.empty()) return Complain("Required parameter missing");
   const auto [dos_directory, dos_name] = SplitDirectory(parameters.front());
   const std::string directory = HostDirectory(dos_directory);
-  if (dos_name.empty()) {
-    DeleteMatching(directory, "*.*");
-    return;
-  }
+  if (dos_name.empty()) return DeleteMatching(directory, "*.*");
   const std::string name = HostText(dos_name);
-  if (HasWildcard(name)) {
-    DeleteMatching(directory, name);
-    return;
-  }
+  if (HasWildcard(name)) return DeleteMatching(directory, name);
   const std::string entry = FindEntry(directory, name);
-  if (entry.empty()) {
-    PrintLine("File not found");
-  } else if (IsHostDirectory(JoinHostPath(directory, entry))) {
-    // A directory named alone stands for every file in it.
-    DeleteMatching(JoinHostPath(directory, entry), "*.*");
-  } else {
-    DeleteOne(JoinHostPath(directory, entry));
+  if (entry.empty()) return Complain("File not found");
+  // A directory named alone stands for every file in it.
+  if (IsHostDirectory(JoinHostPath(directory, entry))) {
+    return DeleteMatching(JoinHostPath(directory, entry), "*.*");
   }
+  return DeleteOne(JoinHostPath(directory, entry));
 }
 
 // --- REN ----------------------------------------------------------------------------------------
 
-void RenameFile(std::string_view arguments) {
+CommandOutcome RenameFile(std::string_view arguments) {
   const std::vector<std::string_view> parameters = Parameters(arguments);
-  if (parameters.size() != 2) {
-    PrintLine("Invalid number of parameters");
-    return;
-  }
+  if (parameters.size() != 2) return Complain("Invalid number of parameters");
   const std::string_view new_name = parameters[1];
   if (new_name.find_first_of("\\/:") != std::string_view::npos) {
-    PrintLine("Invalid parameter");
-    return;
+    return Complain("Invalid parameter");
   }
   const auto [dos_directory, dos_name] = SplitDirectory(parameters[0]);
   const std::string directory = HostDirectory(dos_directory);
@@ -181,22 +179,34 @@ void RenameFile(std::string_view arguments) {
       !FindEntry(directory, target).empty() ||
       HostRename(JoinHostPath(directory, source), JoinHostPath(directory, target),
                  /*replace=*/true) != FileError::kNone) {
-    PrintLine("Duplicate file name or file not found");
+    return Complain("Duplicate file name or file not found");
   }
+  return {};
 }
 
 // --- Host programs ------------------------------------------------------------------------------
 
-SpawnResult SpawnChild(const std::vector<std::string>& argv) {
-  const SpawnResult result = TheHost().Spawn(argv);
+ChildOutcome SpawnChild(const std::vector<std::string>& argv) {
+  const ChildOutcome result = TheHost().Spawn(argv);
   ActOnHostEnd();
-  if (result == SpawnResult::kRan && TheHost().ChildMayHaveWritten()) Console().NoteChildOutput();
+  if (result.Ran() && TheHost().ChildMayHaveWritten()) Console().NoteChildOutput();
   return result;
 }
 
-void RunProgram(std::string_view line) {
+CommandOutcome OutcomeOf(const ChildOutcome& child) {
+  CommandOutcome outcome;
+  if (child.signal_number != 0) {
+    outcome.kind = CommandOutcome::Kind::kSignalled;
+    outcome.signal_number = child.signal_number;
+  } else {
+    outcome.exit_status = child.exit_status;
+  }
+  return outcome;
+}
+
+CommandOutcome RunProgram(std::string_view line) {
   line = SkipSeparators(line);
-  if (line.empty()) return;
+  if (line.empty()) return {};
   const auto word_end = std::min(line.find_first_of(kSeparators), line.size());
   const std::string_view word = line.substr(0, word_end);
   const std::string_view arguments = line.substr(word_end);
@@ -205,33 +215,26 @@ void RunProgram(std::string_view line) {
   // The shell's own start of the program cannot be seen: a remembered place is looked at first.
   FoundProgram program = search.Find(word, !needs_shell && TheHost().ReportsMissingPrograms());
   for (;;) {
-    if (program.path.empty()) {
-      PrintLine("Bad command or file name");
-      return;
-    }
-    if (needs_shell) {
-      RunThroughShell(program.path, arguments);
-      return;
-    }
+    if (program.path.empty()) return Complain("Bad command or file name");
+    if (needs_shell) return RunThroughShell(program.path, arguments);
     std::vector<std::string> argv = {program.path};
     for (const std::string_view w : SplitWords(arguments)) argv.push_back(HostText(w));
-    const SpawnResult result = SpawnChild(argv);
-    if (result != SpawnResult::kRan && program.unchecked && !HostIsProgram(program.path)) {
+    const ChildOutcome result = SpawnChild(argv);
+    if (!result.Ran() && program.unchecked && !HostIsProgram(program.path)) {
       // The remembered place did not start: the program is looked for again along PATH.
       program = search.Find(word, false);
       continue;
     }
-    switch (result) {
+    switch (result.start) {
       case SpawnResult::kRan:
-        return;
+        return OutcomeOf(result);
       case SpawnResult::kNotFound:
-        PrintLine("Bad command or file name");
-        return;
+        return Complain("Bad command or file name");
       case SpawnResult::kNotStartable:
         // A script without a "#!" line, say: the shell runs such a file itself.
-        RunThroughShell(program.path, arguments);
-        return;
+        return RunThroughShell(program.path, arguments);
     }
+    return {};
   }
 }
 

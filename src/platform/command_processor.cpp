@@ -48,7 +48,7 @@ void ReturnToStartDirectory() {
   if (!start.empty() && !HostChangeDirectory(start)) Fatal(RuntimeError::kPathNotFound, kPlace);
 }
 
-void RunCommand(std::string_view text) {
+CommandOutcome RunCommand(std::string_view text) {
   if (text.size() > kCommandLineLimit) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
   TheHost().NoteCommandLine(text);
   // A command may change any file (the event file too): records read after it come afresh.
@@ -61,22 +61,16 @@ void RunCommand(std::string_view text) {
       std::find_if_not(command.begin(), command.end(), IsNameCharacter) - command.begin());
   const std::string word = UpperCase(command.substr(0, word_end));
   const std::string_view arguments = command.substr(word_end);
-  if (word == "CD" || word == "CHDIR") {
-    ChangeDirectory(arguments);
-    return;
-  }
+  if (word == "CD" || word == "CHDIR") return ChangeDirectory(arguments);
   const std::string processor = CommandProcessor();
   if (!processor.empty()) {
-    if (SpawnChild({processor, "/C", HostText(line)}) != SpawnResult::kRan) {
-      Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
-    }
-  } else if (word == "DEL" || word == "ERASE") {
-    DeleteFiles(arguments);
-  } else if (word == "REN" || word == "RENAME") {
-    RenameFile(arguments);
-  } else {
-    RunProgram(line);
+    const ChildOutcome child = SpawnChild({processor, "/C", HostText(line)});
+    if (!child.Ran()) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
+    return OutcomeOf(child);
   }
+  if (word == "DEL" || word == "ERASE") return DeleteFiles(arguments);
+  if (word == "REN" || word == "RENAME") return RenameFile(arguments);
+  return RunProgram(line);
 }
 
 }  // namespace cuebatch

@@ -17,10 +17,30 @@ namespace cuebatch {
 
 inline constexpr int kCommandLineLimit = 124;
 
+// What became of one command line. The screens and the plain run look at none of it, as DOS
+// programs could not; a run that reports what it did does.
+struct CommandOutcome {
+  enum class Kind {
+    kExited,     // the line's program ran (or a command was carried out) and exited
+    kSignalled,  // the line's program was ended by a signal
+    kRefused,    // the processor refused the line, in its own words (reason)
+  };
+  Kind kind = Kind::kExited;
+  int exit_status = 0;    // kExited
+  int signal_number = 0;  // kSignalled
+  // kRefused: what the processor printed ("Invalid directory", "Bad command or file name").
+  std::string reason;
+
+  bool Succeeded() const { return kind == Kind::kExited && exit_status == 0; }
+  static CommandOutcome Refused(std::string_view why) {
+    return {Kind::kRefused, 0, 0, std::string(why)};
+  }
+};
+
 // Runs text (cut at its first carriage return) and waits for it; output goes to the screen.
 // A text over 124 characters, or a command processor that cannot be started, is the fatal
 // "Illegal function call".
-void RunCommand(std::string_view text);
+CommandOutcome RunCommand(std::string_view text);
 
 // The directory the program was started in, and a way back to it.
 void RememberStartDirectory();

@@ -6,6 +6,7 @@
 // host never calls back into the program: it reports what happened, and the program acts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,25 @@ struct ClockReading {
   int minute = 0;
   int second = 0;
   int hundredths = 0;
+  // How far local time is ahead of UTC, in minutes (west of Greenwich, behind: negative).
+  int utc_offset_minutes = 0;
 };
 
-// What became of a child program.
+// Whether a child program started.
 enum class SpawnResult { kRan, kNotFound, kNotStartable };
+
+// What became of a child program: whether it started and, when it ran, how it ended.
+struct ChildOutcome {
+  ChildOutcome() = default;
+  // A child that did not start, or one that ran and exited 0.
+  ChildOutcome(SpawnResult result) : start(result) {}  // NOLINT(google-explicit-constructor)
+
+  bool Ran() const { return start == SpawnResult::kRan; }
+
+  SpawnResult start = SpawnResult::kRan;
+  int exit_status = 0;    // when it ran and exited
+  int signal_number = 0;  // when it ran and a signal ended it; 0 when it exited
+};
 
 // What the host has seen that ends the program though the program did not ask: no key can come
 // any more (the keyboard input has ended), or a signal came that ends it. The host only reports
@@ -55,6 +71,10 @@ class Host {
   virtual void Pause(int milliseconds) = 0;
 
   virtual ClockReading Now() = 0;
+  // A clock that only goes forward, for how long something took: nanoseconds from any start.
+  virtual std::int64_t MonotonicNanoseconds() = 0;
+  // The number the system knows this process by.
+  virtual std::int64_t ProcessId() const = 0;
 
   // Told of every command line passed to the command processor, exactly as given. The test
   // platform keeps them; the real host has no use for them.
@@ -66,7 +86,7 @@ class Host {
 
   // Runs a child program with the screen handed over to it, and waits for it.
   // argv[0] is the path of the program to start.
-  virtual SpawnResult Spawn(const std::vector<std::string>& argv) = 0;
+  virtual ChildOutcome Spawn(const std::vector<std::string>& argv) = 0;
   // True when Spawn tells a program that is not there (kNotFound) from one that ran: the real
   // host learns it from the start itself, so a program found before need not be looked at first.
   virtual bool ReportsMissingPrograms() const { return false; }
@@ -75,8 +95,16 @@ class Host {
   // cursor).
   virtual bool ChildMayHaveWritten() const { return true; }
 
+  // The name of a signal that ended a child ("SIGTERM"); its number where the host has no name.
+  virtual std::string SignalName(int signal_number) const;
+  // Appends code page 437 text as the lines the host writes without a screen show it, in the
+  // locale's character set (the control range as pictures, so no tab or line end comes of it).
+  virtual void AppendLocaleText(std::string& out, std::string_view cp437) const;
+
   // Text for standard output as it stands, past the screen (the answer to --version).
   virtual void StandardOutput(std::string_view text) = 0;
+  // Text for standard error as it stands, past the screen (a usage message, a run's report).
+  virtual void StandardError(std::string_view text) = 0;
 
   // One print job, the bytes exactly as they go to the printer.
   virtual void PrintJob(std::string_view bytes) = 0;

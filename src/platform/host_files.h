@@ -49,6 +49,11 @@ struct HostFileInfo {
   bool link = false;              // only when asked not to follow links
   std::uint32_t permissions = 0;  // rwx bits for owner, group and others
   bool directory = false;
+  // Who owns the entry, by the system's numbers (0 on a host without owners), and whether its
+  // sticky bit is set (in a directory: only an entry's owner may remove or rename it).
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  bool sticky = false;
   // When the entry last changed (for a directory: a name in it made, removed or renamed), in
   // nanoseconds since 1970; a multiple of a whole second where the file system keeps no more.
   std::int64_t changed_ns = 0;
@@ -69,10 +74,18 @@ HostOpened HostOpenFile(const std::string& path, bool follow_link);
 // Makes a new regular file under path and opens it read-write; kExists when anything at all
 // (a link too) stands there.
 HostOpened HostCreateNewFile(const std::string& path);
-// Opens (making it when missing, with the given rights) a file that serves only to be locked;
-// never through a link. Read-write where allowed, else read-only (shared locks only).
-HostOpened HostOpenLockFile(const std::string& path, std::uint32_t permissions);
+// Opens (making it when missing) a file that serves only to be locked, by exactly that name and
+// never through a link. Read-write where allowed, else read-only (shared locks only). A file made
+// now, or one this user owns that lacks them, is given the write rights and the group of the
+// directory it stands in, so that whoever may change the files there may also lock them.
+HostOpened HostOpenLockFile(const std::string& path, const std::string& directory);
 void HostClose(HostFile file);
+// Opens a file to append to, making it, for its owner alone, when missing; the name may be a
+// link. Never read-only: kNotRegular for a directory.
+HostOpened HostOpenLogFile(const std::string& path);
+// Appends bytes at the end of a file so opened, in one write where the system allows, so that
+// what two processes append to one file never lands inside each other's.
+FileError HostAppend(HostFile file, std::span<const std::uint8_t> bytes);
 
 // Reads up to buffer.size() bytes at offset; *got tells how many came (fewer at the end).
 FileError HostReadAt(HostFile file, std::int64_t offset, std::span<std::uint8_t> buffer,
@@ -95,6 +108,20 @@ FileError HostCopyRange(HostFile from, std::int64_t from_offset, HostFile to,
 FileError HostLock(HostFile file, std::int64_t offset, std::int64_t length, bool exclusive);
 void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length);
 
+// Whether child programs started from now on get file along, and so keep its locks held for as
+// long as one of them lives, also when this program ends first.
+void HostLendToChildren(HostFile file, bool lend);
+// Gives to the owner (where this user may), the group and the rights of from. kNone when the
+// group and the rights are now those of from; otherwise why not, with to's own left as they are.
+FileError HostTakeRightsOf(HostFile from, HostFile to);
+// Whether the link at path may be followed: the rule the kernel applies to protected links, so
+// that a link planted by someone else in a directory others may write is never followed. The
+// link's owner is this user or the directory's owner, or nobody but the directory's owner may
+// write the directory.
+bool HostLinkMayBeFollowed(const std::string& path);
+// The path a link leads to, with every link on the way resolved; "" when it leads nowhere.
+std::string HostLinkTarget(const std::string& path);
+
 // The entry at path; with follow_link false a link is described itself.
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link);
 // Renames from to to. With replace false a name already taken is never replaced (kExists).
@@ -114,6 +141,15 @@ bool HostReadDirectoryNames(const std::string& path, std::string& names, std::si
 std::int64_t HostFileClockNow();
 // A regular file this user may run.
 bool HostIsProgram(const std::string& path);
+
+// Whether the program runs with the rights of root, whom no file's rights bind (POSIX: the
+// effective uid is 0). Never on a host without such a user (Windows).
+bool HostRunsAsRoot();
+// Whether the owner number is root's (0 on POSIX).
+bool HostIsRootOwner(std::uint32_t owner);
+// The names of a user and of a group by their numbers; "" when the system has none.
+std::string HostUserName(std::uint32_t owner);
+std::string HostGroupName(std::uint32_t group);
 
 // What a DOS drive letter ("C") becomes at the head of a host path: nothing where the host has
 // one tree, the drive itself ("C:") where it has drives.

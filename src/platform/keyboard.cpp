@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/printer.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
@@ -48,6 +50,14 @@ constexpr std::array<ScanCodes, 22> kScanCodes{{
     {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},
 }};
 
+struct KeptKeys {
+  std::deque<std::string> keys;
+};
+
+std::deque<std::string>& Kept() {
+  return TheMachine().Get<KeptKeys>().keys;
+}
+
 }  // namespace
 
 std::string NamedKeyText(NamedKey key, KeyModifiers modifiers) {
@@ -68,11 +78,21 @@ std::string ReadKey() {
   FlushPrinter();
   // Whatever comes next is read after the wait: another process may have written meanwhile.
   ForgetReadAhead();
-  std::string key = TheHost().PollKey();
-  // The wait may have seen the program's end: the input ended, or a signal came.
-  ActOnHostEnd();
+  std::string key;
+  if (!Kept().empty()) {
+    key = std::move(Kept().front());
+    Kept().pop_front();
+  } else {
+    key = TheHost().PollKey();
+    // The wait may have seen the program's end: the input ended, or a signal came.
+    ActOnHostEnd();
+  }
   if (!key.empty()) Console().KeyCame();
   return key;
+}
+
+void KeepKeyForLater(std::string key) {
+  Kept().push_back(std::move(key));
 }
 
 std::string WaitForKey() {

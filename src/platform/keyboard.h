@@ -100,6 +100,10 @@ std::string NamedKeyText(NamedKey key, KeyModifiers modifiers);
 // scan code for a key without one. Not echoed.
 std::string ReadKey();
 
+// A key read while the program waited for something else (another process's lock): ReadKey
+// gives it, and the others kept so, before any key typed later.
+void KeepKeyForLater(std::string key);
+
 // Waits for a key and returns it.
 std::string WaitForKey();
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/host.h"
@@ -18,9 +19,10 @@ struct CommandArguments {
   std::vector<std::string> words;
 };
 
-// The exit code of the end the program is on, once it is ending.
+// The exit code of the end the program is on, once it is ending; and who is to be told.
 struct Ending {
   std::optional<int> exit_code;
+  EndingNote note = nullptr;
 };
 
 std::optional<int>& EndingCode() {
@@ -41,6 +43,12 @@ void ShutDown(Shutdown how) {
     DiscardPrinter();
     CloseAllFiles(/*report_errors=*/false);
   }
+}
+
+// Tells the note, once, of the end.
+void NoteEnding(int exit_code, std::string_view why) {
+  const EndingNote note = std::exchange(TheMachine().Get<Ending>().note, nullptr);
+  if (note != nullptr) note(exit_code, why);
 }
 
 std::vector<std::string>& Arguments() {
@@ -111,6 +119,10 @@ void SetCommandArguments(std::vector<std::string> arguments) {
   Arguments() = std::move(arguments);
 }
 
+const std::vector<std::string>& CommandArguments() {
+  return Arguments();
+}
+
 std::string CommandTail() {
   std::string tail;
   for (std::size_t i = 0; i < Arguments().size(); ++i) {
@@ -129,13 +141,22 @@ void WriteStandardOutput(std::string_view text) {
   TheHost().StandardOutput(text);
 }
 
+void WriteStandardError(std::string_view text) {
+  TheHost().StandardError(text);
+}
+
 [[noreturn]] void EndProgram() {
   EndProgramWithCode(0);
+}
+
+void SetEndingNote(EndingNote note) {
+  TheMachine().Get<Ending>().note = note;
 }
 
 [[noreturn]] void EndProgramWithCode(int exit_code) {
   EndingCode() = exit_code;
   ShutDown(Shutdown::kOrderly);
+  NoteEnding(exit_code, "");
   TheHost().End(exit_code);
   std::abort();  // a host's End never returns
 }
@@ -153,6 +174,7 @@ void ActOnHostEnd() {
       // The files are closed so that the store stays whole.
       EndingCode() = 128 + end.signal_number;
       ShutDown(Shutdown::kAbrupt);
+      NoteEnding(128 + end.signal_number, "ended by " + TheHost().SignalName(end.signal_number));
       TheHost().Reraise(end.signal_number);
   }
   std::abort();  // nothing returns from an end
@@ -162,8 +184,10 @@ void ActOnHostEnd() {
   // Whatever failed, the files are closed first so that nothing written is held back.
   EndingCode() = static_cast<int>(error);
   ShutDown(Shutdown::kAbrupt);
+  const std::string message = std::string(ErrorMessage(error)) + " in module " + std::string(place);
+  NoteEnding(static_cast<int>(error), message);
   PrintLine("");
-  PrintLine(std::string(ErrorMessage(error)) + " in module " + std::string(place));
+  PrintLine(message);
   Host& host = TheHost();
   if (host.Interactive()) {
     PrintLine("");

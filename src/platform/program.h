@@ -33,6 +33,8 @@ std::string NowText();
 
 // The arguments the program was started with (without the program name).
 void SetCommandArguments(std::vector<std::string> arguments);
+// Those arguments as given, for the long options, whose values (file names) keep their case.
+const std::vector<std::string>& CommandArguments();
 // The arguments joined by single blanks, leading blanks removed, a-z made A-Z, trailing blanks
 // kept.
 std::string CommandTail();
@@ -40,6 +42,16 @@ std::string CommandTail();
 // Writes text to standard output as it stands, not on the screen: for a line-oriented answer
 // that scripts read.
 void WriteStandardOutput(std::string_view text);
+// The same for standard error: a usage message, a line of a run's report.
+void WriteStandardError(std::string_view text);
+
+// Told once, as the program ends before the work it was started for is done: on a fatal error
+// (why: "Path not found in module RECFILE"), on a signal that ends it ("ended by SIGTERM"), or on
+// an end with an exit code of its own (why: ""). A run's report writes its last lines from it.
+// It is called after the files are closed, and must not end the program itself.
+using EndingNote = void (*)(int exit_code, std::string_view why);
+// Installs the note (nullptr: none), for the rest of the program or until it is replaced.
+void SetEndingNote(EndingNote note);
 
 // Sends the print job, closes every file and ends the program with exit code 0.
 [[noreturn]] void EndProgram();

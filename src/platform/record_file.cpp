@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,21 +121,22 @@ void CloseChannel(Channel& ch) {
 
 namespace {
 
-FileError TryOpenRecordFile(int channel, std::string_view dos_name, int record_length,
-                            OpenHow how) {
+// A DOS name resolved again after the entry it found was removed: its spelling may change.
+FileError TryOpenRecordFile(int channel, const std::function<std::string()>& resolve,
+                            int record_length, OpenHow how) {
   if (channel < 1 || channel > kChannelCount || record_length <= 0) {
     Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
   }
   Channel& ch = Channels()[channel];
   if (ch.file != kNoHostFile) Fatal(RuntimeError::kFileAlreadyOpen, kPlace);
-  std::string path = ResolveDosPath(dos_name);
+  std::string path = resolve();
   HostOpened opened;
   if (how == OpenHow::kNewFile) {
     // Whatever stands under the name (a link, another owner's file) is taken away, never
     // written through; then the name is made afresh for this program alone.
     if (HostPathInfo(path, false).identity.exists) {
       [[maybe_unused]] const FileError ignored = HostRemove(path);
-      path = ResolveDosPath(dos_name);
+      path = resolve();
     }
     opened = HostCreateNewFile(path);
   } else {
@@ -157,8 +159,29 @@ FileError TryOpenRecordFile(int channel, std::string_view dos_name, int record_l
 }  // namespace
 
 void OpenRecordFile(int channel, std::string_view dos_name, int record_length, OpenHow how) {
-  const FileError error = TryOpenRecordFile(channel, dos_name, record_length, how);
+  const FileError error = TryOpenRecordFile(
+      channel, [dos_name] { return ResolveDosPath(dos_name); }, record_length, how);
   if (error != FileError::kNone) Fatal(OpenFailure(error), kPlace);
+}
+
+void OpenRecordFileAtHostPath(int channel, const std::string& host_path, int record_length,
+                              OpenHow how) {
+  const FileError error = TryOpenRecordFile(
+      channel, [&host_path] { return host_path; }, record_length, how);
+  if (error != FileError::kNone) Fatal(OpenFailure(error), kPlace);
+}
+
+bool RenameChannelFile(int channel, std::string_view dos_name) {
+  Channel& ch = OpenChannel(channel);
+  std::string path = ResolveDosPath(dos_name);
+  if (HostPathInfo(path, false).identity.exists) {
+    [[maybe_unused]] const FileError ignored = HostRemove(path);
+    path = ResolveDosPath(dos_name);
+  }
+  const std::string absolute = AbsoluteHostPath(path);
+  if (HostRename(ch.path, absolute, /*replace=*/false) != FileError::kNone) return false;
+  ch.path = absolute;
+  return true;
 }
 
 void CloseFile(int channel) {
@@ -295,6 +318,10 @@ FileIdentity ChannelIdentity(int channel) {
 
 const std::string& ChannelPath(int channel) {
   return OpenChannel(channel).path;
+}
+
+FileError TakeRightsOfChannel(int from, int to) {
+  return HostTakeRightsOf(OpenChannel(from).file, OpenChannel(to).file);
 }
 
 void CopyRecords(int from, std::int32_t first, std::int32_t count, int to, std::int32_t at) {

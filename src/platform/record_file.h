@@ -25,6 +25,13 @@ enum class OpenHow {
 // open that is refused read-write is tried write-only, then read-only.
 void OpenRecordFile(int channel, std::string_view dos_name, int record_length,
                     OpenHow how = OpenHow::kFollowLinks);
+// The same, by a host path rather than a DOS name (a file beside one a link leads to).
+void OpenRecordFileAtHostPath(int channel, const std::string& host_path, int record_length,
+                              OpenHow how);
+// Gives the file open on a channel the name dos_name in place of its own, once whatever stood
+// under that name (a link, a leftover) has been taken away; never replacing anything. False
+// when that could not be done.
+bool RenameChannelFile(int channel, std::string_view dos_name);
 // Closes a channel; one not open is passed over.
 void CloseFile(int channel);
 // Closes every channel. With report_errors false, a failure to write out buffered records is
@@ -52,6 +59,9 @@ std::int64_t FreshFileLength(int channel);
 // Which file the channel has open, and the absolute host path it was opened by.
 FileIdentity ChannelIdentity(int channel);
 const std::string& ChannelPath(int channel);
+// Gives the file on channel to the owner (where allowed), the group and the rights of the file on
+// channel from; what stops it, or kNone.
+FileError TakeRightsOfChannel(int from, int to);
 // Records first ... first + count - 1 of one channel as records at ... of another, copied by the
 // file system where it can, byte for byte.
 void CopyRecords(int from, std::int32_t first, std::int32_t count, int to, std::int32_t at);

@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
+#include "store/store_lock.h"
 
 namespace cuebatch {
 namespace {
@@ -51,6 +52,12 @@ void PrintEvent(std::int16_t n) {
 }
 
 void PrintAllEvents() {
+  // One reading of the store: no deletion renumbers it while the listing goes through it, as
+  // none does under a run.
+  const StoreLock listing(LockRange::kRun, LockKind::kShared, "a deletion of an event to finish",
+                          OnEsc::kGiveUp);
+  if (!listing.held()) return;
+  FollowStoreForRun();
   int page_mark = kBlocksPerPage;
   // EventCount is at most 32767, so every record number fits the 16-bit argument.
   const auto count = static_cast<std::int32_t>(EventCount());

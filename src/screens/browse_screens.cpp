@@ -20,6 +20,7 @@
 #include "screens/store_notice.h"
 #include "store/compaction.h"
 #include "store/event_store.h"
+#include "store/store_lock.h"
 
 namespace cuebatch {
 namespace {
@@ -117,7 +118,7 @@ void SwitchActive(float shown_record_number) {
   std::int16_t n = ToInt16(shown_record_number);
   std::int16_t active = CurrentEvent().Active() == 0 ? 0 : 1;
   CurrentEvent().SetActive(Toggle(active));
-  if (!RewriteShownEvent(n)) PostNotice(kChangedElsewhereNotice);
+  if (const StoreWrite write = RewriteShownEvent(n); !write) PostNotice(write.note);
   OpenStore(1);
 }
 
@@ -232,6 +233,12 @@ constexpr BrowseScreen kPrintScreen{.layout = ViewLayout,
 BrowseStep TestKey(std::string_view key, float& shown_record_number) {
   if (key != "T") return BrowseStep::kNotMine;
   if (!ShownRecordExists(shown_record_number)) return BrowseStep::kKeepReading;
+  // Not an event another session has changed or deleted since it was shown: the screen shows
+  // it as the file now holds it instead.
+  if (!ShownEventStillOnFile(ToInt16(shown_record_number))) {
+    PostNotice(kNotRunNotice);
+    return BrowseStep::kShowAgain;
+  }
   RunEvent(CurrentEvent());
   // The store is opened by a path relative to the starting directory.
   ReturnToStartDirectory();
@@ -264,7 +271,12 @@ void BrowseToPrint() {
 }
 
 void BrowseToTest(std::int16_t flag) {
-  RunBrowseLoop(kTestScreen);
+  try {
+    RunBrowseLoop(kTestScreen);
+  } catch (const WaitGivenUp&) {
+    // Esc during a wait for the event file leaves the screen, as Q does.
+    if (flag != 1) throw;
+  }
   // Opened for -T: leaving the screen leads into the setup menu, which ends the program.
   if (flag == 1) SetupMenu();
 }

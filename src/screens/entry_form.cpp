@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "screens/key_legends.h"
 #include "screens/screen_layouts.h"
+#include "screens/store_notice.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
 
@@ -55,19 +56,30 @@ void TakeFieldInput(const FieldPlace& input, float& filled_fields) {
   }
 }
 
-// Stamps the event, and appends it and closes the store when it is complete.
-void FinishEntry(float filled_fields, float new_record_number) {
+// Stamps the event, and appends it and closes the store when it is complete. A complete event
+// that could not be written is told of, and the form waits for a key before it is left.
+void FinishEntry(float filled_fields) {
   EventRecord& event = CurrentEvent();
   event.Store(DateCreated, TodayText());
   event.Store(TimeCreated, NowText());
   if ((ToInt32(filled_fields) & kAllRequired) != kAllRequired) return;
-  // Record numbers end at the count's limit; a number beyond it could land on a record that a
-  // longer file keeps there, so a full store takes no new event.
-  if (new_record_number > kMaxEventCount) return;
   // Appended after the last record the file holds at this moment, which another session may
-  // have added to since the form showed its number.
-  if (!AppendEvent()) return;
+  // have added to since the form showed its number. Record numbers end at the count's limit,
+  // so a full store takes no new event.
+  if (const StoreWrite write = AppendEvent(); !write) {
+    PostNotice(write.note);
+    ShowPendingNotice();
+    Locate(kScreenRows, 1);
+    SetColor(15);
+    PrintText("Press any key to return");
+    WaitForKeyWhenInteractive();
+    return;
+  }
   CloseFile(kStoreChannel);
+}
+
+bool StoreFull() {
+  return EventCount() >= kMaxEventCount;
 }
 
 }  // namespace
@@ -85,6 +97,9 @@ void AddEvent() {
     PrintLine(TodayText());
     const float new_record_number = EventCount() + 1;
     ShowActiveFlag(kEntryActiveRow);
+    // A full store has no number for a new event: the form says so instead.
+    if (StoreFull()) PostNotice(kStoreFullNote);
+    ShowPendingNotice();
 
     // The time and the status line are repainted on every poll; the rest only after a key.
     for (;;) {
@@ -92,7 +107,7 @@ void AddEvent() {
       SetColor(15);
       Locate(kEntryTimeRow, kValueColumn);
       PrintLine(NowText());
-      ShowEventNumber(ToInt16(new_record_number), ToInt16(EventCount()));
+      if (!StoreFull()) ShowEventNumber(ToInt16(new_record_number), ToInt16(EventCount()));
       if (pending_key == "A") {
         CurrentEvent().SetActive(Toggle(active_toggle));
         // Removes the last letter of an earlier "YES".
@@ -105,7 +120,7 @@ void AddEvent() {
         break;
       }
       if (pending_key == "Q") {
-        FinishEntry(filled_fields, new_record_number);
+        FinishEntry(filled_fields);
         return;
       }
     }

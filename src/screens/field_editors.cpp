@@ -42,7 +42,7 @@ void EditField(const FieldRetyping& editor, std::int16_t n) {
   }
   // Written only while the record is still the one on the screen; either way the screen then
   // shows the record as the file holds it.
-  if (!RewriteShownEvent(n)) PostNotice(kChangedElsewhereNotice);
+  if (const StoreWrite write = RewriteShownEvent(n); !write) PostNotice(write.note);
   OpenStore(1);
 }
 

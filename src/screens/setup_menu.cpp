@@ -11,6 +11,7 @@
 #include "screens/screen_layouts.h"
 #include "screens/title_screens.h"
 #include "store/event_store.h"
+#include "store/store_lock.h"
 
 namespace cuebatch {
 namespace {
@@ -38,8 +39,12 @@ bool RunCommandKey(const std::string& key) {
   } else {
     return false;
   }
-  OpenStore(1);
-  screen();
+  try {
+    OpenStore(1);
+    screen();
+  } catch (const WaitGivenUp&) {
+    // Esc during a wait for the event file: back to the menu, nothing changed.
+  }
   return true;
 }
 

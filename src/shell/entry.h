@@ -11,8 +11,8 @@ class Machine;
 // Installs the host and the machine the program runs on and remembers the directory it was
 // started in: what comes before Main, on the real host and in the drivers of the tests alike.
 void StartProgram(Host& host, Machine& machine);
-// Reads the command tail, opens the store (except for --help and --version), does the one action
-// the tail names, and ends the program.
+// Reads the command tail, opens the store (except for the long options that need none), does the
+// one action the tail names, and ends the program.
 [[noreturn]] void Main();
 // Whether the command tail opens the setup screens (-C, -T), which need a terminal that can
 // place the cursor; the run and the help can stream as lines.

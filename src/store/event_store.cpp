@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
+#include "platform/command_processor.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/dos_path.h"
+#include "platform/host_files.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 #include "platform/record_file.h"
@@ -18,8 +25,9 @@ constexpr std::string_view kPlace = "STORE";
 struct StoreState {
   EventRecord current;
   float count = 0;
-  // The store file channel 1 has open.
+  // The store file channel 1 has open, and whether its name is a link that leads to it.
   FileIdentity opened;
+  bool linked = false;
   // The record last read, as the file held it then: what a screen shows.
   std::int32_t shown_number = 0;
   EventRecord shown;
@@ -36,23 +44,51 @@ float CountOf(std::int64_t length) {
   return static_cast<float>(std::min<double>(RoundHalfEven(q), kMaxEventCount));
 }
 
-void OpenAndCount() {
-  // A missing store beside a scratch file is a deletion cut short between its DEL and its REN:
-  // the scratch file holds the events, so it becomes the store instead of a new empty file.
-  RecoverInterruptedSwap();
-  if (ScratchFileStranded()) Fatal(RuntimeError::kPathFileAccessError, kPlace);
-  // Never through a link: nothing the program writes may land outside DATA.
-  OpenRecordFile(kStoreChannel, kStoreName, kEventRecordLength, OpenHow::kNoLinks);
+constexpr std::string_view kPlantedLink =
+    "DATA\\VUDO.DAT is a link another user may have planted: it is not followed";
+
+// Opens the store on channel 1. Never through a link another user may have planted, so that
+// nothing the program writes lands where someone else chose; a link of this user's own (to a
+// file kept elsewhere) is followed, and must still be the same link once the file is open.
+void OpenStoreFile() {
+  const std::string path = ResolveDosPath(kStoreName);
+  const HostFileInfo before = HostPathInfo(path, false);
+  const bool linked = before.link;
+  if (linked && !HostLinkMayBeFollowed(path)) {
+    PrintLine(std::string(kPlantedLink));
+    Fatal(RuntimeError::kPathFileAccessError, kPlace);
+  }
+  OpenRecordFile(kStoreChannel, kStoreName, kEventRecordLength,
+                 linked ? OpenHow::kFollowLinks : OpenHow::kNoLinks);
+  if (linked && !(HostPathInfo(path, false).identity == before.identity)) {
+    CloseFile(kStoreChannel);
+    PrintLine(std::string(kPlantedLink));
+    Fatal(RuntimeError::kPathFileAccessError, kPlace);
+  }
   State().opened = ChannelIdentity(kStoreChannel);
+  State().linked = linked;
   State().count = CountOf(FileLength(kStoreChannel));
+}
+
+// With repair, under the exclusive lock: a missing store beside a scratch file is a deletion
+// cut short between its DEL and its REN; the scratch file holds the events, so it becomes the
+// store instead of a new empty file.
+void OpenAndCount(bool repair) {
+  if (repair) RecoverInterruptedSwap();
+  if (ScratchFileStranded()) Fatal(RuntimeError::kPathFileAccessError, kPlace);
+  OpenStoreFile();
+}
+
+// Where the name leads now (through a link of the user's own).
+FileIdentity StoreNow() {
+  return HostPathInfo(ChannelPath(kStoreChannel), true).identity;
 }
 
 // Another process may have replaced the store (a deletion swaps its files): the file open here
 // is then a leftover, and the one under the name is opened and counted instead.
 void FollowReplacedStore() {
   if (!IsOpen(kStoreChannel)) return;
-  const HostFileInfo now = HostPathInfo(ChannelPath(kStoreChannel), false);
-  if (now.identity == State().opened) return;
+  if (StoreNow() == State().opened) return;
   OpenStore(1);
 }
 
@@ -62,11 +98,17 @@ bool SameAsShown(std::int32_t n, const EventRecord& on_disk) {
 }
 
 // Writes CurrentEvent as record n and forces it to the disk.
-void PutDurably(std::int32_t n) {
+void PutDurably(std::int32_t n, StoreChange change) {
   PutRecord(kStoreChannel, n, CurrentEvent().bytes);
   SyncFile(kStoreChannel);
   State().shown_number = n;
   State().shown = CurrentEvent();
+  NoteStoreChanged(change);
+}
+
+// Why a write lock was not had, as the write's outcome.
+StoreWrite NotLocked(const StoreLock& lock) {
+  return {false, lock.gave_up() ? std::string(kWaitGivenUpNote) : lock.refusal()};
 }
 
 }  // namespace
@@ -84,17 +126,40 @@ void SetEventCount(float count) {
 void OpenStore(std::int16_t mode) {
   if (mode != 0 && mode != 1) return;
   if (mode == 1) CloseFile(kStoreChannel);
-  const StoreLock lock(LockRange::kStore,
-                       CanLockForWriting() ? LockKind::kExclusive : LockKind::kShared, kWriterBusy);
-  OpenAndCount();
+  // The repair renames files, so it needs the store to itself; where that cannot be had, the
+  // store is only read.
+  const StoreLock lock(LockRange::kStore, LockKind::kExclusive, kWriterBusy);
+  if (lock.held()) {
+    OpenAndCount(true);
+    return;
+  }
+  const StoreLock reading(LockRange::kStore, LockKind::kShared, kWriterBusy);
+  OpenAndCount(false);
+}
+
+void OpenStoreToRead() {
+  LockOnlyWhereLockFileExists();
+  const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
+  // Where DATA is missing the open fails as a run's does, and makes nothing either.
+  if (!HostPathInfo(ResolveDosPath(kStoreName), false).identity.exists &&
+      HostPathInfo(ResolveDosPath(kDataDirectory), true).directory) {
+    State().count = 0;
+    return;
+  }
+  OpenStoreFile();
 }
 
 void ReadEvent(std::int16_t n) {
   if (!IsOpen(kStoreChannel) || !GetBufferedRecord(kStoreChannel, n, CurrentEvent().bytes)) {
-    // While this process holds the store lock, or a run holds its own, no deletion can replace
-    // the store.
-    if (!StoreLockHeld(LockRange::kStore) && !StoreLockHeld(LockRange::kRun)) {
-      FollowReplacedStore();
+    // A run follows a replaced store at the next record it reads, unless it reads on under a
+    // store lock it took (and followed the store with) already; while this process holds the
+    // store lock otherwise, it is writing and follows the store itself.
+    if (!StoreLockHeld(LockRange::kStore)) {
+      if (StoreLockHeld(LockRange::kRun)) {
+        FollowStoreForRun();
+      } else {
+        FollowReplacedStore();
+      }
     }
     const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
     GetRecord(kStoreChannel, n, CurrentEvent().bytes);
@@ -107,32 +172,46 @@ void WriteEvent(std::int32_t n) {
   // Record numbers are 16-bit: a record past the last one that can be counted is refused, so
   // the records a longer file holds beyond that point are never overwritten.
   if (n > static_cast<std::int32_t>(kMaxEventCount)) Fatal(RuntimeError::kBadRecordNumber, kPlace);
-  const StoreLock lock(LockRange::kStore, LockKind::kExclusive, kWriterBusy);
-  PutDurably(n);
+  const StoreLock lock(LockRange::kStore, LockKind::kExclusive, kWriterBusy, OnEsc::kGiveUp);
+  if (!lock.held()) {
+    if (!lock.refusal().empty()) PrintLine(lock.refusal());
+    return;
+  }
+  PutDurably(n, StoreChange::kChanged);
 }
 
-bool AppendEvent() {
-  const StoreLock lock(LockRange::kStore, LockKind::kExclusive, kWriterBusy);
+StoreWrite AppendEvent() {
+  const StoreLock lock(LockRange::kStore, LockKind::kExclusive, kWriterBusy, OnEsc::kGiveUp);
+  if (!lock.held()) return NotLocked(lock);
   FollowReplacedStore();
   // After the last record really in the file, whatever another process added since this one
   // counted.
   const float count = CountOf(FreshFileLength(kStoreChannel));
-  if (count >= kMaxEventCount) return false;
-  PutDurably(static_cast<std::int32_t>(count) + 1);
-  return true;
+  if (count >= kMaxEventCount) return {false, kStoreFullNote};
+  PutDurably(static_cast<std::int32_t>(count) + 1, StoreChange::kAdded);
+  return {true, ""};
 }
 
-bool RewriteShownEvent(std::int32_t n) {
+StoreWrite RewriteShownEvent(std::int32_t n) {
   if (n < 1) Fatal(RuntimeError::kBadRecordNumber, kPlace);
-  const StoreLock lock(LockRange::kStore, LockKind::kExclusive, kWriterBusy);
+  const StoreLock lock(LockRange::kStore, LockKind::kExclusive, kWriterBusy, OnEsc::kGiveUp);
+  if (!lock.held()) return NotLocked(lock);
   FollowReplacedStore();
   // Past the end of the file only record 1 of an empty store may be written (the Edit screen
   // shows it); any other record there was deleted since it was shown.
   const float count = CountOf(FreshFileLength(kStoreChannel));
-  if (static_cast<float>(n) > count && !(n == 1 && count == 0)) return false;
-  if (!ShownEventIsCurrent(n)) return false;
-  PutDurably(n);
-  return true;
+  if (static_cast<float>(n) > count && !(n == 1 && count == 0))
+    return {false, kChangedElsewhereNote};
+  if (!ShownEventIsCurrent(n)) return {false, kChangedElsewhereNote};
+  PutDurably(n, count == 0 ? StoreChange::kAdded : StoreChange::kChanged);
+  return {true, ""};
+}
+
+bool ShownEventStillOnFile(std::int32_t n) {
+  FollowReplacedStore();
+  const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
+  const float count = CountOf(FreshFileLength(kStoreChannel));
+  return n >= 1 && static_cast<float>(n) <= count && ShownEventIsCurrent(n);
 }
 
 bool ShownEventIsCurrent(std::int32_t n) {
@@ -147,6 +226,25 @@ bool ShownEventIsCurrent(std::int32_t n) {
 void RecountStore() {
   FollowReplacedStore();
   State().count = CountOf(FreshFileLength(kStoreChannel));
+}
+
+void FollowStoreForRun() {
+  if (!IsOpen(kStoreChannel)) return;
+  const FileIdentity now = StoreNow();
+  // Missing for the moment (a tool that removes the store before it renames another in its
+  // place): the open file is read on, since nothing may make an empty store under a run.
+  if (!now.exists || now == State().opened) return;
+  // The store's name is relative to the directory the program started in, which the events'
+  // changes of directory have left.
+  const SavedDirectory here;
+  ReturnToStartDirectory();
+  CloseFile(kStoreChannel);
+  OpenStoreFile();
+  here.Restore();
+}
+
+bool StoreIsLink() {
+  return State().linked;
 }
 
 void ClearEvent() {

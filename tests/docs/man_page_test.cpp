@@ -43,15 +43,26 @@ TEST(ManPageTest, RendersEverySectionAsText) {
       RunShellCommand("groff -t -man -Tascii -P-cbou " + ShellQuote(kManPage) + " 2>/dev/null");
   ASSERT_EQ(result.exit_code, 0);
   for (const char* heading :
-       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SCREENS", "RUNNING AN EVENT",
-        "COMMAND PROCESSOR", "DOS NAMES", "DATA FILE", "PRINTING", "TERMINAL", "ENVIRONMENT",
-        "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"}) {
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SCREENS", "RUNNING AN EVENT", "RUN REPORT",
+        "RUNNING AS ROOT", "COMMAND PROCESSOR", "DOS NAMES", "DATA FILE", "PRINTING", "TERMINAL",
+        "WINDOWS", "ENVIRONMENT", "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"}) {
     EXPECT_NE(result.output.find("\n" + std::string(heading) + "\n"), std::string::npos) << heading;
   }
   // The record table, row by row, with the offsets the program uses.
   for (const char* row : {"0       8   Time created", "18       4   Active",
                           "42      60   Event path", "170      64   Comments"}) {
     EXPECT_NE(result.output.find(row), std::string::npos) << row;
+  }
+  // The exit status table, with the codes of a run that tells; the blanks of adjusted lines
+  // taken as one.
+  std::string words;
+  for (const char c : result.output) {
+    if (c != ' ' || words.empty() || words.back() != ' ') words += c;
+  }
+  for (const char* row :
+       {" 0 the normal end", " 1 a run given --report, --log or --exit-on-error",
+        " 8 a run as root refused", " 6 the log of --log could not be", " 76 Path not found"}) {
+    EXPECT_NE(words.find(row), std::string::npos) << row;
   }
 }
 

@@ -498,6 +498,51 @@ TEST_F(CommandProcessorTest, AnEmptyComspecMeansTheBuiltInProcessor) {
   EXPECT_TRUE(host_.spawned.empty());
 }
 
+// Each line says what became of it, as a run that reports its events needs: the exit status or
+// the signal of its program (through the shell and through COMSPEC too), or the processor's own
+// refusal in the words it printed.
+TEST_F(CommandProcessorTest, EachLineTellsWhatBecameOfIt) {
+  host_.on_spawn = RealSpawn;
+  host_.reports_missing_programs = true;
+  ::setenv("PATH", "/bin:/usr/bin", 1);
+  WriteProgram(dir_ / "three", "#!/bin/sh\nexit 3\n");
+  WriteProgram(dir_ / "killed", "#!/bin/sh\nkill -TERM $$\n");
+  WriteProgram(dir_ / "comspec", "#!/bin/sh\nexit 4\n");
+  Touch(dir_ / "A.TXT");
+  using Kind = CommandOutcome::Kind;
+  const struct {
+    const char* line;
+    bool comspec;
+    Kind kind;
+    int status;
+    const char* reason;
+  } cases[] = {
+      {"TRUE", false, Kind::kExited, 0, ""},
+      {"THREE", false, Kind::kExited, 3, ""},
+      {"THREE >/dev/null", false, Kind::kExited, 3, ""},
+      {"KILLED", false, Kind::kSignalled, 15, ""},
+      {"NOSUCH", false, Kind::kRefused, 0, "Bad command or file name"},
+      {"CD NOSUCH", false, Kind::kRefused, 0, "Invalid directory"},
+      {"CD", false, Kind::kExited, 0, ""},
+      {"DEL NOSUCH.TXT", false, Kind::kRefused, 0, "File not found"},
+      {"REN A.TXT A.TXT", false, Kind::kRefused, 0, "Duplicate file name or file not found"},
+      {"DEL A.TXT", false, Kind::kExited, 0, ""},
+      {"ANYTHING", true, Kind::kExited, 4, ""},
+      {"CD NOSUCH", true, Kind::kRefused, 0, "Invalid directory"},
+  };
+  for (const auto& c : cases) {
+    if (c.comspec) ::setenv("COMSPEC", (dir_ / "comspec").string().c_str(), 1);
+    CommandOutcome outcome;
+    ASSERT_EQ(Run([&] { outcome = RunCommand(c.line); }), -1) << c.line;
+    ::unsetenv("COMSPEC");
+    EXPECT_EQ(outcome.kind, c.kind) << c.line;
+    EXPECT_EQ(c.kind == Kind::kSignalled ? outcome.signal_number : outcome.exit_status, c.status)
+        << c.line;
+    EXPECT_EQ(outcome.reason, c.reason) << c.line;
+    EXPECT_EQ(outcome.Succeeded(), c.kind == Kind::kExited && c.status == 0) << c.line;
+  }
+}
+
 TEST_F(CommandProcessorTest, AComspecThatCannotStartIsFatal) {
   host_.interactive = false;
   ::setenv("COMSPEC", (dir_ / "no-such-processor").string().c_str(), 1);

@@ -208,6 +208,8 @@ TEST_F(FileFaultTest, FullDiskIsFatalAndKeepsEveryRecord) {
     for (const auto& e : fs::directory_iterator(Data(), ignored)) fs::remove(e.path(), ignored);
     const std::string events = DistinctEvents(c.records);
     WriteBytes(StorePath(), events);
+    // The lock file is made by the first use of DATA, before the disk filled up.
+    WriteBytes(Data() / "VUDO.LCK", "");
     FillFileSystem(Data());
     const ChildRun append = RunDriver("append");
     EXPECT_NE(append.exit_code, 0);
@@ -355,8 +357,10 @@ TEST_F(CompactionFaultTest, ScratchFileThatCannotBeMadeIsFatalAndKeepsTheStore) 
       {"VUDO.TXT is a directory",
        [](const fs::path& data) { fs::create_directory(data / "VUDO.TXT"); },
        "Path/File access error", false},
-      {"DATA without write rights",
+      {"DATA without write rights, its lock file open to everyone",
        [](const fs::path& data) {
+         WriteBytes(data / "VUDO.LCK", "");
+         fs::permissions(data / "VUDO.LCK", fs::perms::all);
          fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
        },
@@ -385,6 +389,8 @@ TEST_F(CompactionFaultTest, FullDiskWhileCopyingIsFatalAndKeepsTheStore) {
   PrivateTmpfs disk(Data(), "size=256k,nr_inodes=64");
   if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
   WriteBytes(StorePath(), before_);
+  // The lock file is made by the first use of DATA, before the disk filled up.
+  WriteBytes(Data() / "VUDO.LCK", "");
   FillFileSystem(Data());
   const ChildRun run = RunChild(DriverCommand(), Options());
   EXPECT_NE(run.exit_code, 0) << run.output;

@@ -1,12 +1,19 @@
 // Several processes of this program on one DATA directory, for real: setup sessions fed keys
 // through pipes, runs of the active events, deletions and adds by the store driver, a power cut
 // on a loop device, and files planted in DATA by someone else.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -62,7 +69,8 @@ class SharedProcessesTest : public Scenario {
 class HeldLock {
  public:
   HeldLock(const fs::path& lock_file, std::int64_t offset, bool exclusive)
-      : file_(HostOpenLockFile(lock_file.string(), 0644).file), offset_(offset) {
+      : file_(HostOpenLockFile(lock_file.string(), lock_file.parent_path().string()).file),
+        offset_(offset) {
     locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
   }
   ~HeldLock() { Release(); }
@@ -153,46 +161,124 @@ TEST_F(SharedProcessesTest, ARunStartedBetweenDelAndRenWaitsAndRunsTheNewStore) 
   EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e2", "e3"}));
 }
 
+// The shapes DATA and its lock file come in: each session's adds and deletions either all
+// happen, or are all refused with the line that says why.
+struct StressShape {
+  const char* what;
+  bool two_users;  // a group-shared DATA: one adder and one deleter are another user
+  std::function<void(const fs::path& data)> plant;
+  const char* refusal;  // "" when every change happens
+};
+
 TEST_F(SharedProcessesTest, AddsAndDeletionsAgainstLoopingRunsEndWithExactlyTheRightEvents) {
-  std::string events;
-  for (int i = 1; i <= 20; ++i) events += Named("keep" + std::to_string(i));
-  for (int i = 1; i <= 25; ++i) events += Named("doomed" + std::to_string(i));
-  for (int i = 1; i <= 25; ++i) events += Named("gone" + std::to_string(i));
-  WriteBytes(StorePath(), events);
-  std::atomic<bool> stop = false;
-  std::atomic<int> runs = 0;
-  std::atomic<int> failed_runs = 0;
-  std::thread runner([&] {
-    while (!stop) {
-      ChildOptions options;
-      options.directory = dir_;
-      if (RunChild({CUEBATCH_BINARY}, options).exit_code != 0) ++failed_runs;
-      ++runs;
+  std::string why_no_second_user;
+  const bool second_user =
+      ::geteuid() == 0 && !ProgramForEveryone(DriverCommand()[0], &why_no_second_user).empty();
+  if (::geteuid() != 0) why_no_second_user = "a second user needs root";
+  const StressShape shapes[] = {
+      {"a DATA of one user, its lock file made on first use", false, [](const fs::path&) {}, ""},
+      {"a group-shared DATA of two users, a lower-case twin of the lock file", true,
+       [](const fs::path& data) { WriteBytes(data / "vudo.lck", ""); }, ""},
+      {"a group-shared DATA of two users, the lock file made 0644 by its owner", true,
+       [](const fs::path& data) {
+         WriteBytes(data / "VUDO.LCK", "");
+         fs::permissions(data / "VUDO.LCK", fs::perms::owner_read | fs::perms::owner_write |
+                                                fs::perms::group_read | fs::perms::others_read);
+       },
+       ""},
+      {"the lock file a directory", false,
+       [](const fs::path& data) { fs::create_directory(data / "VUDO.LCK"); },
+       "The event file cannot be locked: DATA\\VUDO.LCK is not a regular file: nothing was "
+       "written"},
+      {"the lock file a dangling link", false,
+       [](const fs::path& data) { fs::create_symlink(data / "gone", data / "VUDO.LCK"); },
+       "The event file cannot be locked: DATA\\VUDO.LCK is a link: nothing was written"},
+  };
+  for (const StressShape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    if (shape.two_users && !second_user) {
+      std::cout << "skipped: " << shape.what << ": " << why_no_second_user << "\n";
+      continue;
     }
-  });
-  // Two sessions adding and two deleting, all at once.
-  std::vector<ChildRun> results(4);
-  const char* commands[] = {"append-many one 40", "append-many two 40", "delete-many doomed 25",
-                            "delete-many gone 25"};
-  std::vector<std::thread> sessions;
-  for (int i = 0; i < 4; ++i) {
-    sessions.emplace_back([&, i] { results[static_cast<std::size_t>(i)] = Driver(commands[i]); });
+    fs::remove_all(Data());
+    fs::create_directory(Data());
+    std::string events;
+    for (int i = 1; i <= 20; ++i) events += Named("keep" + std::to_string(i));
+    for (int i = 1; i <= 25; ++i) events += Named("doomed" + std::to_string(i));
+    for (int i = 1; i <= 25; ++i) events += Named("gone" + std::to_string(i));
+    WriteBytes(StorePath(), events);
+    if (shape.two_users) {
+      // The members' group (nobody's own) may write DATA and the store; new files take it.
+      fs::permissions(dir_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+      ASSERT_EQ(::chown(Data().c_str(), 0, 65534), 0);
+      ASSERT_EQ(::chmod(Data().c_str(), 02775), 0);
+      ASSERT_EQ(::chown(StorePath().c_str(), 0, 65534), 0);
+      ASSERT_EQ(::chmod(StorePath().c_str(), 0664), 0);
+    }
+    shape.plant(Data());
+    if (shape.two_users) {
+      // The lock file's owner comes first, and mends its rights for the others.
+      ASSERT_EQ(Driver("count").exit_code, 0);
+    }
+    std::atomic<bool> stop = false;
+    std::atomic<int> runs = 0;
+    std::atomic<int> failed_runs = 0;
+    std::thread runner([&] {
+      while (!stop) {
+        ChildOptions options;
+        options.directory = dir_;
+        // Root stands for a member of the group here; a run as root of what the group may
+        // write is refused unless trusted.
+        if (shape.two_users) options.env = {{"CUEBATCH_TRUST_DATA", "1"}};
+        if (RunChild({CUEBATCH_BINARY}, options).exit_code != 0) ++failed_runs;
+        ++runs;
+      }
+    });
+    // Two sessions adding and two deleting, all at once; with two users, one of each is the
+    // other user.
+    std::vector<ChildRun> results(4);
+    const char* commands[] = {"append-many one 40", "append-many two 40", "delete-many doomed 25",
+                              "delete-many gone 25"};
+    std::vector<std::thread> sessions;
+    for (int i = 0; i < 4; ++i) {
+      sessions.emplace_back([&, i] {
+        ChildOptions options;
+        options.directory = dir_;
+        options.env = {DriverEnv(commands[i])};
+        options.as_nobody = shape.two_users && i % 2 == 1;
+        results[static_cast<std::size_t>(i)] = RunChild(DriverCommand(), options);
+      });
+    }
+    for (std::thread& t : sessions) t.join();
+    stop = true;
+    runner.join();
+    EXPECT_EQ(failed_runs, 0);
+    EXPECT_GT(runs, 0);
+    const std::vector<std::string> names = NamesIn(Store());
+    if (*shape.refusal) {
+      for (const ChildRun& r : results) {
+        EXPECT_NE(r.output.find(shape.refusal), std::string::npos) << r.output;
+      }
+      EXPECT_EQ(Store(), events);
+      continue;
+    }
+    for (const ChildRun& r : results) EXPECT_EQ(r.exit_code, 0) << r.output;
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 20; ++i) expected.push_back("keep" + std::to_string(i));
+    for (int i = 1; i <= 40; ++i) expected.push_back("one" + std::to_string(i));
+    for (int i = 1; i <= 40; ++i) expected.push_back("two" + std::to_string(i));
+    EXPECT_EQ(std::multiset<std::string>(names.begin(), names.end()),
+              std::multiset<std::string>(expected.begin(), expected.end()));
+    EXPECT_EQ(Store().size(), expected.size() * 234);
+    EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
+    if (shape.two_users) {
+      // Whoever deleted last, the store kept the members' group and rights.
+      struct stat store {};
+      ASSERT_EQ(::stat(StorePath().c_str(), &store), 0);
+      EXPECT_EQ(store.st_mode & 07777, 0664u);
+      EXPECT_EQ(store.st_gid, 65534u);
+    }
   }
-  for (std::thread& t : sessions) t.join();
-  stop = true;
-  runner.join();
-  for (const ChildRun& r : results) EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_EQ(failed_runs, 0);
-  EXPECT_GT(runs, 0);
-  std::vector<std::string> expected;
-  for (int i = 1; i <= 20; ++i) expected.push_back("keep" + std::to_string(i));
-  for (int i = 1; i <= 40; ++i) expected.push_back("one" + std::to_string(i));
-  for (int i = 1; i <= 40; ++i) expected.push_back("two" + std::to_string(i));
-  const std::vector<std::string> names = NamesIn(Store());
-  EXPECT_EQ(std::multiset<std::string>(names.begin(), names.end()),
-            std::multiset<std::string>(expected.begin(), expected.end()));
-  EXPECT_EQ(Store().size(), expected.size() * 234);
-  EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
 }
 
 TEST_F(SharedProcessesTest, FilesPlantedInDataAreNeverWrittenThrough) {
@@ -270,6 +356,45 @@ TEST_F(SharedProcessesTest, ADeletionThatDidNotHappenSaysSo) {
   const ChildRun done = Driver("compact 1");
   EXPECT_EQ(done.output.find("not deleted"), std::string::npos) << done.output;
   EXPECT_EQ(NamesIn(Store()), std::vector<std::string>{"e2"});
+}
+
+// A dry run whose output nobody takes (a pager left open) holds no lock meanwhile: a session that
+// adds an event goes on at once.
+TEST_F(SharedProcessesTest, ADryRunThatCannotWriteItsOutputHoldsUpNoWriter) {
+  std::string events;
+  for (int i = 1; i <= 5000; ++i) events += Named("e" + std::to_string(i));
+  WriteBytes(StorePath(), events);
+  // The lock file is there (a session has used DATA), so the dry run locks.
+  ASSERT_EQ(Driver("count").exit_code, 0);
+  ASSERT_TRUE(fs::exists(Data() / "VUDO.LCK"));
+  const fs::path fifo = dir_ / "shown";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  PipedChild dry({"/bin/sh", "-c", "exec \"$0\" --dry-run > shown", CUEBATCH_BINARY}, dir_);
+  // The dry run has filled the pipe and waits to write the rest.
+  int queued = 0;
+  for (int i = 0; i < 2000 && queued < 65536; ++i) {
+    std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+  }
+  ASSERT_GE(queued, 65536) << "the dry run did not fill its pipe";
+  const auto before = std::chrono::steady_clock::now();
+  const ChildRun add = Driver("append");
+  EXPECT_EQ(add.exit_code, 0) << add.output;
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 10s) << add.output;
+  // Then the output is read: every event, as the store held them when the dry run read it.
+  ::fcntl(reader, F_SETFL, 0);
+  std::string shown;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(reader);
+  EXPECT_EQ(dry.Finish(), 0) << dry.output();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 5000);
+  EXPECT_EQ(shown.find("appended"), std::string::npos);
+  EXPECT_EQ(NamesIn(Store()).back(), "appended");
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 #include "platform/machine.h"
 #include "platform/posix/posix_host.h"
 #include "platform/program.h"
-#include "shell/entry.h"
 #include "platform/record_file.h"
 #include "platform/text.h"
+#include "shell/entry.h"
 #include "store/compaction.h"
 #include "store/event_store.h"
 
@@ -32,7 +32,10 @@ void AppendNamed(std::string_view name) {
   CurrentEvent().Store(EventPath, "C:.");
   CurrentEvent().Store(EventFile, "true");
   CurrentEvent().SetActive(1);
-  if (!AppendEvent()) Fatal(RuntimeError::kDiskFull, "DRIVER");
+  if (const StoreWrite write = AppendEvent(); !write) {
+    PrintLine(write.note);
+    EndProgramWithCode(2);
+  }
   CloseFile(kStoreChannel);
 }
 
@@ -83,7 +86,10 @@ void ForEachNumbered(std::string_view arguments, bool append) {
     // What the Edit screen does when the name of the event it shows is retyped.
     ReadEvent(1);
     CurrentEvent().Store(EventName, command.substr(13));
-    if (!RewriteShownEvent(1)) Fatal(RuntimeError::kPathFileAccessError, "DRIVER");
+    if (const StoreWrite write = RewriteShownEvent(1); !write) {
+      PrintLine(write.note);
+      EndProgramWithCode(2);
+    }
     CloseFile(kStoreChannel);
   } else if (command.starts_with("append-many ")) {
     ForEachNumbered(command.substr(12), true);

@@ -148,8 +148,16 @@ TEST_F(EntryFormTest, AFullStoreTakesNoNewEvent) {
   // A file longer than the numbers reach: its record 32768 must not be overwritten.
   WriteStore("");
   std::filesystem::resize_file(StorePath(), 32768u * 234u);
-  host_.keys = KeyScript({"n=N", "p=P", "f=F", "q"});
+  std::string said;
+  host_.keys = KeyScript({"n=N", "p=P", "f=F", "q", " "});
+  host_.on_poll = [&] {
+    if (host_.keys.size() == 1) said = Row(22) + "|" + Row(25) + "|" + Row(2);
+  };
   EXPECT_EQ(RunForm(), -1);
+  // Said from the start, and again when Q finds the store full, before the form is left.
+  EXPECT_TRUE(said.starts_with("  The event file is full: 32767 events")) << said;
+  EXPECT_NE(said.find("|Press any key to return"), std::string::npos) << said;
+  EXPECT_EQ(said.find("32767  Of"), std::string::npos) << "no number for a new event: " << said;
   EXPECT_EQ(std::filesystem::file_size(StorePath()), 32768u * 234u);
   EXPECT_EQ(StoreBytes().find_first_not_of('\0'), std::string::npos);
 }

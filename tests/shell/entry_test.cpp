@@ -145,7 +145,8 @@ TEST_F(EntryTest, AStoreThatCannotBeOpenedIsFatalForEveryTail) {
 }
 
 // --help paints what -H paints; --version answers on standard output. Neither needs DATA or
-// touches the screen beyond that, and every spelling other than these two stays unknown.
+// touches the screen beyond that. A long option we do not know is refused on standard error,
+// creating nothing; a tail that is not a long option stays the DOS program's.
 TEST_F(EntryTest, GnuStyleOptionsWorkWithoutTheEventFile) {
   EXPECT_EQ(RunMain({"-H"}), 0);
   std::vector<std::string> help;
@@ -176,8 +177,22 @@ TEST_F(EntryTest, GnuStyleOptionsWorkWithoutTheEventFile) {
     EXPECT_TRUE(host_.command_lines.empty()) << c.tail;
     EXPECT_EQ(host_.polls, 0) << c.tail;
   }
-  // Anything near them is an unknown tail: the store is opened, and missing DATA is fatal.
-  for (const char* tail : {"--help ", "-help", "--versio", "--version=1", "--"}) {
+  const struct {
+    const char* tail;
+    const char* error;
+  } refused[] = {
+      {"--versio", "cuebatch: unknown option --versio; man cuebatch lists the options\n"},
+      {"--help ", "cuebatch: unknown option --help ; man cuebatch lists the options\n"},
+      {"--Version=1", "cuebatch: option --version takes no value\n"},
+  };
+  for (const auto& c : refused) {
+    host_.standard_error.clear();
+    EXPECT_EQ(RunMain({c.tail}), 2) << c.tail;
+    EXPECT_EQ(host_.standard_error, c.error) << c.tail;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "DATA")) << c.tail;
+  }
+  // Not long options: unknown DOS tails, for which the store is opened, and missing DATA is fatal.
+  for (const char* tail : {"-help", "--", "---x"}) {
     host_.interactive = false;
     EXPECT_EQ(RunMain({tail}), 76) << tail;
   }

@@ -173,6 +173,54 @@ TEST_P(CompactionThroughProcessorTest, RemainingRecordsMoveUpUnchanged) {
   }
 }
 
+TEST_P(CompactionThroughProcessorTest, AGivenSequenceOfRecordsTakesThePlaceOfTheStore) {
+  const struct {
+    const char* what;
+    int before;
+    std::vector<int> records;
+    bool write_protected;  // DEL is refused, so the store stays
+  } cases[] = {
+      {"more records than before", 3, {7, 8, 9, 10}, false},
+      {"as many records, other ones", 2, {5, 6}, false},
+      {"none at all", 2, {}, false},
+      {"a store whose DEL is refused", 3, {4}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenStoreOf(c.before);
+    if (c.write_protected) {
+      fs::permissions(StorePath(),
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    }
+    std::vector<EventRecord> records;
+    for (const int i : c.records) {
+      EventRecord record;
+      const std::string bytes = Record(i);
+      std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
+      records.push_back(record);
+    }
+    bool replaced = false;
+    ASSERT_EQ(Run([&] { replaced = ReplaceStoreRecords(records).deleted; }), -1);
+    EXPECT_EQ(host_.command_lines, kSwapLines);
+    SKIP_UNTIL_DEL_AND_REN_ARE_BUILT_IN();
+    EXPECT_EQ(replaced, !c.write_protected);
+    EXPECT_EQ(RecordNumbers(StoreBytes()), c.write_protected ? OneTo(c.before) : c.records);
+    EXPECT_EQ(EventCount(), static_cast<float>(c.write_protected ? c.before : c.records.size()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(ScratchPath())));
+    if (c.write_protected) {
+      bool said = false;
+      for (int row = 1; row <= 25; ++row) {
+        said = said || Row(row).find(
+                           "The event file was not replaced: DATA\\VUDO.DAT could "
+                           "not be replaced") != std::string::npos;
+      }
+      EXPECT_TRUE(said);
+      fs::permissions(StorePath(), fs::perms::owner_write, fs::perm_options::add);
+    }
+  }
+}
+
 TEST_P(CompactionThroughProcessorTest, WriteProtectedStoreKeepsEveryRecord) {
   OpenStoreOf(3);
   fs::permissions(StorePath(),
@@ -183,8 +231,9 @@ TEST_P(CompactionThroughProcessorTest, WriteProtectedStoreKeepsEveryRecord) {
   SKIP_UNTIL_DEL_AND_REN_ARE_BUILT_IN();
   EXPECT_EQ(RecordNumbers(StoreBytes()), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(EventCount(), 3);
-  // The scratch file stays behind until the next compaction empties it.
-  EXPECT_EQ(RecordNumbers(ReadBytes(ScratchPath())), (std::vector<int>{1, 3}));
+  // The scratch file is stale once the store is known to be in place: it goes at once, so that
+  // no later repair can take it for the events.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(ScratchPath())));
   fs::permissions(StorePath(), fs::perms::owner_write, fs::perm_options::add);
   ASSERT_EQ(Compact(1), -1);
   EXPECT_EQ(RecordNumbers(StoreBytes()), (std::vector<int>{2, 3}));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,7 +216,7 @@ TEST_F(SharedStoreTest, ViewShowsWhatAnotherSessionChangedSinceTheScreenOpened) 
 class HeldLock {
  public:
   HeldLock(const fs::path& lock_file, std::int64_t offset, bool exclusive) {
-    file_ = HostOpenLockFile(lock_file.string(), 0644).file;
+    file_ = HostOpenLockFile(lock_file.string(), lock_file.parent_path().string()).file;
     locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
   }
   ~HeldLock() { HostClose(file_); }
@@ -268,6 +269,132 @@ TEST_F(SharedStoreTest, ADeletionWaitsForARunAndEscLeavesEverythingAsItWas) {
   }
   EXPECT_TRUE(said);
   EXPECT_EQ(StoreBytes(), Events({1, 2}));
+}
+
+// The keys of a wait: polls with no key, then one key.
+std::vector<std::string> PollsThen(int polls, std::string key) {
+  std::vector<std::string> keys(static_cast<std::size_t>(polls));
+  keys.push_back(std::move(key));
+  return keys;
+}
+
+TEST_F(SharedStoreTest, AGiveUpSaysWhatWasWrittenBeforeIt) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::initializer_list<std::string> steps;  // the "" is where the other process takes the lock
+    int exit_code;
+    const char* said;
+  } cases[] = {
+      {"a run that changed nothing", {}, {""}, kGaveUpWaitingExitCode, ": nothing was changed"},
+      {"a session that wrote an edit, then waits for its next read",
+       {"-C"},
+       {"e", "n=mine", "", "+"},
+       kGaveUpAfterChangesExitCode,
+       ": nothing more was changed; written before the wait: 1 event changed"},
+      {"a session that added and switched an event, then waits for its next write",
+       {"-C"},
+       {"a", "n=new", "p=C:.", "f=true", "q", "e", "a", "", "a"},
+       kGaveUpAfterChangesExitCode,
+       ": nothing more was changed; written before the wait: 1 event added, 1 event changed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    WriteStore(Events({1, 2}));
+    host_.interactive = false;
+    host_.keys = KeyScript(c.steps);
+    std::optional<HeldLock> other;
+    host_.on_poll = [&] {
+      if (!other && !host_.keys.empty() && host_.keys.front().empty()) {
+        host_.keys.pop_front();
+        other.emplace(dir_ / "DATA" / "VUDO.LCK", 0, true);
+      }
+    };
+    if (c.arguments.empty()) other.emplace(dir_ / "DATA" / "VUDO.LCK", 0, true);
+    const std::string before = c.arguments.empty() ? Events({1, 2}) : "";
+    EXPECT_EQ(RunMain(c.arguments), c.exit_code);
+    const std::string transcript = Console().TakeTranscript();
+    EXPECT_NE(transcript.find("Gave up after 30 seconds of waiting for another Cuebatch to finish "
+                              "writing the event file" +
+                              std::string(c.said)),
+              std::string::npos)
+        << transcript;
+    if (!before.empty()) {
+      EXPECT_EQ(StoreBytes(), before);
+    }
+  }
+}
+
+TEST_F(SharedStoreTest, EveryWaitOnAScreenGivesUpWithEscAndKeepsTheOtherKeys) {
+  const std::string three = Events({1, 2, 3});
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;
+    // The other process takes the store when this many keys are left (0: from the first key),
+    // and lets go when this many are left (0: never).
+    std::size_t take_when_left;
+    std::size_t release_when_left;
+    std::string store_after;
+    int row;
+    const char* text;
+  } cases[] = {
+      // E at the menu reopens the store, which waits; Esc goes back to the menu.
+      {"Esc while the menu's command waits",
+       [] {
+         std::vector<std::string> keys = {"e"};
+         for (std::string& k : PollsThen(60, "\x1b")) keys.push_back(k);
+         return keys;
+       }(),
+       0, 0, three, 2, "Cuebatch Setup Menu"},
+      // Two "+" typed while the Edit screen waits for the store are acted on afterwards.
+      {"keys typed during a wait",
+       [] {
+         std::vector<std::string> keys = {"e"};
+         for (std::string& k : PollsThen(60, "+")) keys.push_back(k);
+         keys.push_back("+");
+         for (int i = 0; i < 4; ++i) keys.emplace_back("");
+         return keys;
+       }(),
+       0, 4, three, 2, "Event #  3"},
+      // The entry form's add given up: nothing written, and the form says so before it goes.
+      {"Esc while an add waits",
+       [] {
+         std::vector<std::string> keys = {"a", "n",  "x", "\r", "p",  "C", ":",
+                                          ".", "\r", "f", "t",  "\r", "q"};
+         for (std::string& k : PollsThen(60, "\x1b")) keys.push_back(k);
+         return keys;
+       }(),
+       62, 0, three, 22, "The wait was given up: nothing was written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    WriteStore(three);
+    std::optional<HeldLock> other;
+    host_.keys.assign(c.keys.begin(), c.keys.end());
+    bool taken = false;
+    bool seen = false;
+    std::string waiting_line;
+    host_.on_poll = [&] {
+      // Held once the menu is up, or once the form's Q is about to be read.
+      if (!taken && (c.take_when_left == 0 || host_.keys.size() <= c.take_when_left)) {
+        taken = true;
+        other.emplace(dir_ / "DATA" / "VUDO.LCK", 0, true);
+      }
+      if (Row(25).starts_with("Waiting for")) waiting_line = Row(25);
+      if (other && host_.keys.size() <= c.release_when_left && c.release_when_left > 0) {
+        other.reset();
+      }
+      if (host_.keys.empty()) seen = seen || Row(c.row).find(c.text) != std::string::npos;
+    };
+    EXPECT_THROW(RunMain({"-C"}), ScriptExhausted);
+    EXPECT_TRUE(seen) << Row(c.row);
+    EXPECT_TRUE(waiting_line.starts_with(
+        "Waiting for another Cuebatch to finish writing the event file... (Esc gives up)"))
+        << waiting_line;
+    EXPECT_EQ(StoreBytes(), c.store_after);
+  }
 }
 
 TEST_F(SharedStoreTest, ARunTakesNoLockThatKeepsAnEditWaiting) {

@@ -123,6 +123,8 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
 
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // A group of its own, so that whatever it starts is killed with it.
+    ::setpgid(0, 0);
     ::dup2(in_pipe[0], STDIN_FILENO);
     ::dup2(out_pipe[1], STDOUT_FILENO);
     if (!options.errors_apart) ::dup2(out_pipe[1], STDERR_FILENO);
@@ -134,9 +136,25 @@ Launched Launch(const std::vector<std::string>& argv_given, const ChildOptions& 
     ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);
   }
+  ::setpgid(pid, pid);
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   return {pid, in_pipe[1], out_pipe[0]};
+}
+
+// Waits for the child to end (killing its group once limit has passed), then kills what is left
+// of its group while the child's own group id is still held, and reaps the child.
+void EndGroup(pid_t pid, ChildRun& run, std::chrono::steady_clock::time_point limit) {
+  for (;;) {
+    siginfo_t info{};
+    const int waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG);
+    if (waited == 0 && info.si_pid == pid) break;
+    if (waited < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() >= limit) ::kill(-pid, SIGKILL);
+    ::usleep(1000);
+  }
+  ::kill(-pid, SIGKILL);
+  ReapChild(pid, true, run);
 }
 
 }  // namespace
@@ -179,6 +197,7 @@ std::string ReadReady(int fd, int wait_ms) {
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options) {
   const Launched child = Launch(argv, options);
   if (child.pid < 0) return {};
+  const auto limit = std::chrono::steady_clock::now() + options.limit;
   ChildRun run;
   std::size_t written = 0;
   bool input_open = true;
@@ -190,8 +209,13 @@ ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& opti
   }
   for (;;) {
     pollfd fds[2] = {{child.output, POLLIN, 0}, {child.input, POLLOUT, 0}};
-    if (::poll(fds, input_open ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limit - std::chrono::steady_clock::now());
+    const int ready =
+        ::poll(fds, input_open ? 2 : 1, static_cast<int>(std::max<long>(0, left.count())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      ::kill(-child.pid, SIGKILL);
       break;
     }
     if (input_open && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
@@ -212,7 +236,7 @@ ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& opti
   }
   if (input_open) ::close(child.input);
   ::close(child.output);
-  ReapChild(child.pid, true, run);
+  EndGroup(child.pid, run, limit);
   return run;
 }
 
@@ -229,11 +253,16 @@ PipedChild::PipedChild(const std::vector<std::string>& argv, const fs::path& dir
 
 PipedChild::~PipedChild() {
   if (input_ >= 0) ::close(input_);
-  if (pid_ > 0 && !ended_) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+  if (pid_ > 0) {
+    // The programs it started too, which may outlive it.
+    ::kill(-pid_, SIGKILL);
+    if (!ended_) ::waitpid(pid_, nullptr, 0);
   }
   if (output_ >= 0) ::close(output_);
+}
+
+void PipedChild::Signal(int signal_number) const {
+  if (pid_ > 0) ::kill(pid_, signal_number);
 }
 
 void PipedChild::Type(std::string_view keys) const {
@@ -261,14 +290,14 @@ int PipedChild::Finish(bool keep_input, std::chrono::milliseconds limit) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      ::kill(pid_, SIGKILL);
+      ::kill(-pid_, SIGKILL);
       break;
     }
     pollfd p{output_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) > 0 && !ReadSome(0)) break;
   }
   ChildRun run;
-  ReapChild(pid_, true, run);
+  EndGroup(pid_, run, end);
   ended_ = true;
   return run.exit_code;
 }
@@ -279,7 +308,7 @@ bool PipedChild::ReadSome(int timeout_ms) {
   return !got.empty();
 }
 
-SpawnResult RealSpawn(const std::vector<std::string>& argv) {
+ChildOutcome RealSpawn(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -287,9 +316,12 @@ SpawnResult RealSpawn(const std::vector<std::string>& argv) {
   const int error = ::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
   if (error == ENOENT) return SpawnResult::kNotFound;
   if (error != 0) return SpawnResult::kNotStartable;
-  ChildRun ignored;
-  ReapChild(pid, true, ignored);
-  return SpawnResult::kRan;
+  ChildRun run;
+  ReapChild(pid, true, run);
+  ChildOutcome outcome;
+  outcome.exit_status = run.exit_code < 0 ? 0 : run.exit_code;
+  outcome.signal_number = run.signal;
+  return outcome;
 }
 
 void WriteProgram(const fs::path& path, const std::string& text) {

@@ -46,13 +46,16 @@ struct ChildOptions {
   bool as_nobody = false;
   // Standard error stays this process's own; output holds standard output alone.
   bool errors_apart = false;
+  // The program, and its process group with it, is killed when it has not ended by then.
+  std::chrono::milliseconds limit{110000};
 };
 
-// Runs argv (a name without a slash is looked for on PATH) to its end.
+// Runs argv (a name without a slash is looked for on PATH) to its end, in a process group of its
+// own, which is killed when the program has ended (or has run past options.limit).
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options);
 
-// A program started with its standard input and output on pipes, typed into while it runs. It is
-// killed when it is dropped before Finish.
+// A program started with its standard input and output on pipes, typed into while it runs, in a
+// process group of its own. It is killed, with every program it started, when it is dropped.
 class PipedChild {
  public:
   PipedChild(const std::vector<std::string>& argv, const std::filesystem::path& directory,
@@ -62,6 +65,9 @@ class PipedChild {
   PipedChild& operator=(const PipedChild&) = delete;
 
   void Type(std::string_view keys) const;
+  // The signal to the program alone, not to what it started (which is killed with it when the
+  // child is dropped).
+  void Signal(int signal_number) const;
   // Reads until text has come (true) or the time is up (false).
   bool WaitFor(std::string_view text,
                std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
@@ -91,7 +97,7 @@ bool ReapChild(pid_t pid, bool block, ChildRun& run);
 std::string ReadReady(int fd, int wait_ms);
 
 // Starts argv[0] with argv and waits for it, as the real host does.
-SpawnResult RealSpawn(const std::vector<std::string>& argv);
+ChildOutcome RealSpawn(const std::vector<std::string>& argv);
 
 // Writes an executable file.
 void WriteProgram(const std::filesystem::path& path, const std::string& text);

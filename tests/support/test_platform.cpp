@@ -40,7 +40,7 @@ void TestHost::Reraise(int signal_number) {
   throw ProgramEnded{128 + signal_number};
 }
 
-SpawnResult TestHost::Spawn(const std::vector<std::string>& argv) {
+ChildOutcome TestHost::Spawn(const std::vector<std::string>& argv) {
   spawned.push_back(argv);
   return on_spawn ? on_spawn(argv) : SpawnResult::kRan;
 }

@@ -38,9 +38,12 @@ class TestHost final : public Host {
   // Called on every poll, before a key is taken (to move the clock, say).
   std::function<void()> on_poll;
   ClockReading clock{2026, 12, 22, 14, 5, 9, 0};
+  // The clock for how long things take; a test moves it on (from on_spawn, say).
+  std::int64_t monotonic_ns = 0;
+  std::int64_t process_id = 4242;
   bool interactive = true;
   // What a spawned child does (nothing by default); its result is returned to the caller.
-  std::function<SpawnResult(const std::vector<std::string>&)> on_spawn;
+  std::function<ChildOutcome(const std::vector<std::string>&)> on_spawn;
   // Whether Spawn's kNotFound can be trusted, as the real host's can (with on_spawn = RealSpawn).
   bool reports_missing_programs = false;
   // Whether the children may have written on the screen, as far as the host can tell.
@@ -56,6 +59,7 @@ class TestHost final : public Host {
   std::vector<std::vector<std::string>> spawned;
   std::vector<std::string> print_jobs;
   std::string standard_output;
+  std::string standard_error;
   int beeps = 0;
   int polls = 0;
 
@@ -67,11 +71,14 @@ class TestHost final : public Host {
   void Beep() override { ++beeps; }
   void Pause(int) override {}
   ClockReading Now() override { return clock; }
+  std::int64_t MonotonicNanoseconds() override { return monotonic_ns; }
+  std::int64_t ProcessId() const override { return process_id; }
   void NoteCommandLine(std::string_view text) override { command_lines.emplace_back(text); }
-  SpawnResult Spawn(const std::vector<std::string>& argv) override;
+  ChildOutcome Spawn(const std::vector<std::string>& argv) override;
   bool ReportsMissingPrograms() const override { return reports_missing_programs; }
   bool ChildMayHaveWritten() const override { return children_write; }
   void StandardOutput(std::string_view text) override { standard_output += text; }
+  void StandardError(std::string_view text) override { standard_error += text; }
   void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
   HostEnd PendingEnd() const override { return end_seen; }
   [[noreturn]] void End(int exit_code) override { throw ProgramEnded{exit_code}; }

@@ -19,6 +19,19 @@ std::wstring Quoted(const std::wstring& text) {
   return L"\"" + text + L"\"";
 }
 
+// Sizes the buffer and the window (at most window_rows high) of a console: the window first
+// shrunk, since a buffer cannot be smaller than its window.
+void SizeConsole(HANDLE output, ConsoleSize buffer, int window_rows) {
+  SMALL_RECT corner{0, 0, 0, 0};
+  SetConsoleWindowInfo(output, TRUE, &corner);
+  SetConsoleScreenBufferSize(
+      output, COORD{static_cast<SHORT>(buffer.columns), static_cast<SHORT>(buffer.rows)});
+  SMALL_RECT window{
+      0, 0, static_cast<SHORT>(buffer.columns - 1),
+      static_cast<SHORT>((buffer.rows < window_rows ? buffer.rows : window_rows) - 1)};
+  SetConsoleWindowInfo(output, TRUE, &window);
+}
+
 }  // namespace
 
 ConsoleProgram::ConsoleProgram(const std::filesystem::path& program,
@@ -48,14 +61,7 @@ ConsoleProgram::ConsoleProgram(const std::filesystem::path& program,
                        nullptr, OPEN_EXISTING, 0, nullptr);
   output_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  // The window first shrunk, since a buffer cannot be smaller than its window.
-  SMALL_RECT corner{0, 0, 0, 0};
-  SetConsoleWindowInfo(output_, TRUE, &corner);
-  SetConsoleScreenBufferSize(
-      output_, COORD{static_cast<SHORT>(size.columns), static_cast<SHORT>(size.rows)});
-  SMALL_RECT window{0, 0, static_cast<SHORT>(size.columns - 1),
-                    static_cast<SHORT>((size.rows < 25 ? size.rows : 25) - 1)};
-  SetConsoleWindowInfo(output_, TRUE, &window);
+  SizeConsole(output_, size, 25);
   if (program.empty()) return;  // the console alone
   // The program shares the console the driver is attached to.
   std::wstring line = Quoted(program.wstring());
@@ -72,6 +78,7 @@ ConsoleProgram::ConsoleProgram(const std::filesystem::path& program,
 }
 
 ConsoleProgram::~ConsoleProgram() {
+  ReleaseSize();
   if (process_ != nullptr) {
     if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) {
       TerminateProcess(process_, 1);
@@ -128,7 +135,7 @@ void ConsoleProgram::InterruptWithCtrlC() {
 }
 
 std::string ConsoleProgram::Row(int row) const {
-  CHAR_INFO cells[80];
+  CHAR_INFO cells[80]{};
   SMALL_RECT region{0, static_cast<SHORT>(row - 1), 79, static_cast<SHORT>(row - 1)};
   if (ReadConsoleOutputW(output_, cells, COORD{80, 1}, COORD{0, 0}, &region) == 0) return {};
   std::string text;
@@ -141,7 +148,7 @@ std::string ConsoleProgram::Row(int row) const {
 
 std::string ConsoleProgram::Colors(int row) const {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  CHAR_INFO cells[80];
+  CHAR_INFO cells[80]{};
   SMALL_RECT region{0, static_cast<SHORT>(row - 1), 79, static_cast<SHORT>(row - 1)};
   if (ReadConsoleOutputW(output_, cells, COORD{80, 1}, COORD{0, 0}, &region) == 0) return {};
   std::string colours;
@@ -156,6 +163,21 @@ ConsoleCell ConsoleProgram::CellAt(int row, int column) const {
   if (ReadConsoleOutputW(output_, &cell, COORD{1, 1}, COORD{0, 0}, &region) == 0) return {};
   const auto byte = UnicodeToCp437(cell.Char.UnicodeChar);
   return {byte ? *byte : static_cast<std::uint8_t>('?'), cell.Attributes & 0xFF};
+}
+
+std::vector<ConsoleCell> ConsoleProgram::RowCells(int row) const {
+  CHAR_INFO cells[80]{};
+  SMALL_RECT region{0, static_cast<SHORT>(row - 1), 79, static_cast<SHORT>(row - 1)};
+  std::vector<ConsoleCell> row_cells(80);
+  if (ReadConsoleOutputW(output_, cells, COORD{80, 1}, COORD{0, 0}, &region) == 0) {
+    return row_cells;
+  }
+  for (int column = 0; column < 80; ++column) {
+    const auto byte = UnicodeToCp437(cells[column].Char.UnicodeChar);
+    row_cells[column] = {byte ? *byte : static_cast<std::uint8_t>('?'),
+                         cells[column].Attributes & 0xFF};
+  }
+  return row_cells;
 }
 
 std::string ConsoleProgram::Screen() const {
@@ -191,6 +213,53 @@ ConsoleSize ConsoleProgram::BufferSize() const {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(output_, &info) == 0) return {};
   return {info.dwSize.X, info.dwSize.Y};
+}
+
+ConsoleSize ConsoleProgram::WindowSize() const {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(output_, &info) == 0) return {};
+  return {info.srWindow.Right - info.srWindow.Left + 1,
+          info.srWindow.Bottom - info.srWindow.Top + 1};
+}
+
+void ConsoleProgram::Resize(ConsoleSize size) {
+  SizeConsole(output_, size, size.rows);
+}
+
+void ConsoleProgram::HoldSize(ConsoleSize size) {
+  ReleaseSize();
+  Resize(size);
+  holding_ = true;
+  holder_thread_ = std::thread([this, size] {
+    while (holding_) {
+      if (BufferSize() != size || WindowSize() != size) Resize(size);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+}
+
+void ConsoleProgram::ReleaseSize() {
+  holding_ = false;
+  if (holder_thread_.joinable()) holder_thread_.join();
+}
+
+bool ConsoleProgram::WaitForKeysTaken(std::chrono::milliseconds timeout) const {
+  return WaitUntil(
+      [this] {
+        DWORD waiting = 0;
+        return GetNumberOfConsoleInputEvents(input_, &waiting) != 0 && waiting == 0;
+      },
+      timeout);
+}
+
+bool ConsoleProgram::WaitUntil(const std::function<bool()>& done,
+                               std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  do {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (Clock::now() < deadline);
+  return false;
 }
 
 DWORD ConsoleProgram::InputMode() const {

@@ -8,12 +8,15 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace cuebatch::testing {
@@ -60,6 +63,8 @@ class ConsoleProgram {
   std::string Row(int row) const;
   std::string Colors(int row) const;
   ConsoleCell CellAt(int row, int column) const;
+  // The 80 cells of row 1-25 (blank ones past the console's width).
+  std::vector<ConsoleCell> RowCells(int row) const;
   // The screen's rows joined by newlines (for failure messages).
   std::string Screen() const;
   // Waits until text stands at row, column (both from 1); false on timeout.
@@ -70,7 +75,22 @@ class ConsoleProgram {
                          std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
   ConsoleSize BufferSize() const;
+  ConsoleSize WindowSize() const;
   DWORD InputMode() const;
+
+  // Resizes the console's window and buffer to size, as a user dragging its window does where
+  // the buffer follows the window (Windows 10's console).
+  void Resize(ConsoleSize size);
+  // Holds the console at size from now on: every change the program makes is put back at once,
+  // as a console does that will not take another size (a maximised or docked window, Windows
+  // Terminal, which sizes the buffer to its own window). ReleaseSize stops it.
+  void HoldSize(ConsoleSize size);
+  void ReleaseSize();
+  // Waits until the program has read every key typed so far; false on timeout.
+  bool WaitForKeysTaken(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+  // Waits until done() holds, looking again every few milliseconds; false on timeout.
+  static bool WaitUntil(const std::function<bool()>& done,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
   // Waits for the program to end and returns its exit code; kills it after the timeout and
   // returns -1.
@@ -84,6 +104,8 @@ class ConsoleProgram {
   HANDLE input_ = INVALID_HANDLE_VALUE;
   HANDLE output_ = INVALID_HANDLE_VALUE;
   bool attached_ = false;
+  std::thread holder_thread_;
+  std::atomic<bool> holding_{false};
 };
 
 }  // namespace cuebatch::testing

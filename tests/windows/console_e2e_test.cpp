@@ -3,79 +3,22 @@
 // the one in the system directory.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "screens/screen_layouts.h"
-#include "support/process.h"
-#include "support/scratch.h"
-#include "support/test_platform.h"
+#include "platform/text.h"
 #include "windows/console_driver.h"
+#include "windows/console_fixture.h"
 
 namespace cuebatch::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class WindowsConsoleEndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = MakeScratchDirectory("cuebatch-console");
-    ASSERT_FALSE(dir_.empty());
-    fs::create_directory(dir_ / "DATA");
-    UnsetEnvironment("COMSPEC");
-  }
-  void TearDown() override {
-    UnsetEnvironment("COMSPEC");
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  std::string Store() const { return ReadBytes(dir_ / "DATA" / "VUDO.DAT"); }
-  void WriteStore(const std::string& bytes) const {
-    std::ofstream(dir_ / "DATA" / "VUDO.DAT", std::ios::binary) << bytes;
-  }
-
-  // Waits for the menu and checks it cell by cell, character and colour, against the menu as
-  // the program paints it.
-  ::testing::AssertionResult MenuShown(const ConsoleProgram& program) {
-    ConsoleModel& screen = Console();
-    screen.Reset();
-    ClearScreen();
-    DrawScreen(MenuLayout);
-    if (!program.WaitForScreenText("Please Enter Selection :")) {
-      return ::testing::AssertionFailure() << "no menu:\n" << program.Screen();
-    }
-    for (int row = 1; row <= kScreenRows; ++row) {
-      for (int column = 1; column <= kScreenColumns; ++column) {
-        const Cell& want = screen.At(row, column);
-        const ConsoleCell got = program.CellAt(row, column);
-        const int want_attribute = want.fg | (want.bg << 4);
-        if (got.ch != want.ch || got.attribute != want_attribute) {
-          return ::testing::AssertionFailure()
-                 << "row " << row << " column " << column << ": '" << static_cast<char>(got.ch)
-                 << "' in " << got.attribute << ", expected '" << static_cast<char>(want.ch)
-                 << "' in " << want_attribute << "\n"
-                 << program.Screen();
-        }
-      }
-    }
-    return ::testing::AssertionSuccess();
-  }
-
-  void Quit(ConsoleProgram& program) {
-    program.Type("q");
-    ASSERT_TRUE(program.WaitForText(3, 2, "Cuebatch Version 2.10")) << program.Screen();
-    EXPECT_EQ(program.WaitForExit(), 0);
-  }
-
-  fs::path dir_;
-};
 
 TEST_F(WindowsConsoleEndToEnd, TheHelpScreenStaysInTheConsoleAtTheEnd) {
   ConsoleProgram program(CUEBATCH_BINARY, {"-H"}, dir_);
@@ -196,6 +139,80 @@ TEST_F(WindowsConsoleEndToEnd, CtrlCEndsTheProgramAndRestoresTheConsole) {
   EXPECT_TRUE(program.WaitForScreenText("Today's Date")) << program.Screen();
   EXPECT_EQ(Store(), "");
 }
+
+// A run passes CD and the event's path less its first two characters (its drive letter and
+// colon), so an event's directory is one on the drive the program runs on; the program and cmd
+// must both read it so, not as a path of wine's Unix tree. From C: and from Z: (where wine keeps
+// the Unix root), an event's directory and the root of its drive.
+struct EventPathCase {
+  const char* name;
+  char drive;
+  const char* directory;  // under the scratch directory; "" for the root of the drive
+};
+
+// The case's name stands for it in the test list.
+void PrintTo(const EventPathCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EventPaths : public WindowsConsoleEndToEnd,
+                   public ::testing::WithParamInterface<EventPathCase> {
+ protected:
+  void SetUp() override {
+    WindowsConsoleEndToEnd::SetUp();
+    const char drive = GetParam().drive;
+    const std::wstring root = {static_cast<wchar_t>(drive), L':', L'\\'};
+    if (GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) {
+      GTEST_SKIP() << "no drive " << drive << ": here";
+    }
+    // A scratch directory with a short name (an event's path holds 60 characters) on the
+    // drive: in the temporary directory on C:, in \tmp on any other.
+    std::error_code error;
+    fs::remove_all(dir_, error);
+    const fs::path base = drive == 'C' ? fs::temp_directory_path(error)
+                                       : fs::path(std::string{drive, ':', '\\'} + "tmp");
+    if (!fs::is_directory(base, error)) GTEST_SKIP() << "no " << base.string() << " here";
+    std::mt19937 names{std::random_device{}()};
+    dir_.clear();
+    for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+      const fs::path candidate = base / ("cb" + std::to_string(names() % 1000000));
+      if (fs::create_directory(candidate, error)) dir_ = candidate;
+    }
+    ASSERT_FALSE(dir_.empty());
+    fs::create_directory(dir_ / "DATA");
+    if (std::toupper(static_cast<unsigned char>(dir_.string()[0])) != drive) {
+      GTEST_SKIP() << "the temporary directory is not on " << drive << ":";
+    }
+  }
+};
+
+TEST_P(EventPaths, TheEventsProgramRunsInTheEventsDirectory) {
+  const EventPathCase& c = GetParam();
+  fs::path where = dir_.root_name() / "\\";
+  if (*c.directory != '\0') {
+    where = dir_ / c.directory;
+    fs::create_directories(where);
+  }
+  // The event's program is cmd.exe printing its own working directory.
+  WriteStore(MakeRecord("Where", where.string(), "cmd", "/c cd"));
+  ConsoleProgram program(CUEBATCH_BINARY, {}, dir_);
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(program.WaitForExit(), 0);
+  // The screen is cleared before the event; cmd's line is the first. Names are compared without
+  // regard to case, as Windows finds them.
+  const std::string shown = UpperCase(program.Row(1));
+  EXPECT_EQ(shown.substr(0, shown.find_last_not_of(' ') + 1), UpperCase(where.string()))
+      << program.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, EventPaths,
+                         ::testing::Values(EventPathCase{"DirectoryOnC", 'C', "EV\\SUB"},
+                                           EventPathCase{"RootOfC", 'C', ""},
+                                           EventPathCase{"DirectoryOnZ", 'Z', "EV\\SUB"},
+                                           EventPathCase{"RootOfZ", 'Z', ""}),
+                         [](const ::testing::TestParamInfo<EventPathCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace cuebatch::testing

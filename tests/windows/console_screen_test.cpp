@@ -32,7 +32,7 @@ TEST(ConsoleScreenTest, OnlyChangedCellsAreWrittenInGlyphsAndColours) {
   ConsoleProgram console("", {}, dir, {80, 25});
   ASSERT_TRUE(console.Attached());
   ConsoleModel model;
-  ConsoleScreen screen(console.Output());
+  ConsoleScreen screen(console.Output(), 0x07);
   screen.Forget(model);
   // What was there before stays until the model has something to show.
   Scribble(console.Output(), 1, 1, L'S');

@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -12,6 +14,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace cuebatch {
@@ -47,6 +50,7 @@ FileError ErrorKind(int error) {
     case ENOSYS:
     case EOPNOTSUPP:
     case EINVAL:
+    case ENOLCK:
       return FileError::kUnsupported;
     default:
       return FileError::kOther;
@@ -66,6 +70,9 @@ HostFileInfo InfoOf(const struct stat& st) {
   info.link = S_ISLNK(st.st_mode);
   info.permissions = static_cast<std::uint32_t>(st.st_mode & 0777);
   info.directory = S_ISDIR(st.st_mode);
+  info.owner = static_cast<std::uint32_t>(st.st_uid);
+  info.group = static_cast<std::uint32_t>(st.st_gid);
+  info.sticky = (st.st_mode & S_ISVTX) != 0;
   info.changed_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return info;
 }
@@ -122,22 +129,62 @@ HostOpened HostCreateNewFile(const std::string& path) {
   return {fd, FileError::kNone, HostAccess::kReadWrite};
 }
 
-HostOpened HostOpenLockFile(const std::string& path, std::uint32_t permissions) {
-  const int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  int fd = ::open(path.c_str(), O_RDWR | flags | O_EXCL, 0600);
-  if (fd >= 0) {
-    // Made just now: the rights asked for, whatever the creator's umask, so that everyone who
-    // may write the store may also lock it.
-    [[maybe_unused]] const int ignored = ::fchmod(fd, static_cast<mode_t>(permissions & 0666));
-    return KeepIfRegular(fd, HostAccess::kReadWrite);
+HostOpened HostOpenLockFile(const std::string& path, const std::string& directory) {
+  struct stat dir {};
+  const bool dir_known = ::stat(directory.c_str(), &dir) == 0;
+  const auto wanted = static_cast<mode_t>(0644 | (dir_known ? dir.st_mode & 0022 : 0));
+  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0600);
+  HostAccess access = HostAccess::kReadWrite;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | flags);
+  if (fd < 0 && RefusedForRights(errno) && errno != EROFS) {
+    fd = ::open(path.c_str(), O_RDONLY | flags);
+    access = HostAccess::kReadOnly;
   }
-  if (errno != EEXIST) return {kNoHostFile, ErrorKind(errno), HostAccess::kReadOnly};
-  fd = ::open(path.c_str(), O_RDWR | (flags & ~O_CREAT));
-  if (fd >= 0) return KeepIfRegular(fd, HostAccess::kReadWrite);
-  if (!RefusedForRights(errno)) return {kNoHostFile, ErrorKind(errno), HostAccess::kReadOnly};
-  fd = ::open(path.c_str(), O_RDONLY | (flags & ~O_CREAT));
-  if (fd >= 0) return KeepIfRegular(fd, HostAccess::kReadOnly);
-  return {kNoHostFile, ErrorKind(errno), HostAccess::kReadOnly};
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), access};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {kNoHostFile, FileError::kNotRegular, access};
+  }
+  // Made just now, or made by this user before the directory was shared: the directory's group
+  // and write rights, whatever the umask was. Only the owner may change them; for anyone else
+  // the calls fail and the file stays as it is.
+  if (access == HostAccess::kReadWrite) {
+    if (dir_known && (dir.st_mode & 0020) != 0 && st.st_gid != dir.st_gid) {
+      [[maybe_unused]] const int group = ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid);
+    }
+    if ((st.st_mode & wanted) != wanted) {
+      [[maybe_unused]] const int rights = ::fchmod(fd, (st.st_mode & 07777) | wanted);
+    }
+  }
+  return {fd, FileError::kNone, access};
+}
+
+HostOpened HostOpenLogFile(const std::string& path) {
+  // Not blocking on a FIFO that has no reader yet; writes to it block as usual afterwards.
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) {
+    // Made just now: for its owner alone, whatever the umask.
+    [[maybe_unused]] const int ignored = ::fchmod(fd, 0600);
+  } else if (errno == EEXIST) {
+    fd = ::open(path.c_str(), flags);
+  }
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), HostAccess::kWriteOnly};
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return {fd, FileError::kNone, HostAccess::kWriteOnly};
+}
+
+FileError HostAppend(HostFile file, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(Fd(file), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorKind(errno);
+    if (n == 0) return FileError::kNoRoom;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return FileError::kNone;
 }
 
 void HostClose(HostFile file) {
@@ -218,6 +265,52 @@ void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length) {
   [[maybe_unused]] const FileError ignored = LockCall(file, offset, length, F_UNLCK);
 }
 
+void HostLendToChildren(HostFile file, bool lend) {
+  const int flags = ::fcntl(Fd(file), F_GETFD);
+  if (flags < 0) return;
+  ::fcntl(Fd(file), F_SETFD, lend ? flags & ~FD_CLOEXEC : flags | FD_CLOEXEC);
+}
+
+FileError HostTakeRightsOf(HostFile from, HostFile to) {
+  struct stat source {};
+  struct stat target {};
+  if (::fstat(Fd(from), &source) != 0 || ::fstat(Fd(to), &target) != 0) return ErrorKind(errno);
+  // The owner only where this user may give files away (root); the group where this user
+  // belongs to it.
+  if (target.st_uid != source.st_uid && ::fchown(Fd(to), source.st_uid, source.st_gid) == 0) {
+    target.st_uid = source.st_uid;
+    target.st_gid = source.st_gid;
+  }
+  if (target.st_gid != source.st_gid &&
+      ::fchown(Fd(to), static_cast<uid_t>(-1), source.st_gid) != 0) {
+    return ErrorKind(errno);
+  }
+  if (::fchmod(Fd(to), source.st_mode & 07777) != 0) return ErrorKind(errno);
+  // The kernel drops a set-group-ID bit it will not grant without saying so.
+  if (::fstat(Fd(to), &target) != 0) return ErrorKind(errno);
+  if ((target.st_mode & 07777) != (source.st_mode & 07777) || target.st_gid != source.st_gid) {
+    return FileError::kNoAccess;
+  }
+  return FileError::kNone;
+}
+
+bool HostLinkMayBeFollowed(const std::string& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  struct stat parent {};
+  if (::stat(dir.c_str(), &parent) != 0) return false;
+  return link.st_uid == ::geteuid() || link.st_uid == parent.st_uid || (parent.st_mode & 0022) == 0;
+}
+
+std::string HostLinkTarget(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), &::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {
   struct stat st {};
   const int r = follow_link ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
@@ -268,6 +361,36 @@ std::int64_t HostFileClockNow() {
 bool HostIsProgram(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool HostRunsAsRoot() {
+  return ::geteuid() == 0;
+}
+
+bool HostIsRootOwner(std::uint32_t owner) {
+  return owner == 0;
+}
+
+std::string HostUserName(std::uint32_t owner) {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(static_cast<uid_t>(owner), &entry, buffer, sizeof buffer, &found) != 0 ||
+      found == nullptr) {
+    return "";
+  }
+  return entry.pw_name;
+}
+
+std::string HostGroupName(std::uint32_t group) {
+  struct group entry {};
+  struct group* found = nullptr;
+  char buffer[4096];
+  if (::getgrgid_r(static_cast<gid_t>(group), &entry, buffer, sizeof buffer, &found) != 0 ||
+      found == nullptr) {
+    return "";
+  }
+  return entry.gr_name;
 }
 
 std::string HostDrivePrefix(char /*letter*/) {

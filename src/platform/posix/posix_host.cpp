@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -225,10 +226,36 @@ class PosixHost final : public Host {
                         local.tm_hour,
                         local.tm_min,
                         local.tm_sec,
-                        static_cast<int>(ts.tv_nsec / 10000000)};
+                        static_cast<int>(ts.tv_nsec / 10000000),
+                        static_cast<int>(local.tm_gmtoff / 60)};
   }
 
-  SpawnResult Spawn(const std::vector<std::string>& argv) override {
+  std::int64_t MonotonicNanoseconds() override {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  }
+
+  std::int64_t ProcessId() const override { return ::getpid(); }
+
+  std::string SignalName(int signal_number) const override {
+    const char* name = ::sigabbrev_np(signal_number);
+    return name != nullptr ? std::string("SIG") + name : std::to_string(signal_number);
+  }
+
+  void AppendLocaleText(std::string& out, std::string_view cp437) const override {
+    // Printable ASCII is itself in every set: it is copied a run at a time.
+    const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
+    for (auto at = cp437.begin(); at != cp437.end();) {
+      const auto end = std::find_if_not(at, cp437.end(), printable);
+      out.append(at, end);
+      if (end == cp437.end()) break;
+      out += lines_.glyphs[static_cast<std::uint8_t>(*end)];
+      at = end + 1;
+    }
+  }
+
+  ChildOutcome Spawn(const std::vector<std::string>& argv) override {
     if (argv.empty()) return SpawnResult::kNotFound;
     // The terminal's answers still under way would otherwise reach the child as its input.
     AwaitOpenAnswers();
@@ -242,7 +269,7 @@ class PosixHost final : public Host {
       Present();
       ReleaseTerminal();
     }
-    const SpawnResult result = RunChild(argv);
+    const ChildOutcome result = RunChild(argv);
     TakeTerminal();
     // The child wrote on the terminal; what it shows now is not known, and it stays for the
     // user to read until the program clears the screen.
@@ -257,6 +284,11 @@ class PosixHost final : public Host {
   void StandardOutput(std::string_view text) override {
     Present();
     WriteTo(STDOUT_FILENO, text);
+  }
+
+  void StandardError(std::string_view text) override {
+    Present();
+    WriteTo(STDERR_FILENO, text);
   }
 
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
@@ -292,7 +324,7 @@ class PosixHost final : public Host {
   }
 
  private:
-  SpawnResult RunChild(const std::vector<std::string>& argv) {
+  ChildOutcome RunChild(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -305,7 +337,7 @@ class PosixHost final : public Host {
     // what this program ignores (SIGPIPE) has to be put back.
     static const std::vector<int> defaults = {SIGPIPE};
     const int error = StartChild(args.data(), defaults, &pid);
-    SpawnResult result = SpawnResult::kRan;
+    ChildOutcome result;
     if (error == ENOENT || error == ENOTDIR) {
       result = SpawnResult::kNotFound;
     } else if (error != 0) {
@@ -314,6 +346,8 @@ class PosixHost final : public Host {
       int status = 0;
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
+      if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) result.signal_number = WTERMSIG(status);
     }
     SetChildRunning(false);
     return result;

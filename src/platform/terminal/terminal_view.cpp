@@ -225,22 +225,7 @@ void TerminalView::DrawDirtyRows(std::string& out, const ConsoleModel& model,
 }
 
 int TerminalView::WantedTop(const ConsoleModel& model) const {
-  if (rows_ >= kScreenRows) return 0;
-  const int cursor = model.CursorRow();
-  // The band ends on the lowest row that holds anything, or on the cursor's, whichever is lower.
-  int lowest = cursor;
-  for (int row = kScreenRows; row > cursor && lowest == cursor; --row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = model.At(row, column);
-      if (!IsBlank(cell.ch) || cell.bg != 0) {
-        lowest = row;
-        break;
-      }
-    }
-  }
-  const int top = std::max(0, lowest - rows_);
-  // The cursor stays in sight, whatever goes out of it below.
-  return cursor <= top ? cursor - 1 : top;
+  return RowsAboveWindow(model, rows_);
 }
 
 std::string TerminalView::Take() {
@@ -353,15 +338,10 @@ void TerminalView::Repaint(std::string& out) {
 void TerminalView::TooSmallMessage(std::string& out) {
   ResetPen(out);
   out += caps_.Get(Capability::kClearScreen);
-  const std::string lines[kMessageLines] = {
-      "Cuebatch needs a window of at least " + std::to_string(kScreenColumns) + " x " +
-          std::to_string(kMinimumRows) + ".",
-      "This one is " + std::to_string(columns_) + " x " + std::to_string(rows_) + ".",
-      "Keys typed meanwhile are thrown away.",
-  };
+  const auto lines = WindowTooSmallMessage(columns_, rows_);
   for (int i = 0; i < kMessageLines && i < rows_; ++i) {
     out += caps_.Format(Capability::kCursorAddress, i, 0);
-    out += lines[i].substr(0, static_cast<std::size_t>(columns_ > 1 ? columns_ - 1 : 0));
+    out += lines[i];
   }
   cursor_.reset();
   message_shown_ = true;

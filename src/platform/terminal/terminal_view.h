@@ -8,12 +8,9 @@
 // the frame ends with the cursor on the model's cursor. A blank shows no foreground, so blanks
 // are compared and written by their background alone.
 //
-// A window of fewer than 25 rows (24 in most terminals, 23 in tmux with its status line, down to
-// kMinimumRows) shows as many consecutive rows of the 25 as it has: from row 1 down, unless the
-// lowest row that holds anything (or the cursor) lies below, when the band ends there, so that
-// what a screen waits with low down (a prompt, a typed line that ran on, a notice) is in sight;
-// the cursor is always in it. The second grid is kept by terminal row, so that a shift is one
-// more difference.
+// A window of another size than 80 x 25 shows the rows window_fit.h says: a band of them, the
+// cursor and what a screen waits with low down in sight. The second grid is kept by terminal row,
+// so that a shift is one more difference.
 //
 // A window of more than 25 rows shows the 25 at its top, except after a child program whose
 // output reached below row 25: the rows then end where the child left the cursor, so that what
@@ -44,12 +41,9 @@
 #include "platform/console.h"
 #include "platform/terminal/glyph_set.h"
 #include "platform/terminal/terminal_caps.h"
+#include "platform/window_fit.h"
 
 namespace cuebatch {
-// The fewest rows a window may have: every screen fits in 19 rows whole (the tallest, the Edit
-// and Print screens, use rows 2 to 20); with a line low down as well (a notice on row 22, a wait
-// on row 25) it loses its status line, never what it waits with.
-inline constexpr int kMinimumRows = 19;
 
 class TerminalView {
  public:
@@ -60,7 +54,7 @@ class TerminalView {
   // The terminal's size in rows and columns. A change repaints everything on the next frame;
   // below 80 x kMinimumRows the frame is a message instead of the screen.
   void Resize(int rows, int columns);
-  bool TooSmall() const { return rows_ < kMinimumRows || columns_ < kScreenColumns; }
+  bool TooSmall() const { return WindowTooSmall(columns_, rows_); }
 
   // Whether the terminal's own background is light: the cursor is then given a light colour,
   // or the blanks carry their foreground (the screen is brought up to that on the next frame).
@@ -207,7 +201,7 @@ class TerminalView {
   // The terminal row of a row of the second grid.
   int TerminalRow(int grid_row) const { return grid_row + below_; }
   void Repaint(std::string& out);
-  static constexpr int kMessageLines = 3;
+  static constexpr int kMessageLines = kTooSmallLines;
   void TooSmallMessage(std::string& out);
   void UpdateRow(std::string& out, const ConsoleModel& model, int row, int first, int last);
   // Erases a run of blanks from column (when that is shorter than writing it); returns the

@@ -33,12 +33,14 @@ void AppendQuoted(std::wstring& out, const std::wstring& argument) {
 std::wstring ChildCommandLine(const std::vector<std::string>& argv) {
   std::wstring line;
   if (argv.size() == 3 && (argv[1] == "/C" || argv[1] == "/c")) {
-    line = L"\"" + WideFromUtf8(argv[0]) + L"\" /S /C \"" + WideFromUtf8(argv[2]) + L"\"";
+    line = L"\"" + WidePath(argv[0]) + L"\" /S /C \"" + WideFromUtf8(argv[2]) + L"\"";
     return line;
   }
-  for (const std::string& argument : argv) {
-    if (!line.empty()) line += L' ';
-    AppendQuoted(line, WideFromUtf8(argument));
+  // The program's own path is a host path; the arguments are the program's to read.
+  AppendQuoted(line, WidePath(argv[0]));
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    line += L' ';
+    AppendQuoted(line, WideFromUtf8(argv[i]));
   }
   return line;
 }
@@ -46,7 +48,7 @@ std::wstring ChildCommandLine(const std::vector<std::string>& argv) {
 SpawnResult StartChildProcess(const std::vector<std::string>& argv, const ChildHandles& handles,
                               HANDLE* process) {
   if (argv.empty()) return SpawnResult::kNotFound;
-  const std::wstring program = WideFromUtf8(argv[0]);
+  const std::wstring program = WidePath(argv[0]);
   std::wstring line = ChildCommandLine(argv);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -73,13 +75,16 @@ SpawnResult StartChildProcess(const std::vector<std::string>& argv, const ChildH
   return SpawnResult::kRan;
 }
 
-SpawnResult RunChildProcess(const std::vector<std::string>& argv) {
+ChildOutcome RunChildProcess(const std::vector<std::string>& argv) {
   HANDLE process = nullptr;
   const SpawnResult result = StartChildProcess(argv, {}, &process);
   if (result != SpawnResult::kRan) return result;
   WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  ChildOutcome outcome;
+  if (GetExitCodeProcess(process, &code) != 0) outcome.exit_status = static_cast<int>(code);
   CloseHandle(process);
-  return SpawnResult::kRan;
+  return outcome;
 }
 
 }  // namespace cuebatch

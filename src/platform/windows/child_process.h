@@ -28,6 +28,6 @@ struct ChildHandles {
 SpawnResult StartChildProcess(const std::vector<std::string>& argv, const ChildHandles& handles,
                               HANDLE* process);
 // Starts argv and waits for it.
-SpawnResult RunChildProcess(const std::vector<std::string>& argv);
+ChildOutcome RunChildProcess(const std::vector<std::string>& argv);
 
 }  // namespace cuebatch

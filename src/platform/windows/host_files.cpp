@@ -1,6 +1,7 @@
 // The host-file seam on Windows. Files are opened in binary mode always (the Windows calls know
 // no other), shared for reading, writing and deleting as POSIX files are, and never inherited by
-// a child. Offsets are 64 bits. Names are UTF-8 host texts, given to the system as UTF-16. An
+// a child. Offsets are 64 bits. Names are UTF-8 host texts, given to the system as UTF-16 with
+// backslashes (see WidePath). An
 // entry's identity is its volume serial number and file index. A rename that replaces goes
 // through MoveFileExW with write-through, so that it is on the disk when it returns.
 //
@@ -72,7 +73,7 @@ HostFile FileOf(HANDLE handle) {
 }
 
 std::wstring Wide(const std::string& path) {
-  return WideFromUtf8(path.empty() ? std::string(".") : path);
+  return WidePath(path.empty() ? std::string(".") : path);
 }
 
 // FILETIME counts 100 ns from 1601; the seam counts nanoseconds from 1970.
@@ -99,10 +100,32 @@ HostFileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& data, DWORD type) {
   return info;
 }
 
+// The volume serial number of each file the seam opened, as it was told at the open. A rename
+// never moves a file to another volume, but wine tells serial 0 for the handle of a file renamed
+// by its name since (a deletion's scratch file is renamed open), which would make the file look
+// like another entry than its name leads to.
+std::map<HANDLE, DWORD>& OpenedVolumes() {
+  static std::map<HANDLE, DWORD> volumes;
+  return volumes;
+}
+
 HostFileInfo InfoOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION data{};
   if (GetFileInformationByHandle(handle, &data) == 0) return {};
+  if (data.dwVolumeSerialNumber == 0) {
+    const auto opened = OpenedVolumes().find(handle);
+    if (opened != OpenedVolumes().end()) data.dwVolumeSerialNumber = opened->second;
+  }
   return InfoOf(data, GetFileType(handle));
+}
+
+// A handle the seam hands out, its volume noted.
+HostFile Kept(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION data{};
+  if (GetFileInformationByHandle(handle, &data) != 0) {
+    OpenedVolumes()[handle] = data.dwVolumeSerialNumber;
+  }
+  return FileOf(handle);
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -118,7 +141,7 @@ HostOpened KeepIfRegular(HANDLE handle, HostAccess access) {
     CloseHandle(handle);
     return {kNoHostFile, FileError::kNotRegular, access};
   }
-  return {FileOf(handle), FileError::kNone, access};
+  return {Kept(handle), FileError::kNone, access};
 }
 
 bool RefusedForRights(DWORD error) {
@@ -204,10 +227,10 @@ HostOpened HostCreateNewFile(const std::string& path) {
   const HANDLE handle =
       Open(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return {kNoHostFile, LastError(), HostAccess::kReadWrite};
-  return {FileOf(handle), FileError::kNone, HostAccess::kReadWrite};
+  return {Kept(handle), FileError::kNone, HostAccess::kReadWrite};
 }
 
-HostOpened HostOpenLockFile(const std::string& path, std::uint32_t /*permissions*/) {
+HostOpened HostOpenLockFile(const std::string& path, const std::string& /*directory*/) {
   // A new file takes the rights of its directory, which is what the store's readers and
   // writers share there.
   HANDLE handle =
@@ -221,6 +244,28 @@ HostOpened HostOpenLockFile(const std::string& path, std::uint32_t /*permissions
   return {kNoHostFile, LastError(), HostAccess::kReadOnly};
 }
 
+HostOpened HostOpenLogFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {kNoHostFile, FileError::kNotRegular, HostAccess::kWriteOnly};
+  }
+  // Append rights alone: every write goes to the end of the file as it then is.
+  const HANDLE handle = Open(path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS, 0);
+  if (handle == INVALID_HANDLE_VALUE) return {kNoHostFile, LastError(), HostAccess::kWriteOnly};
+  return {FileOf(handle), FileError::kNone, HostAccess::kWriteOnly};
+}
+
+FileError HostAppend(HostFile file, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+    DWORD done = 0;
+    if (WriteFile(Handle(file), bytes.data(), chunk, &done, nullptr) == 0) return LastError();
+    if (done == 0) return FileError::kNoRoom;
+    bytes = bytes.subspan(done);
+  }
+  return FileError::kNone;
+}
+
 void HostClose(HostFile file) {
   if (file == kNoHostFile) return;
   auto& held = HeldLocks();
@@ -228,6 +273,7 @@ void HostClose(HostFile file) {
        it != held.end() && it->first.first == file;) {
     it = held.erase(it);
   }
+  OpenedVolumes().erase(Handle(file));
   CloseHandle(Handle(file));
 }
 
@@ -321,6 +367,37 @@ void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length) {
   held.erase(found);
 }
 
+void HostLendToChildren(HostFile file, bool lend) {
+  // A Windows lock belongs to the handle and the process that took it: a child given the handle
+  // does not keep it held. The handle is lent all the same, so that the seam means one thing.
+  SetHandleInformation(Handle(file), HANDLE_FLAG_INHERIT, lend ? HANDLE_FLAG_INHERIT : 0);
+}
+
+FileError HostTakeRightsOf(HostFile /*from*/, HostFile /*to*/) {
+  // A file made in a directory inherits its access list, as the store it replaces did.
+  return FileError::kNone;
+}
+
+bool HostLinkMayBeFollowed(const std::string& /*path*/) {
+  // Only an administrator, or a developer-mode user, may make links on Windows.
+  return true;
+}
+
+std::string HostLinkTarget(const std::string& path) {
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring buffer(32768, L'\0');
+  const DWORD length =
+      GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  CloseHandle(handle);
+  if (length == 0 || length >= buffer.size()) return {};
+  buffer.resize(length);
+  // The \\?\ prefix the call gives is left off again.
+  if (buffer.rfind(L"\\\\?\\", 0) == 0) buffer.erase(0, 4);
+  return Utf8FromWide(buffer);
+}
+
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {
   // Backup semantics open directories too; no rights are asked, so nothing is refused for them.
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
@@ -381,6 +458,23 @@ std::int64_t HostFileClockNow() {
 
 bool HostIsProgram(const std::string& path) {
   return HostPathInfo(path, /*follow_link=*/true).regular;
+}
+
+// Windows has no user whom no file's rights bind, so a run never refuses for who may write.
+bool HostRunsAsRoot() {
+  return false;
+}
+
+bool HostIsRootOwner(std::uint32_t /*owner*/) {
+  return true;
+}
+
+std::string HostUserName(std::uint32_t /*owner*/) {
+  return "";
+}
+
+std::string HostGroupName(std::uint32_t /*group*/) {
+  return "";
 }
 
 std::string HostDrivePrefix(char letter) {

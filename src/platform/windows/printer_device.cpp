@@ -54,7 +54,7 @@ DWORD WriteAll(HANDLE handle, std::string_view bytes) {
 
 // A file or a device: the job is appended.
 void AppendToDevice(const std::string& path, std::string_view bytes) {
-  const Handle file(CreateFileW(WideFromUtf8(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+  const Handle file(CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok()) Fatal(WriteFailure(GetLastError()), kPlace);
@@ -99,35 +99,85 @@ void PipeToCommand(const std::string& command, std::string_view bytes,
   if (error != 0 || exit_code != 0) Fatal(RuntimeError::kDeviceFault, kPlace);
 }
 
+// The spooler's calls, from winspool.drv loaded when a job goes to it: loaded at the start, it
+// brings in user32 (it does under wine), and wine then starts its desktop process first.
+struct Spooler {
+  HMODULE library = nullptr;
+  decltype(&GetDefaultPrinterW) get_default_printer = nullptr;
+  decltype(&OpenPrinterW) open_printer = nullptr;
+  decltype(&StartDocPrinterW) start_doc = nullptr;
+  decltype(&StartPagePrinter) start_page = nullptr;
+  decltype(&WritePrinter) write = nullptr;
+  decltype(&EndPagePrinter) end_page = nullptr;
+  decltype(&EndDocPrinter) end_doc = nullptr;
+  decltype(&ClosePrinter) close = nullptr;
+
+  bool Loaded() const {
+    return get_default_printer != nullptr && open_printer != nullptr && start_doc != nullptr &&
+           start_page != nullptr && write != nullptr && end_page != nullptr && end_doc != nullptr &&
+           close != nullptr;
+  }
+};
+
+template <typename Function>
+void Find(HMODULE library, const char* name, Function* function) {
+  *function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+// The spooler's calls, or Device fault when the system has no spooler.
+const Spooler& TheSpooler() {
+  static const Spooler spooler = [] {
+    Spooler found;
+    found.library = LoadLibraryExW(L"winspool.drv", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (found.library == nullptr) return found;
+    Find(found.library, "GetDefaultPrinterW", &found.get_default_printer);
+    Find(found.library, "OpenPrinterW", &found.open_printer);
+    Find(found.library, "StartDocPrinterW", &found.start_doc);
+    Find(found.library, "StartPagePrinter", &found.start_page);
+    Find(found.library, "WritePrinter", &found.write);
+    Find(found.library, "EndPagePrinter", &found.end_page);
+    Find(found.library, "EndDocPrinter", &found.end_doc);
+    Find(found.library, "ClosePrinter", &found.close);
+    return found;
+  }();
+  if (!spooler.Loaded()) Fatal(RuntimeError::kDeviceFault, kPlace);
+  return spooler;
+}
+
 // The default printer, through the spooler, the job as raw bytes.
 void SendToSpooler(std::string_view bytes) {
+  const Spooler& spooler = TheSpooler();
   DWORD size = 0;
-  GetDefaultPrinterW(nullptr, &size);
+  spooler.get_default_printer(nullptr, &size);
   if (size == 0) Fatal(RuntimeError::kDeviceFault, kPlace);
   std::wstring name(size, L'\0');
-  if (GetDefaultPrinterW(name.data(), &size) == 0) Fatal(RuntimeError::kDeviceFault, kPlace);
+  if (spooler.get_default_printer(name.data(), &size) == 0) {
+    Fatal(RuntimeError::kDeviceFault, kPlace);
+  }
   name.resize(size > 0 ? size - 1 : 0);
   HANDLE printer = nullptr;
-  if (OpenPrinterW(name.data(), &printer, nullptr) == 0) Fatal(RuntimeError::kDeviceFault, kPlace);
+  if (spooler.open_printer(name.data(), &printer, nullptr) == 0) {
+    Fatal(RuntimeError::kDeviceFault, kPlace);
+  }
   wchar_t document[] = L"Cuebatch";
   wchar_t raw[] = L"RAW";
   DOC_INFO_1W info{document, nullptr, raw};
-  bool ok = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
+  bool ok = spooler.start_doc(printer, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
   if (ok) {
-    ok = StartPagePrinter(printer) != 0;
+    ok = spooler.start_page(printer) != 0;
     std::string_view rest = bytes;
     while (ok && !rest.empty()) {
       DWORD written = 0;
       const DWORD chunk = rest.size() > 65536 ? 65536 : static_cast<DWORD>(rest.size());
-      ok = WritePrinter(printer, const_cast<char*>(rest.data()), chunk, &written) != 0 &&
+      ok = spooler.write(printer, const_cast<char*>(rest.data()), chunk, &written) != 0 &&
            written > 0;
       if (ok) rest.remove_prefix(written);
     }
-    ok = EndPagePrinter(printer) != 0 && ok;
-    ok = EndDocPrinter(printer) != 0 && ok;
+    ok = spooler.end_page(printer) != 0 && ok;
+    ok = spooler.end_doc(printer) != 0 && ok;
   }
   const DWORD error = ok ? 0 : GetLastError();
-  ClosePrinter(printer);
+  spooler.close(printer);
   if (!ok) Fatal(WriteFailure(error), kPlace);
 }
 

@@ -15,6 +15,14 @@ std::wstring WideFromUtf8(std::string_view utf8) {
   return wide;
 }
 
+std::wstring WidePath(std::string_view host_path) {
+  std::wstring wide = WideFromUtf8(host_path);
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  return wide;
+}
+
 std::string Utf8FromWide(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());

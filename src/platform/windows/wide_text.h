@@ -8,6 +8,10 @@
 namespace cuebatch {
 
 std::wstring WideFromUtf8(std::string_view utf8);
+// A host path as Windows is to get it: UTF-16 with backslashes. The portable layer separates
+// directories with slashes; wine reads a path that starts with a slash as a path of the Unix
+// tree, not of the current drive, so no slash reaches a Windows call.
+std::wstring WidePath(std::string_view host_path);
 std::string Utf8FromWide(std::wstring_view wide);
 // Code page 437 bytes by the consortium's mapping (control bytes stay themselves).
 std::wstring WideFromCp437(std::string_view cp437);

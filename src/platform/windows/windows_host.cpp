@@ -13,6 +13,7 @@
 #include "platform/key_decoder.h"
 #include "platform/real_host.h"
 #include "platform/text.h"
+#include "platform/window_fit.h"
 #include "platform/windows/child_process.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/console_screen.h"
@@ -86,6 +87,33 @@ class PipeInput final : public BufferedByteSource {
   HANDLE handle_;
 };
 
+// The sizes of a console's window and buffer.
+struct ConsoleArea {
+  SHORT window_columns = 0;
+  SHORT window_rows = 0;
+  SHORT buffer_columns = 0;
+  SHORT buffer_rows = 0;
+  friend bool operator==(const ConsoleArea&, const ConsoleArea&) = default;
+};
+
+ConsoleArea Measure(HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFO now{};
+  if (GetConsoleScreenBufferInfo(output, &now) == 0) return {};
+  return {static_cast<SHORT>(now.srWindow.Right - now.srWindow.Left + 1),
+          static_cast<SHORT>(now.srWindow.Bottom - now.srWindow.Top + 1), now.dwSize.X,
+          now.dwSize.Y};
+}
+
+// Code page 437 text with line ends as the console prints it.
+std::wstring ConsoleLines(std::string_view text) {
+  std::wstring wide;
+  for (const char c : text) {
+    if (c == '\n') wide += L'\r';
+    wide += static_cast<wchar_t>(Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  }
+  return wide;
+}
+
 // The console window and buffer as they were before the program took them.
 struct SavedConsole {
   bool valid = false;
@@ -109,6 +137,22 @@ void SizeConsole(HANDLE output, SHORT width, SHORT height) {
   SetConsoleWindowInfo(output, TRUE, &full);
 }
 
+// Local time less UTC, in whole minutes, from two readings of the same moment.
+int OffsetMinutes(const SYSTEMTIME& utc, const SYSTEMTIME& local) {
+  FILETIME u{};
+  FILETIME l{};
+  SystemTimeToFileTime(&utc, &u);
+  SystemTimeToFileTime(&local, &l);
+  const auto ticks = [](const FILETIME& t) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) |
+                                     t.dwLowDateTime);
+  };
+  constexpr std::int64_t kTicksPerMinute = 60LL * 10000000;
+  const std::int64_t difference = ticks(l) - ticks(u);
+  return static_cast<int>((difference + (difference >= 0 ? 1 : -1) * kTicksPerMinute / 2) /
+                          kTicksPerMinute);
+}
+
 class WindowsHost final : public Host {
  public:
   explicit WindowsHost(bool /*opens_screens*/)
@@ -122,7 +166,9 @@ class WindowsHost final : public Host {
     interactive_ = input_is_console_ && output_is_console_;
     SetConsoleCtrlHandler(OnControl, TRUE);
     if (output_is_console_) {
-      screen_.emplace(output_);
+      CONSOLE_SCREEN_BUFFER_INFO info{};
+      GetConsoleScreenBufferInfo(output_, &info);
+      screen_.emplace(output_, info.wAttributes);
       // What the shell left in the console stays until the program draws.
       screen_->Forget(Console());
     }
@@ -133,6 +179,18 @@ class WindowsHost final : public Host {
     ActOnControl();
     if (EndSeen()) return "";
     Present();
+    if (screen_ && screen_->TooSmall()) {
+      // Keys typed while the window is too small are thrown away, as its message says: typed
+      // blind, they would act on a screen nobody sees. Keys from a pipe wait for the screen.
+      if (input_is_console_) {
+        Wait(kPollWaitMs);
+      } else {
+        WaitForSingleObject(g_wake, kPollWaitMs);
+      }
+      keys_.clear();
+      ActOnControl();
+      return "";
+    }
     if (keys_.empty()) Wait(kPollWaitMs);
     ActOnControl();
     if (!keys_.empty()) {
@@ -149,7 +207,11 @@ class WindowsHost final : public Host {
   HostEnd PendingEnd() const override { return end_seen_; }
 
   void DropTypeAhead() override {
-    if (input_is_console_) FlushConsoleInputBuffer(input_);
+    if (input_is_console_) {
+      FlushConsoleInputBuffer(input_);
+      // A change of size among the events dropped still counts.
+      KeepScreenSize();
+    }
     keys_.clear();
     pipe_input_.Clear();
     decoder_.Reset();
@@ -157,8 +219,18 @@ class WindowsHost final : public Host {
 
   bool Interactive() const override { return interactive_; }
 
+  // The console's bell, as DOS rang it: BEL written to the console, which sounds it (or shows
+  // it, as the user set it up) without waiting and without moving the cursor. A console that
+  // would print BEL as a character gets kernel32's beep instead.
   void Beep() override {
-    if (output_is_console_) MessageBeep(0xFFFFFFFF);
+    if (!output_is_console_) return;
+    DWORD mode = 0;
+    if (GetConsoleMode(output_, &mode) != 0 && (mode & ENABLE_PROCESSED_OUTPUT) != 0) {
+      DWORD written = 0;
+      WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+      return;
+    }
+    ::Beep(750, 100);
   }
 
   void Pause(int milliseconds) override {
@@ -168,15 +240,32 @@ class WindowsHost final : public Host {
   }
 
   ClockReading Now() override {
+    SYSTEMTIME utc{};
+    GetSystemTime(&utc);
     SYSTEMTIME local{};
-    GetLocalTime(&local);
+    SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
     return ClockReading{local.wYear,
                         local.wMonth,
                         local.wDay,
                         local.wHour,
                         local.wMinute,
                         local.wSecond,
-                        local.wMilliseconds / 10};
+                        local.wMilliseconds / 10,
+                        OffsetMinutes(utc, local)};
+  }
+
+  std::int64_t MonotonicNanoseconds() override {
+    LARGE_INTEGER count{};
+    LARGE_INTEGER frequency{};
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    const std::int64_t ticks = count.QuadPart;
+    const std::int64_t per_second = frequency.QuadPart;
+    return ticks / per_second * 1000000000 + ticks % per_second * 1000000000 / per_second;
+  }
+
+  std::int64_t ProcessId() const override {
+    return static_cast<std::int64_t>(GetCurrentProcessId());
   }
 
   std::string DefaultCommandProcessor() const override {
@@ -185,12 +274,12 @@ class WindowsHost final : public Host {
     return Utf8FromWide(root + L"\\System32\\cmd.exe");
   }
 
-  SpawnResult Spawn(const std::vector<std::string>& argv) override {
+  ChildOutcome Spawn(const std::vector<std::string>& argv) override {
     if (argv.empty()) return SpawnResult::kNotFound;
     Present();
     ReleaseConsole(/*resize=*/false);
     g_child_running.store(true);
-    const SpawnResult result = RunChildProcess(argv);
+    const ChildOutcome result = RunChildProcess(argv);
     g_child_running.store(false);
     TakeConsole();
     // The child wrote in the console; what it shows now is not known, and it stays for the
@@ -217,10 +306,29 @@ class WindowsHost final : public Host {
     WriteOut(lines);
   }
 
+  void StandardError(std::string_view text) override {
+    Present();
+    std::string lines;
+    for (const char c : text) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    WriteAll(GetStdHandle(STD_ERROR_HANDLE), lines);
+    if (screen_ && IsConsole(GetStdHandle(STD_ERROR_HANDLE))) screen_->ForgetCells(Console());
+  }
+
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
 
   [[noreturn]] void End(int exit_code) override {
-    Present();
+    if (screen_ && screen_->TooSmall()) {
+      // Too small for the screen: what the program printed last (the help, say) comes as
+      // plain lines below the message, or at the cursor.
+      const std::wstring lines = ConsoleLines(Console().TakeTranscript());
+      DWORD written = 0;
+      WriteConsoleW(output_, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+    } else {
+      Present();
+    }
     ReleaseConsole(/*resize=*/true);
     std::exit(exit_code);
   }
@@ -255,10 +363,12 @@ class WindowsHost final : public Host {
     screen_->Present(Console());
   }
 
-  void WriteOut(std::string_view bytes) {
+  void WriteOut(std::string_view bytes) { WriteAll(output_, bytes); }
+
+  static void WriteAll(HANDLE handle, std::string_view bytes) {
     while (!bytes.empty()) {
       DWORD written = 0;
-      if (WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
+      if (WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
               0 ||
           written == 0) {
         return;  // the file or pipe has gone: nothing more can be shown
@@ -286,13 +396,12 @@ class WindowsHost final : public Host {
     if (GetNumberOfConsoleInputEvents(input_, &count) == 0 || count == 0) return;
     if (ReadConsoleInputW(input_, records, 64, &count) == 0) return;
     for (DWORD i = 0; i < count; ++i) {
-      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT && screen_) {
-        // The user changed the window: the program's screen is shown whole again.
-        screen_->Forget(Console());
-        Console().MarkAllDirty();
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        KeepScreenSize();
         continue;
       }
       if (records[i].EventType != KEY_EVENT) continue;
+      if (screen_ && screen_->TooSmall()) continue;  // thrown away, as the message says
       const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
       const std::string key = ConsoleKeyText(event);
       if (key.empty()) continue;
@@ -311,10 +420,27 @@ class WindowsHost final : public Host {
     saved_.valid = true;
     // Keys one by one, not echoed; Ctrl+C still reaches the control handler.
     if (input_is_console_) SetConsoleMode(input_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
-    if (output_is_console_ && !sized_) {
-      SizeConsole(output_, kScreenColumns, kScreenRows);
+    if (output_is_console_) {
+      KeepScreenSize();
       sized_ = true;
     }
+  }
+
+  // Keeps the console at 80 x 25. A size the program has not met yet (the start, the user
+  // resizing the window, a child that changed it) is set back to 80 x 25 once. A console that
+  // keeps another size or puts it back (a maximised or docked window, Windows Terminal) is
+  // shown in as window_fit.h says: down to 80 x 19 a band of the rows, a smaller one a message.
+  void KeepScreenSize() {
+    if (!screen_) return;
+    ConsoleArea now = Measure(output_);
+    if (now == shown_area_) return;  // nothing new: the program's own change, told back
+    if (now != restored_from_) {
+      restored_from_ = now;
+      SizeConsole(output_, kScreenColumns, kScreenRows);
+      now = Measure(output_);
+    }
+    shown_area_ = now;
+    screen_->Resize(now.window_columns, now.window_rows);
   }
 
   // Gives the console modes back (for a child, or at the end); at the end the buffer and window
@@ -367,6 +493,9 @@ class WindowsHost final : public Host {
   bool output_is_console_ = false;
   bool interactive_ = false;
   bool sized_ = false;
+  // The console as the screen is shown in it, and the last size set back to 80 x 25.
+  ConsoleArea shown_area_;
+  ConsoleArea restored_from_;
   HostEnd end_seen_;
 };
 

@@ -74,6 +74,11 @@ TEST(ChildCommandLineTest, CommandProcessorLinesPassVerbatimOthersAreQuoted) {
       {{"p.exe", "", "a\\\\\"b", "end \\\\"}, L"p.exe \"\" \"a\\\\\\\\\\\"b\" \"end \\\\\\\\\""},
       // UTF-8 host texts reach the child as UTF-16.
       {{"C:\\cmd.exe", "/C", "ECHO \xc3\xa9"}, L"\"C:\\cmd.exe\" /S /C \"ECHO \u00e9\""},
+      // The program's path gets backslashes (wine reads "/EV" as a Unix path); its arguments
+      // are the program's own.
+      {{"/EV/SUB/p.exe", "/x", "a/b"}, L"\\EV\\SUB\\p.exe /x a/b"},
+      {{"C:/Windows/System32/cmd.exe", "/C", "ECHO a/b"},
+       L"\"C:\\Windows\\System32\\cmd.exe\" /S /C \"ECHO a/b\""},
   };
   for (const auto& c : cases) EXPECT_EQ(ChildCommandLine(c.argv), c.line) << c.argv[0];
 }

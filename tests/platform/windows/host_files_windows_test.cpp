@@ -79,6 +79,25 @@ TEST_F(HostFilesWindowsTest, IdentityTellsEntriesApartAndNamesOfOneEntryAlike) {
   EXPECT_EQ(HostCreateNewFile(Path("ONE.DAT")).error, FileError::kExists);
 }
 
+// A file renamed while it is open is still the entry its new name leads to (a deletion's
+// scratch file is renamed open, then told from the store by its identity). Under wine, a handle
+// of a file renamed by its name tells volume serial 0.
+TEST_F(HostFilesWindowsTest, AFileRenamedWhileOpenKeepsItsIdentity) {
+  for (const bool made_new : {true, false}) {
+    SCOPED_TRACE(made_new ? "made new" : "opened");
+    if (!made_new) std::ofstream(dir_ / "VUDO.$$$") << "x";
+    const HostOpened opened =
+        made_new ? HostCreateNewFile(Path("VUDO.$$$")) : HostOpenFile(Path("VUDO.$$$"), false);
+    ASSERT_NE(opened.file, kNoHostFile);
+    const FileIdentity before = HostInfo(opened.file).identity;
+    ASSERT_EQ(HostRename(Path("VUDO.$$$"), Path("VUDO.TXT"), false), FileError::kNone);
+    EXPECT_EQ(HostInfo(opened.file).identity, before);
+    EXPECT_EQ(HostInfo(opened.file).identity, HostPathInfo(Path("VUDO.TXT"), false).identity);
+    HostClose(opened.file);
+    EXPECT_EQ(HostRemove(Path("VUDO.TXT")), FileError::kNone);
+  }
+}
+
 TEST_F(HostFilesWindowsTest, RenamesReplaceOnlyWhenAskedTo) {
   std::ofstream(dir_ / "VUDO.TXT") << "new";
   std::ofstream(dir_ / "VUDO.DAT") << "old";
@@ -93,8 +112,8 @@ TEST_F(HostFilesWindowsTest, RenamesReplaceOnlyWhenAskedTo) {
 }
 
 TEST_F(HostFilesWindowsTest, LocksOfOneHandleKeepOthersOutUntilReleased) {
-  const HostOpened a = HostOpenLockFile(Path("VUDO.LCK"), 0644);
-  const HostOpened b = HostOpenLockFile(Path("VUDO.LCK"), 0644);
+  const HostOpened a = HostOpenLockFile(Path("VUDO.LCK"), Path(""));
+  const HostOpened b = HostOpenLockFile(Path("VUDO.LCK"), Path(""));
   ASSERT_NE(a.file, kNoHostFile);
   ASSERT_NE(b.file, kNoHostFile);
   // Shared locks go together; an exclusive one waits for them.

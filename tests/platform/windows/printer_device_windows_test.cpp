@@ -1,6 +1,9 @@
 // The printer on Windows: a file or device is appended to, a command runs through cmd.exe with
 // the job on its standard input and must end with 0, and a printer that cannot be reached stops
 // the program with the runtime's message.
+#include <windows.h>
+#include <winspool.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +70,16 @@ TEST_F(PrinterDeviceWindowsTest, APrinterThatCannotBeReachedIsFatal) {
     reported = reported || Row(row).starts_with("Device fault in module PRINTER");
   }
   EXPECT_TRUE(reported);
+}
+
+// Unset, the job goes to the spooler, which the program loads only then; with no default
+// printer (wine has none) that is a device fault.
+TEST_F(PrinterDeviceWindowsTest, TheSpoolerWithNoDefaultPrinterIsADeviceFault) {
+  DWORD size = 0;
+  if (GetDefaultPrinterW(nullptr, &size) != 0 || size != 0) {
+    GTEST_SKIP() << "this system has a default printer, which would print the job";
+  }
+  EXPECT_EQ(Deliver("", kJob), kDeviceFault);
 }
 
 }  // namespace
