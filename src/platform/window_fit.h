@@ -18,8 +18,8 @@
 namespace cuebatch {
 
 // The fewest rows a window may have: every screen fits in 19 rows whole (the tallest, the Edit
-// and Print screens, use rows 2 to 20); with a line low down as well (a notice on row 22, a wait
-// on row 25) it loses its top rows, never the field being typed, its keys or that line.
+// and Print screens, use rows 2 to 20); with a line low down as well (a notice on rows 22 and
+// 23, a wait on row 25) it loses its top rows, never the field being typed, its keys or that line.
 inline constexpr int kMinimumRows = 19;
 
 // True when a window of columns x rows cannot show the screen.
