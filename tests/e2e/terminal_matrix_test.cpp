@@ -259,6 +259,15 @@ class TerminalMatrixWithEvents : public TerminalMatrix {
     return program.ReadUntil(
         [&] { return screen.Text(row, column, static_cast<int>(text.size())) == text; });
   }
+  // Q on a screen, then Q on the menu: the program ends, normally.
+  static ::testing::AssertionResult QuitTwice(testing::PtyProcess& program) {
+    program.Type("qq");
+    if (!program.WaitForEnd()) return ::testing::AssertionFailure() << "the program did not end";
+    if (program.exit_code() != 0) {
+      return ::testing::AssertionFailure() << "exit code " << program.exit_code();
+    }
+    return ::testing::AssertionSuccess();
+  }
   // Whether text stands anywhere on screen.
   static bool Contains(const testing::VtScreen& screen, const std::string& text) {
     for (int row = 1; row <= screen.Rows(); ++row) {
@@ -292,9 +301,7 @@ TEST_P(EscAndAKeyInOneWrite, BothKeysActWithNoByteAfterThem) {
   program.Type("\x1b\r");
   ASSERT_TRUE(program.ReadUntil([&] { return screen.CursorRow() == 3; })) << screen.Dump();
   EXPECT_EQ(screen.Text(7, 18, 5), "     ") << screen.Dump();
-  program.Type("qq");
-  ASSERT_TRUE(program.WaitForEnd());
-  EXPECT_EQ(program.exit_code(), 0);
+  ASSERT_TRUE(QuitTwice(program));
   EXPECT_EQ(Store(), "");  // the name was taken empty: nothing to save
 }
 
@@ -328,9 +335,7 @@ TEST_P(LateCursorAnswer, IsNoKeyAndThePromptWaits) {
   EXPECT_FALSE(Contains(screen, "<T>est")) << screen.Dump();
   program.Type("x");
   ASSERT_TRUE(Shows(program, screen, 17, 3, "<T>est")) << screen.Dump();
-  program.Type("qq");
-  ASSERT_TRUE(program.WaitForEnd());
-  EXPECT_EQ(program.exit_code(), 0);
+  ASSERT_TRUE(QuitTwice(program));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, LateCursorAnswer,
@@ -359,9 +364,7 @@ TEST_P(TallWindow, ThePromptComesBelowTheEventsLastLine) {
     program.Type("x");
     ASSERT_TRUE(Shows(program, screen, 17, 3, "<T>est")) << screen.Dump();
     EXPECT_FALSE(Contains(screen, "line 1")) << screen.Dump();
-    program.Type("qq");
-    ASSERT_TRUE(program.WaitForEnd());
-    EXPECT_EQ(program.exit_code(), 0);
+    ASSERT_TRUE(QuitTwice(program));
   }
 }
 
@@ -523,9 +526,7 @@ TEST_P(TheNoticeOfAnotherSession, GoesWithItsScreen) {
   EXPECT_FALSE(Contains(screen, notice)) << screen.Dump();
   EXPECT_EQ(screen.CursorRow(), 7) << screen.Dump();
   EXPECT_EQ(screen.CursorColumn(), 1) << screen.Dump();
-  program.Type("qq");
-  ASSERT_TRUE(program.WaitForEnd());
-  EXPECT_EQ(program.exit_code(), 0);
+  ASSERT_TRUE(QuitTwice(program));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TheNoticeOfAnotherSession,
