@@ -115,20 +115,26 @@ TEST_F(SharedProcessesTest, TwoSessionsThatAddAtTheSameMomentKeepBothEvents) {
 }
 
 TEST_F(SharedProcessesTest, ADeletionWaitsForARunThatRunsEveryEventOnce) {
-  // Each event's program notes its name in a log and takes a moment.
-  WriteBytes(dir_ / "tick", "#!/bin/sh\necho \"$1\" >> log\nsleep 0.2\n");
+  // Each event's program notes its name in a log; the first one then holds the run until the
+  // test has seen the deletion wait for it.
+  WriteBytes(dir_ / "tick",
+             "#!/bin/sh\necho \"$1\" >> log\n"
+             "[ \"$1\" = 1 ] && for i in $(seq 600); do [ -e go ] && break; sleep 0.1; done\n"
+             "exit 0\n");
   fs::permissions(dir_ / "tick", fs::perms::owner_all);
   std::string events;
   for (int i = 1; i <= 5; ++i) events += Named("e" + std::to_string(i), "tick", std::to_string(i));
   WriteBytes(StorePath(), events);
   PipedChild run({CUEBATCH_BINARY}, dir_);
   // The run is under way once its first program has noted itself.
-  for (int i = 0; i < 200 && !fs::exists(dir_ / "log"); ++i) std::this_thread::sleep_for(10ms);
-  const ChildRun deletion = Driver("compact 1");
+  for (int i = 0; i < 3000 && !fs::exists(dir_ / "log"); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(fs::exists(dir_ / "log")) << run.output();
+  PipedChild deletion(DriverCommand(), dir_, {DriverEnv("compact 1")});
+  EXPECT_TRUE(deletion.WaitFor("Waiting for a run of the events to end...", 60s))
+      << deletion.output();
+  WriteBytes(dir_ / "go", "");
   EXPECT_EQ(run.Finish(), 0) << run.output();
-  EXPECT_EQ(deletion.exit_code, 0) << deletion.output;
-  EXPECT_NE(deletion.output.find("Waiting for a run of the events to end..."), std::string::npos)
-      << deletion.output;
+  EXPECT_EQ(deletion.Finish(), 0) << deletion.output();
   EXPECT_EQ(FileBytes(dir_ / "log"), "1\n2\n3\n4\n5\n");
   EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e2", "e3", "e4", "e5"}));
 }
