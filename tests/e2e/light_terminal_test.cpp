@@ -204,14 +204,22 @@ class LightTerminal : public ::testing::TestWithParam<Emulator> {
     testing::WriteBytes(script, "cd " + testing::ShellQuote(dir_.string()) +
                                     " && COMSPEC= " + testing::ShellQuote(CUEBATCH_BINARY) +
                                     " -C; echo status:$?; exec sleep 600\n");
-    terminal_.emplace(
-        emulator.command(script.string()),
-        std::vector<std::string>{"DISPLAY=" + display_->name(), "HOME=" + scratch_.path().string(),
-                                 "XDG_CONFIG_HOME=" + config.string(),
-                                 "XDG_RUNTIME_DIR=" + scratch_.path().string(), "NO_AT_BRIDGE=1",
-                                 "LC_ALL=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0", "COLORFGBG="},
-        scratch_.path() / "terminal.log");
-    window_ = display_->WaitForWindow(terminal_->pid(), std::chrono::seconds(30));
+    // A toolkit that fails to connect to the display on a loaded machine ends at once: it is
+    // started again, a few times.
+    for (int attempt = 0; attempt < 3 && window_.empty(); ++attempt) {
+      terminal_.reset();
+      terminal_.emplace(
+          emulator.command(script.string()),
+          std::vector<std::string>{
+              "DISPLAY=" + display_->name(), "HOME=" + scratch_.path().string(),
+              "XDG_CONFIG_HOME=" + config.string(), "XDG_RUNTIME_DIR=" + scratch_.path().string(),
+              "NO_AT_BRIDGE=1", "LC_ALL=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0", "COLORFGBG="},
+          scratch_.path() / "terminal.log");
+      const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+      while (window_.empty() && terminal_->Running() && Clock::now() < deadline) {
+        window_ = display_->WaitForWindow(terminal_->pid(), std::chrono::seconds(1));
+      }
+    }
     ASSERT_FALSE(window_.empty()) << emulator.what << " did not open its window: "
                                   << testing::ReadBytes(scratch_.path() / "terminal.log");
     display_->PointAt(window_);
