@@ -6,10 +6,14 @@
 // host never calls back into the program: it reports what happened, and the program acts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/character_set.h"
+#include "platform/host_files.h"
 
 namespace cuebatch {
 
@@ -105,6 +109,24 @@ class Host {
   virtual void StandardOutput(std::string_view text) = 0;
   // Text for standard error as it stands, past the screen (a usage message, a run's report).
   virtual void StandardError(std::string_view text) = 0;
+
+  // From now on the program answers a script (the options that list, export, import and change
+  // events): nobody is taken to be at the keyboard, so nothing waits for a key and a wait for
+  // another process gives up in time (Interactive is false), and what the program prints as
+  // lines (a fatal error, a wait) goes to standard error, leaving standard output to its answer.
+  virtual void ServeScript() = 0;
+  // Standard input read to its end: kNoRoom when it holds more than max_bytes.
+  virtual FileError ReadStandardInput(std::size_t max_bytes, std::string& bytes) = 0;
+  // All of bytes to standard output as they stand, or what stopped them (a full disk, a pipe
+  // whose reader has gone).
+  virtual FileError OutputAll(std::string_view bytes) = 0;
+  // Standard output as a file the program may write itself, when it is a regular file, whose
+  // writes never wait for a reader; kNoHostFile otherwise.
+  virtual HostFile StandardOutputFile() const { return kNoHostFile; }
+  // The width in columns of the terminal standard output shows on; 0 when it goes to none.
+  virtual int OutputColumns() const = 0;
+  // The locale's character set, which text for scripts is written and read in.
+  virtual const CharacterSet& TextCharacterSet() = 0;
 
   // One print job, the bytes exactly as they go to the printer.
   virtual void PrintJob(std::string_view bytes) = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cuebatch {
@@ -108,6 +109,30 @@ FileError HostCopyRange(HostFile from, std::int64_t from_offset, HostFile to,
 FileError HostLock(HostFile file, std::int64_t offset, std::int64_t length, bool exclusive);
 void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length);
 
+// Opens a file of the user's, named on the command line, to read it from its start to its end: a
+// link followed, a pipe or a device as well as a regular file; kNotRegular for a directory. size
+// is its length when it is a regular file, else 0.
+struct HostInputFile {
+  HostFile file = kNoHostFile;
+  FileError error = FileError::kNone;
+  std::int64_t size = 0;
+};
+HostInputFile HostOpenInputFile(const std::string& path);
+// Up to buffer.size() bytes from where such a file has come to; *got is 0 at its end.
+FileError HostReadSome(HostFile file, std::span<std::uint8_t> buffer, std::size_t* got);
+// Opens such a file to write it whole from its start, made when missing (with the rights the
+// user's defaults give), emptied when it is there. regular tells a regular file, whose writes
+// never wait for a reader, from a pipe or a device.
+struct HostOutputFile {
+  HostFile file = kNoHostFile;
+  FileError error = FileError::kNone;
+  bool regular = false;
+};
+HostOutputFile HostOpenOutputFile(const std::string& path);
+// All of bytes at the place the file has come to, a pipe or a device too.
+FileError HostWriteAll(HostFile file, std::string_view bytes);
+// Closes a file written: a network file system may tell of a failed write only then.
+FileError HostCloseOutputFile(HostFile file);
 // Whether child programs started from now on get file along, and so keep its locks held for as
 // long as one of them lives, also when this program ends first.
 void HostLendToChildren(HostFile file, bool lend);

@@ -44,8 +44,9 @@ TEST(ManPageTest, RendersEverySectionAsText) {
   ASSERT_EQ(result.exit_code, 0);
   for (const char* heading :
        {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SCREENS", "RUNNING AN EVENT", "RUN REPORT",
-        "RUNNING AS ROOT", "COMMAND PROCESSOR", "DOS NAMES", "DATA FILE", "PRINTING", "TERMINAL",
-        "WINDOWS", "ENVIRONMENT", "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"}) {
+        "RUNNING AS ROOT", "COMMAND PROCESSOR", "DOS NAMES", "DATA FILE", "EVENTS FROM SCRIPTS",
+        "TEXT FORM", "PRINTING", "TERMINAL", "WINDOWS", "ENVIRONMENT", "EXIT STATUS", "FILES",
+        "EXAMPLES", "SEE ALSO"}) {
     EXPECT_NE(result.output.find("\n" + std::string(heading) + "\n"), std::string::npos) << heading;
   }
   // The record table, row by row, with the offsets the program uses.

@@ -15,6 +15,7 @@
 
 #include "platform/host_files.h"
 #include "robustness/fault_tools.h"
+#include "support/held_lock.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -40,27 +41,6 @@ std::vector<std::string> NamesIn(const std::string& bytes) {
   }
   return names;
 }
-
-// The test holds a lock of the lock file as another process would.
-class HeldLock {
- public:
-  HeldLock(const fs::path& lock_file, std::int64_t offset, bool exclusive)
-      : file_(HostOpenLockFile(lock_file.string(), lock_file.parent_path().string()).file) {
-    locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
-  }
-  ~HeldLock() { Release(); }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  void Release() {
-    HostClose(file_);
-    file_ = kNoHostFile;
-  }
-  bool locked() const { return locked_; }
-
- private:
-  HostFile file_;
-  bool locked_ = false;
-};
 
 class SharedFileTest : public Scenario {
  protected:

@@ -14,6 +14,7 @@
 #include "platform/record_file.h"
 #include "store/event_store.h"
 #include "store/store_lock.h"
+#include "support/held_lock.h"
 #include "support/key_script.h"
 #include "support/test_platform.h"
 
@@ -211,21 +212,6 @@ TEST_F(SharedStoreTest, ViewShowsWhatAnotherSessionChangedSinceTheScreenOpened) 
   EXPECT_THROW(RunMain({"-C"}), ScriptExhausted);
   EXPECT_TRUE(TextAt(7, 18, "RENAMED BY B"));
 }
-
-// The other process, holding a lock on the lock file through an open file of its own.
-class HeldLock {
- public:
-  HeldLock(const fs::path& lock_file, std::int64_t offset, bool exclusive) {
-    file_ = HostOpenLockFile(lock_file.string(), lock_file.parent_path().string()).file;
-    locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
-  }
-  ~HeldLock() { HostClose(file_); }
-  bool locked() const { return locked_; }
-
- private:
-  HostFile file_ = kNoHostFile;
-  bool locked_ = false;
-};
 
 TEST_F(SharedStoreTest, WithNobodyAtTheKeyboardAWaitGivesUpAndChangesNothing) {
   WriteStore(Events({1, 2}));

@@ -35,6 +35,38 @@ std::string TestHost::PollKey() {
   return "";
 }
 
+void TestHost::TakeLines() {
+  if (scripted) standard_error += Console().TakeTranscript();
+}
+
+void TestHost::StandardOutput(std::string_view text) {
+  TakeLines();
+  standard_output += text;
+}
+
+void TestHost::StandardError(std::string_view text) {
+  TakeLines();
+  standard_error += text;
+}
+
+FileError TestHost::ReadStandardInput(std::size_t max_bytes, std::string& bytes) {
+  if (standard_input.size() > max_bytes) return FileError::kNoRoom;
+  bytes = standard_input;
+  return FileError::kNone;
+}
+
+FileError TestHost::OutputAll(std::string_view bytes) {
+  TakeLines();
+  if (output_error != FileError::kNone) return output_error;
+  standard_output += bytes;
+  return FileError::kNone;
+}
+
+void TestHost::End(int exit_code) {
+  TakeLines();
+  throw ProgramEnded{exit_code};
+}
+
 void TestHost::Reraise(int signal_number) {
   reraised = signal_number;
   throw ProgramEnded{128 + signal_number};

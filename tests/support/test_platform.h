@@ -60,6 +60,16 @@ class TestHost final : public Host {
   std::vector<std::string> print_jobs;
   std::string standard_output;
   std::string standard_error;
+  // What ReadStandardInput reads.
+  std::string standard_input;
+  // What OutputAll fails with; kNone: it adds to standard_output.
+  FileError output_error = FileError::kNone;
+  // The terminal's width for OutputColumns (0: standard output is no terminal).
+  int output_columns = 0;
+  CharacterSet text_set = Utf8CharacterSet();
+  // Set by ServeScript: from then on what the program prints as lines is added to
+  // standard_error (when the program writes to a standard stream, and when it ends).
+  bool scripted = false;
   int beeps = 0;
   int polls = 0;
 
@@ -67,7 +77,7 @@ class TestHost final : public Host {
   void Type(std::string_view text);
 
   std::string PollKey() override;
-  bool Interactive() const override { return interactive; }
+  bool Interactive() const override { return interactive && !scripted; }
   void Beep() override { ++beeps; }
   void Pause(int) override {}
   ClockReading Now() override { return clock; }
@@ -77,14 +87,22 @@ class TestHost final : public Host {
   ChildOutcome Spawn(const std::vector<std::string>& argv) override;
   bool ReportsMissingPrograms() const override { return reports_missing_programs; }
   bool ChildMayHaveWritten() const override { return children_write; }
-  void StandardOutput(std::string_view text) override { standard_output += text; }
-  void StandardError(std::string_view text) override { standard_error += text; }
+  void StandardOutput(std::string_view text) override;
+  void StandardError(std::string_view text) override;
+  void ServeScript() override { scripted = true; }
+  FileError ReadStandardInput(std::size_t max_bytes, std::string& bytes) override;
+  FileError OutputAll(std::string_view bytes) override;
+  int OutputColumns() const override { return output_columns; }
+  const CharacterSet& TextCharacterSet() override { return text_set; }
   void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
   HostEnd PendingEnd() const override { return end_seen; }
-  [[noreturn]] void End(int exit_code) override { throw ProgramEnded{exit_code}; }
+  [[noreturn]] void End(int exit_code) override;
   [[noreturn]] void Reraise(int signal_number) override;
 
  private:
+  // While the program answers a script, the lines it printed go to standard error.
+  void TakeLines();
+
   int idle_polls_ = 0;
 };
 

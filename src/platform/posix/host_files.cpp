@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <grp.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -16,6 +17,8 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+
+#include "platform/posix/whole_files.h"
 
 namespace cuebatch {
 namespace {
@@ -309,6 +312,79 @@ bool HostLinkMayBeFollowed(const std::string& path) {
 std::string HostLinkTarget(const std::string& path) {
   std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), &::free);
   return resolved ? std::string(resolved.get()) : std::string();
+}
+
+FileError ReadDescriptor(int fd, std::size_t max_bytes, std::string& bytes) {
+  bytes.clear();
+  std::uint8_t chunk[64 * 1024];
+  for (;;) {
+    std::size_t got = 0;
+    if (const FileError error = HostReadSome(fd, chunk, &got); error != FileError::kNone) {
+      return error;
+    }
+    if (got == 0) return FileError::kNone;
+    if (bytes.size() + got > max_bytes) return FileError::kNoRoom;
+    bytes.append(reinterpret_cast<const char*>(chunk), got);
+  }
+}
+
+FileError WriteDescriptor(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
+    if (written < 0) return ErrorKind(errno);
+    if (written == 0) return FileError::kNoRoom;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return FileError::kNone;
+}
+
+HostInputFile HostOpenInputFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), 0};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return {kNoHostFile, FileError::kNotRegular, 0};
+  }
+  return {fd, FileError::kNone, S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0};
+}
+
+FileError HostReadSome(HostFile file, std::span<std::uint8_t> buffer, std::size_t* got) {
+  *got = 0;
+  for (;;) {
+    const ssize_t r = ::read(Fd(file), buffer.data(), buffer.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && errno == EAGAIN) {
+      pollfd p{Fd(file), POLLIN, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
+    if (r < 0) return ErrorKind(errno);
+    *got = static_cast<std::size_t>(r);
+    return FileError::kNone;
+  }
+}
+
+HostOutputFile HostOpenOutputFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), false};
+  struct stat st {};
+  return {fd, FileError::kNone, ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)};
+}
+
+FileError HostWriteAll(HostFile file, std::string_view bytes) {
+  return WriteDescriptor(Fd(file), bytes);
+}
+
+FileError HostCloseOutputFile(HostFile file) {
+  if (file == kNoHostFile) return FileError::kNone;
+  return ::close(Fd(file)) == 0 || errno == EINTR ? FileError::kNone : ErrorKind(errno);
 }
 
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {

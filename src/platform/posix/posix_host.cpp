@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -28,6 +29,7 @@
 #include "platform/posix/terminal_modes.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/posix/terminfo.h"
+#include "platform/posix/whole_files.h"
 #include "platform/real_host.h"
 #include "platform/terminal/terminal_view.h"
 #include "platform/text.h"
@@ -203,7 +205,7 @@ class PosixHost final : public Host {
     typed_.clear();
   }
 
-  bool Interactive() const override { return interactive_; }
+  bool Interactive() const override { return interactive_ && !scripted_; }
 
   void Beep() override {
     if (view_) Write(view_->Bell());
@@ -289,6 +291,45 @@ class PosixHost final : public Host {
   void StandardError(std::string_view text) override {
     Present();
     WriteTo(STDERR_FILENO, text);
+  }
+
+  void ServeScript() override {
+    if (scripted_) return;
+    Present();
+    // No screen is drawn for a script: the terminal is handed back now, its keypad as it was.
+    if (view_) {
+      ReleaseTerminal();
+      view_.reset();
+      ::close(screen_fd_);
+      screen_fd_ = -1;
+      SetCrashRestore(modes_.Fd(), modes_.Saved(), -1, "");
+    }
+    scripted_ = true;
+  }
+
+  FileError ReadStandardInput(std::size_t max_bytes, std::string& bytes) override {
+    return ReadDescriptor(STDIN_FILENO, max_bytes, bytes);
+  }
+
+  FileError OutputAll(std::string_view bytes) override {
+    Present();
+    return WriteDescriptor(STDOUT_FILENO, bytes);
+  }
+
+  HostFile StandardOutputFile() const override {
+    struct stat st {};
+    return ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) ? STDOUT_FILENO : kNoHostFile;
+  }
+
+  int OutputColumns() const override {
+    winsize size{};
+    if (::isatty(STDOUT_FILENO) == 0 || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+  }
+
+  const CharacterSet& TextCharacterSet() override {
+    if (!text_set_) text_set_ = MakeCharacterSet(codeset_);
+    return *text_set_;
   }
 
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
@@ -491,7 +532,7 @@ class PosixHost final : public Host {
         out += lines_.glyphs[static_cast<std::uint8_t>(c)];
       }
     }
-    WriteTo(view_ ? screen_fd_ : STDOUT_FILENO, out);
+    WriteTo(scripted_ ? STDERR_FILENO : view_ ? screen_fd_ : STDOUT_FILENO, out);
   }
 
   void Write(std::string_view bytes) {
@@ -655,6 +696,9 @@ class PosixHost final : public Host {
   // What a fatal signal writes on the terminal: the end of the program's picture.
   std::string crash_leave_;
   bool keys_taken_ = false;
+  // Answering a script: printed lines go to standard error, and nobody is at the keyboard.
+  bool scripted_ = false;
+  std::optional<CharacterSet> text_set_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/windows/whole_files.h"
 #include "platform/windows/wide_text.h"
 
 namespace cuebatch {
@@ -396,6 +397,80 @@ std::string HostLinkTarget(const std::string& path) {
   // The \\?\ prefix the call gives is left off again.
   if (buffer.rfind(L"\\\\?\\", 0) == 0) buffer.erase(0, 4);
   return Utf8FromWide(buffer);
+}
+
+FileError ReadHandle(HANDLE handle, std::size_t max_bytes, std::string& bytes) {
+  bytes.clear();
+  char chunk[64 * 1024];
+  for (;;) {
+    DWORD got = 0;
+    if (ReadFile(handle, chunk, sizeof chunk, &got, nullptr) == 0) {
+      // The writer of a pipe has gone: that is its end.
+      const DWORD error = GetLastError();
+      return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? FileError::kNone
+                                                                     : ErrorKind(error);
+    }
+    if (got == 0) return FileError::kNone;
+    if (bytes.size() + got > max_bytes) return FileError::kNoRoom;
+    bytes.append(chunk, got);
+  }
+}
+
+FileError WriteHandle(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (WriteFile(handle, bytes.data(), chunk, &written, nullptr) == 0) return LastError();
+    if (written == 0) return FileError::kNoRoom;
+    bytes.remove_prefix(written);
+  }
+  return FileError::kNone;
+}
+
+HostInputFile HostOpenInputFile(const std::string& path) {
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return {kNoHostFile,
+            error == ERROR_ACCESS_DENIED && HostPathInfo(path, true).directory
+                ? FileError::kNotRegular
+                : ErrorKind(error),
+            0};
+  }
+  LARGE_INTEGER size{};
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) != 0;
+  return {FileOf(handle), FileError::kNone, disk ? static_cast<std::int64_t>(size.QuadPart) : 0};
+}
+
+FileError HostReadSome(HostFile file, std::span<std::uint8_t> buffer, std::size_t* got) {
+  *got = 0;
+  const DWORD chunk = buffer.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(buffer.size());
+  DWORD read = 0;
+  if (ReadFile(Handle(file), buffer.data(), chunk, &read, nullptr) == 0) {
+    // The writer of a pipe has gone: that is its end.
+    const DWORD error = GetLastError();
+    return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? FileError::kNone
+                                                                   : ErrorKind(error);
+  }
+  *got = read;
+  return FileError::kNone;
+}
+
+HostOutputFile HostOpenOutputFile(const std::string& path) {
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {kNoHostFile, LastError(), false};
+  return {FileOf(handle), FileError::kNone, GetFileType(handle) == FILE_TYPE_DISK};
+}
+
+FileError HostWriteAll(HostFile file, std::string_view bytes) {
+  return WriteHandle(Handle(file), bytes);
+}
+
+FileError HostCloseOutputFile(HostFile file) {
+  if (file == kNoHostFile) return FileError::kNone;
+  return CloseHandle(Handle(file)) != 0 ? FileError::kNone : LastError();
 }
 
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {

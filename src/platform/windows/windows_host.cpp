@@ -18,6 +18,7 @@
 #include "platform/windows/console_keys.h"
 #include "platform/windows/console_screen.h"
 #include "platform/windows/printer_device.h"
+#include "platform/windows/whole_files.h"
 #include "platform/windows/wide_text.h"
 
 namespace cuebatch {
@@ -217,7 +218,7 @@ class WindowsHost final : public Host {
     decoder_.Reset();
   }
 
-  bool Interactive() const override { return interactive_; }
+  bool Interactive() const override { return interactive_ && !scripted_; }
 
   // The console's bell, as DOS rang it: BEL written to the console, which sounds it (or shows
   // it, as the user set it up) without waiting and without moving the cursor. A console that
@@ -317,6 +318,45 @@ class WindowsHost final : public Host {
     if (screen_ && IsConsole(GetStdHandle(STD_ERROR_HANDLE))) screen_->ForgetCells(Console());
   }
 
+  void ServeScript() override {
+    Present();
+    scripted_ = true;
+  }
+
+  FileError ReadStandardInput(std::size_t max_bytes, std::string& bytes) override {
+    return ReadHandle(input_, max_bytes, bytes);
+  }
+
+  FileError OutputAll(std::string_view bytes) override {
+    Present();
+    if (!output_is_console_) return WriteHandle(output_, bytes);
+    // A console takes characters, not bytes: the UTF-8 text as UTF-16, lines ended CR LF.
+    std::string lines;
+    for (const char c : bytes) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    const std::wstring wide = WideFromUtf8(lines);
+    DWORD written = 0;
+    const bool ok = WriteConsoleW(output_, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                                  nullptr) != 0;
+    if (screen_) screen_->ForgetCells(Console());
+    return ok ? FileError::kNone : FileError::kOther;
+  }
+
+  HostFile StandardOutputFile() const override {
+    return GetFileType(output_) == FILE_TYPE_DISK ? reinterpret_cast<HostFile>(output_)
+                                                  : kNoHostFile;
+  }
+
+  // The window's width as it was before the program sized the console for its screens.
+  int OutputColumns() const override {
+    if (!output_is_console_ || !saved_.valid) return 0;
+    return saved_.info.srWindow.Right - saved_.info.srWindow.Left + 1;
+  }
+
+  const CharacterSet& TextCharacterSet() override { return text_set_; }
+
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
 
   [[noreturn]] void End(int exit_code) override {
@@ -344,8 +384,14 @@ class WindowsHost final : public Host {
   }
 
  private:
-  // Brings the screen up to date: the changed cells in a console, the printed text otherwise.
+  // Brings the screen up to date: the changed cells in a console, the printed text otherwise (on
+  // standard error while the program answers a script).
   void Present() {
+    if (scripted_) {
+      const std::string text = Console().TakeTranscript();
+      if (!text.empty()) StandardError(Cp437ToUtf8(text));
+      return;
+    }
     if (!screen_) {
       const std::string text = Console().TakeTranscript();
       std::string utf8;
@@ -497,6 +543,10 @@ class WindowsHost final : public Host {
   ConsoleArea shown_area_;
   ConsoleArea restored_from_;
   HostEnd end_seen_;
+  // Answering a script: printed lines go to standard error, and nobody is at the keyboard.
+  bool scripted_ = false;
+  // Text for scripts is UTF-8, as the program's output to files and pipes is.
+  CharacterSet text_set_ = Utf8CharacterSet();
 };
 
 }  // namespace
