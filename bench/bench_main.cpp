@@ -5,8 +5,9 @@
 // Environment: BENCH_REPEAT scales the repetitions (default 1), BENCH_IDLE_SECONDS sets the idle
 // windows on the setup screens (default 10), BENCH_SESSIONS the number of terminal sessions
 // (default 3), BENCH_BASELINE another build of the program for the lock's figure. An argument
-// "limit", "report", "scale", "lock" or "text" measures only the runner's figures, those of the
-// runs you can see (--log, --dry-run), the scale table, the lock's figure or the text form's.
+// "limit", "pipeline", "report", "scale", "lock" or "text" measures only the runner's figures,
+// the run of DOS pipelines, those of the runs you can see (--log, --dry-run), the scale table,
+// the lock's figure or the text form's.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -156,6 +157,8 @@ struct EventRecipe {
   std::string word = "noop";      // the program as the record names it
   std::string program;            // where it is
   std::string path;
+  std::string switches = {};    // of every event, as the record holds them
+  std::string shell_rest = {};  // what the dash script writes after the word, the same in sh
 };
 
 EventSet MakeEventSet(const std::string& work, const EventRecipe& recipe) {
@@ -168,11 +171,11 @@ EventSet MakeEventSet(const std::string& work, const EventRecipe& recipe) {
   for (std::size_t i = 0; i < recipe.dirs.size(); ++i) {
     const bool active = (i + 1) % static_cast<std::size_t>(recipe.active_every) == 0;
     store += Record("event " + std::to_string(i + 1), "C:" + recipe.dirs[i], recipe.word,
-                    active ? 1.0f : 0.0f);
+                    active ? 1.0f : 0.0f, recipe.switches);
     if (!active) continue;
     ++set.events;
     list += recipe.dirs[i] + "\n";
-    script += "cd " + recipe.dirs[i] + "\n" + recipe.word + "\n";
+    script += "cd " + recipe.dirs[i] + "\n" + recipe.word + recipe.shell_rest + "\n";
   }
   WriteFile(work + "/DATA/VUDO.DAT", store);
   WriteFile(set.list, list);
@@ -310,6 +313,42 @@ void LimitFigures(int events, int repeats) {
               Format("%.3f", q[3]) + " x)",
           "at most 1.05 x the vfork loop, and faster than dash",
           Verdict(q[0] <= 1.05 && q[0] < q[3])};
+  if (!invalid.empty()) row.result = invalid;
+  Table().push_back(row);
+}
+
+// A run of events whose line is a pipe of two programs in DOS's syntax ("NOOP | NOOP"), which
+// the program splits and starts itself, against a dash script of the same changes of directory
+// and the same pipes.
+void PipelineFigure(int events, int repeats) {
+  WorkDir work("pipeline");
+  const std::string w = work.path();
+  MakeDirectory(w + "/bin");
+  InstallProgram(kTools + "/bench-noop", w + "/bin/noop");
+  MakeDirectory(w + "/run");
+  EventRecipe recipe{EventDirectories(w, events), 1, "noop", w + "/bin/noop",
+                     w + "/bin:" + std::string(std::getenv("PATH"))};
+  recipe.switches = "| noop";
+  recipe.shell_rest = " | noop";
+  const EventSet set = MakeEventSet(w + "/run", recipe);
+  const std::string invalid = CheckRunner(set);
+  const std::string calls = PerEvent(SystemCalls(RunnerRequest(set)), set.events);
+  RunRequest dash = Cmd({"/bin/dash", set.script}, set.work);
+  dash.env = {{"PATH", set.path}};
+  Settle();
+  std::vector<long> peaks;
+  std::vector<double> q;
+  const auto t = MedianTimes({RunnerRequest(set), dash}, Repeats(repeats), nullptr, &peaks, &q);
+  PeakMemory().emplace_back("runner, " + std::to_string(events) + " two-stage pipelines", peaks[0]);
+  const double us = 1e6 / events;
+  Row row{"runner: " + std::to_string(events) +
+              " active events, each a change of directory and a two-stage DOS pipeline "
+              "(NOOP \\| NOOP)",
+          Ms(t[0]) + " (" + Format("%.3f", q[0]) + " x dash; " +
+              Format("%+.1f", (t[0] - t[1]) * us) + " us an event; " + calls +
+              " system calls an event)",
+          "dash script of the same cd and noop \\| noop lines " + Ms(t[1]), "at most 1.05 x dash",
+          Verdict(q[0] <= 1.05)};
   if (!invalid.empty()) row.result = invalid;
   Table().push_back(row);
 }
@@ -981,8 +1020,8 @@ int main(int argc, char** argv) {
   cuebatch::Machine machine;
   cuebatch::SetMachine(&machine);
   // "bench-run scale" prints the scale table alone; "bench-run limit" the runner's figures alone;
-  // "bench-run report" those of --log and --dry-run; "bench-run lock" the event file's locks alone;
-  // "bench-run text" the text form's.
+  // "bench-run pipeline" the run of DOS pipelines alone; "bench-run report" those of --log and
+  // --dry-run; "bench-run lock" the event file's locks alone; "bench-run text" the text form's.
   const std::string only = argc > 1 ? argv[1] : "";
   WorkDir shared("master");
   const std::string master = shared.path() + "/store.dat";
@@ -990,6 +1029,7 @@ int main(int argc, char** argv) {
     LimitFigures(200, 11);
     LimitFigures(1000, 5);
   }
+  if (only.empty() || only == "pipeline") PipelineFigure(1000, 7);
   if (only.empty() || only == "report") {
     LogFigure(1000, 9);
     DryRunFigure();

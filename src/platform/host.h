@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,19 +17,6 @@
 #include "platform/host_files.h"
 
 namespace cuebatch {
-
-// A reading of the wall clock, as the DOS clock gives it.
-struct ClockReading {
-  int year = 1980;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int hundredths = 0;
-  // How far local time is ahead of UTC, in minutes (west of Greenwich, behind: negative).
-  int utc_offset_minutes = 0;
-};
 
 // Whether a child program started.
 enum class SpawnResult { kRan, kNotFound, kNotStartable };
@@ -44,6 +32,44 @@ struct ChildOutcome {
   SpawnResult start = SpawnResult::kRan;
   int exit_status = 0;    // when it ran and exited
   int signal_number = 0;  // when it ran and a signal ended it; 0 when it exited
+};
+
+// One program of a pipeline, and where its standard input comes from and its output goes. Files
+// are opened by the caller (a redirection's DOS name is the program's business) and stay its own.
+struct PipelineStage {
+  enum class From {
+    kInherit,   // the program's own standard input (the keyboard)
+    kNull,      // nothing: at once the end of input
+    kFile,      // input_file
+    kBytes,     // input_bytes, written by the host as the stage reads them
+    kPrevious,  // the previous stage's output, through a pipe
+  };
+  enum class To {
+    kInherit,  // the program's own standard output (the screen)
+    kNull,     // thrown away
+    kFile,     // output_file
+    kCapture,  // collected by the host and handed back (PipelineOutcome::captured)
+    kNext,     // the next stage's input, through a pipe
+  };
+  std::vector<std::string> argv;  // argv[0] is the path of the program
+  From input = From::kInherit;
+  To output = To::kInherit;
+  HostFile input_file = kNoHostFile;   // with kFile
+  HostFile output_file = kNoHostFile;  // with kFile
+  std::string input_bytes;             // with kBytes
+};
+
+// The stages of a pipeline, started together, and the environment they all get: "NAME=value"
+// entries, or none to get the program's own.
+struct PipelineRun {
+  std::vector<PipelineStage> stages;
+  std::optional<std::vector<std::string>> environment;
+};
+
+// What became of each stage, and what the host collected of the stages it captured.
+struct PipelineOutcome {
+  std::vector<ChildOutcome> stages;
+  std::vector<std::string> captured;  // one per stage; "" for a stage not captured
 };
 
 // What the host has seen that ends the program though the program did not ask: no key can come
@@ -91,6 +117,13 @@ class Host {
   // Runs a child program with the screen handed over to it, and waits for it.
   // argv[0] is the path of the program to start.
   virtual ChildOutcome Spawn(const std::vector<std::string>& argv) = 0;
+  // Runs the stages of a pipeline at once, with the screen handed over to them, and waits for
+  // every one. A stage that does not start is reported so (its neighbours see its pipe end
+  // at once); a stage whose program is no format the system starts directly (a script without
+  // "#!") is run by the host's shell, as execvp does. Only the program's own command processor
+  // builds pipelines, and only where the host has none of its own (DefaultCommandProcessor is
+  // ""): a host with one refuses them, every stage kNotStartable.
+  virtual PipelineOutcome RunPipeline(const PipelineRun& run);
   // True when Spawn tells a program that is not there (kNotFound) from one that ran: the real
   // host learns it from the start itself, so a program found before need not be looked at first.
   virtual bool ReportsMissingPrograms() const { return false; }

@@ -179,6 +179,73 @@ TEST_F(NoTerminal, TheTestScreensPromptTakesNoKey) {
   EXPECT_NE(run.output.find("Cuebatch Version 2.10"), std::string::npos) << run.output;
 }
 
+// The event's directory as a DOS path with a drive letter.
+std::string DosPathOf(const std::filesystem::path& dir) {
+  std::string path = "C:" + dir.string();
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return path;
+}
+
+// DOS lines in a real run, with the built-in processor: a pipe, CON as the keyboard for "<" and
+// the screen for ">", both for a program and for an internal command.
+TEST_F(NoTerminal, DosLinesRunWithTheirPipesRedirectionsAndDevices) {
+  testing::WriteProgram(dir_ / "reverse", "#!/bin/sh\nexec sed -n '1!G;h;$p'\n");
+  testing::WriteProgram(dir_ / "emit", "#!/bin/sh\nprintf '%s\\n' \"$@\"\n");
+  const std::string path = DosPathOf(dir_);
+  std::ofstream(dir_ / "DATA" / "VUDO.DAT", std::ios::binary)
+      << testing::MakeRecord("piped", path, "echo", "b a | reverse > piped.txt")
+      << testing::MakeRecord("keyboard", path, "reverse", "< con > typed.txt")
+      << testing::MakeRecord("to the screen", path, "emit", "from-a-program > CON")
+      << testing::MakeRecord("echoed", path, "echo", "from echo > con:")
+      << testing::MakeRecord("thrown away", path, "emit", "gone > nul");
+  const Outcome run = RunPiped(dir_, {}, "one\ntwo\n", false, {"LC_ALL=C.UTF-8", "COMSPEC="});
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(testing::ReadBytes(dir_ / "PIPED.TXT"), "B A \n");
+  EXPECT_EQ(testing::ReadBytes(dir_ / "TYPED.TXT"), "two\none\n");
+  EXPECT_NE(run.output.find("FROM-A-PROGRAM\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("FROM ECHO \n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("GONE"), std::string::npos) << run.output;
+  for (const char* device : {"NUL", "CON", "CON:", "nul", "con"}) {
+    EXPECT_FALSE(std::filesystem::exists(dir_ / device)) << device;
+  }
+}
+
+// CUEBATCH_CASE=keep: a Linux program gets its switches as the file holds them, in a run and
+// from the Test screen; without it they are upper-cased, as on DOS.
+TEST_F(NoTerminal, TheCaseOfTheSwitchesIsKeptOnRequest) {
+  testing::WriteProgram(dir_ / "showargs",
+                        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> args.txt\n");
+  std::ofstream(dir_ / "DATA" / "VUDO.DAT", std::ios::binary)
+      << testing::MakeRecord("Args", DosPathOf(dir_), "showargs", "-la Mixed");
+  const struct {
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {{"CUEBATCH_CASE=keep"}, {}, "", "-la\nMixed\n"},
+      {{"CUEBATCH_CASE=keep"}, {"-T"}, "tqq", "-la\nMixed\n"},
+      {{}, {}, "", "-LA\nMIXED\n"},
+      {{}, {"-T"}, "tqq", "-LA\nMIXED\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_ / "args.txt");
+    std::vector<std::string> env = {"LC_ALL=C.UTF-8", "COMSPEC="};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const Outcome run = RunPiped(dir_, c.args, c.input, false, env);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(testing::ReadBytes(dir_ / "args.txt"), c.expected) << run.output;
+  }
+  // A dry run shows the program line as a run under the same setting would pass it.
+  for (const auto& [setting, line] :
+       {std::pair<std::string, std::string>{"CUEBATCH_CASE=keep", "\tshowargs -la Mixed\n"},
+        std::pair<std::string, std::string>{"CUEBATCH_CASE=", "\tSHOWARGS -LA MIXED\n"}}) {
+    const Outcome run = RunPiped(dir_, {"--dry-run"}, "", false, {"LC_ALL=C.UTF-8", setting});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_NE(run.output.find(line), std::string::npos) << setting << ": " << run.output;
+  }
+}
+
 TEST_F(NoTerminal, VersionIsTwoLinesWithoutTheEventFile) {
   std::filesystem::remove(dir_ / "DATA");
   const Outcome run = RunPiped(dir_, {"--version"}, "");

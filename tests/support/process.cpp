@@ -16,10 +16,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/posix/pipeline.h"
 
 extern char** environ;
 #endif
@@ -308,20 +314,69 @@ bool PipedChild::ReadSome(int timeout_ms) {
   return !got.empty();
 }
 
+namespace {
+
+// Kills a process group that is still running when its time is up; the group is told once it
+// exists.
+class GroupWatchdog {
+ public:
+  explicit GroupWatchdog(std::chrono::seconds limit)
+      : thread_([this, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_cv_.wait_for(lock, limit, [this] { return done_; }) && group_ > 0) {
+            ::kill(-group_.load(), SIGKILL);
+          }
+        }) {}
+  ~GroupWatchdog() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_one();
+    thread_.join();
+  }
+  GroupWatchdog(const GroupWatchdog&) = delete;
+  GroupWatchdog& operator=(const GroupWatchdog&) = delete;
+  std::atomic<pid_t>& group() { return group_; }
+
+ private:
+  std::atomic<pid_t> group_{0};
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+constexpr std::chrono::seconds kChildLimit{60};
+
+}  // namespace
+
 ChildOutcome RealSpawn(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  GroupWatchdog watchdog(kChildLimit);
   pid_t pid = 0;
-  const int error = ::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  const int error = ::posix_spawn(&pid, args[0], nullptr, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   if (error == ENOENT) return SpawnResult::kNotFound;
   if (error != 0) return SpawnResult::kNotStartable;
+  watchdog.group() = pid;
   ChildRun run;
   ReapChild(pid, true, run);
   ChildOutcome outcome;
   outcome.exit_status = run.exit_code < 0 ? 0 : run.exit_code;
   outcome.signal_number = run.signal;
   return outcome;
+}
+
+PipelineOutcome RealPipeline(const PipelineRun& run) {
+  GroupWatchdog watchdog(kChildLimit);
+  return RunPipelineStages(run, {SIGPIPE}, &watchdog.group());
 }
 
 void WriteProgram(const fs::path& path, const std::string& text) {

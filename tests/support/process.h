@@ -96,8 +96,12 @@ bool ReapChild(pid_t pid, bool block, ChildRun& run);
 // What fd has to read within wait_ms, in one read; "" when nothing came or it has ended.
 std::string ReadReady(int fd, int wait_ms);
 
-// Starts argv[0] with argv and waits for it, as the real host does.
+// Starts argv[0] with argv and waits for it, as the real host does, in a process group of its
+// own that is killed should it run past a minute.
 ChildOutcome RealSpawn(const std::vector<std::string>& argv);
+// Runs a pipeline as the real host does, its stages in a process group of their own that is
+// killed should they run past a minute.
+PipelineOutcome RealPipeline(const PipelineRun& run);
 
 // Writes an executable file.
 void WriteProgram(const std::filesystem::path& path, const std::string& text);

@@ -48,6 +48,10 @@ class TestHost final : public Host {
   bool reports_missing_programs = false;
   // Whether the children may have written on the screen, as far as the host can tell.
   bool children_write = true;
+  // What a pipeline does (every stage exits 0 by default; RealPipeline runs it).
+  std::function<PipelineOutcome(const PipelineRun&)> on_pipeline;
+  // The host's own command processor, as cmd.exe is on Windows; "" for the program's own.
+  std::string default_processor;
 
   // The end the host reports having seen (the input ended, a signal): set by a test, from
   // on_poll or on_spawn, say. Once it is seen, polls give no key, as on the real host.
@@ -57,6 +61,7 @@ class TestHost final : public Host {
 
   std::vector<std::string> command_lines;
   std::vector<std::vector<std::string>> spawned;
+  std::vector<PipelineRun> pipelines;
   std::vector<std::string> print_jobs;
   std::string standard_output;
   std::string standard_error;
@@ -85,6 +90,8 @@ class TestHost final : public Host {
   std::int64_t ProcessId() const override { return process_id; }
   void NoteCommandLine(std::string_view text) override { command_lines.emplace_back(text); }
   ChildOutcome Spawn(const std::vector<std::string>& argv) override;
+  PipelineOutcome RunPipeline(const PipelineRun& run) override;
+  std::string DefaultCommandProcessor() const override { return default_processor; }
   bool ReportsMissingPrograms() const override { return reports_missing_programs; }
   bool ChildMayHaveWritten() const override { return children_write; }
   void StandardOutput(std::string_view text) override;
@@ -130,6 +137,9 @@ class Scenario : public ::testing::Test {
   // The screen: row r (1-25) as text, and the foreground colours of a row as hex digits.
   static std::string Row(int row);
   static std::string Colors(int row);
+  // What the screen shows from row 1 down to the row above the cursor, each row without its
+  // trailing blanks.
+  static std::vector<std::string> ScreenLines();
   // Checks that text stands at row, column in foreground colour fg (-1: any colour).
   static ::testing::AssertionResult TextAt(int row, int column, std::string_view text, int fg = -1);
 
@@ -137,6 +147,9 @@ class Scenario : public ::testing::Test {
   std::filesystem::path dir_;
   std::filesystem::path previous_dir_;
 };
+
+// A name for a case of a parameterised test, made of its label's letters and digits.
+std::string CaseName(std::string_view label);
 
 // A 234-byte record with the given fields (blank-filled) and Active value.
 std::string MakeRecord(std::string_view name, std::string_view path, std::string_view file,

@@ -24,6 +24,7 @@
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/posix/child_start.h"
+#include "platform/posix/pipeline.h"
 #include "platform/posix/printer_device.h"
 #include "platform/posix/terminal_charset.h"
 #include "platform/posix/terminal_modes.h"
@@ -259,29 +260,47 @@ class PosixHost final : public Host {
 
   ChildOutcome Spawn(const std::vector<std::string>& argv) override {
     if (argv.empty()) return SpawnResult::kNotFound;
-    // The terminal's answers still under way would otherwise reach the child as its input.
-    AwaitOpenAnswers();
-    std::optional<std::pair<int, int>> handed;
-    if (ShowsScreen()) {
-      Console().TakeTranscript();
-      Write(view_->HandOver(Console()));
-      handed = view_->TerminalCursor();
-      modes_.Restore();
-    } else {
-      Present();
-      ReleaseTerminal();
-    }
+    const std::optional<std::pair<int, int>> handed = HandToChildren();
     const ChildOutcome result = RunChild(argv);
-    TakeTerminal();
-    // The child wrote on the terminal; what it shows now is not known, and it stays for the
-    // user to read until the program clears the screen.
-    if (view_) view_->ForgetCells(Console());
-    child_wrote_ = FollowChildCursor(handed);
-    ActOnSignals();
+    TakeFromChildren(handed);
     return result;
   }
 
+  // Hands the terminal to child programs: the screen brought up to date, the rows below it in
+  // the terminal's own colours, the terminal's normal modes. Where the cursor was handed over.
+  std::optional<std::pair<int, int>> HandToChildren() {
+    // The terminal's answers still under way would otherwise reach a child as its input.
+    AwaitOpenAnswers();
+    if (!ShowsScreen()) {
+      Present();
+      ReleaseTerminal();
+      return std::nullopt;
+    }
+    Console().TakeTranscript();
+    Write(view_->HandOver(Console()));
+    modes_.Restore();
+    return view_->TerminalCursor();
+  }
+
+  // Takes the terminal back from child programs. What they wrote stays; what it shows now is not
+  // known, and it stays for the user to read until the program clears the screen.
+  void TakeFromChildren(const std::optional<std::pair<int, int>>& handed) {
+    TakeTerminal();
+    if (view_) view_->ForgetCells(Console());
+    child_wrote_ = FollowChildCursor(handed);
+    ActOnSignals();
+  }
+
   bool ChildMayHaveWritten() const override { return child_wrote_; }
+
+  PipelineOutcome RunPipeline(const PipelineRun& run) override {
+    const std::optional<std::pair<int, int>> handed = HandToChildren();
+    SetChildRunning(true);
+    PipelineOutcome outcome = RunPipelineStages(run, {SIGPIPE});
+    SetChildRunning(false);
+    TakeFromChildren(handed);
+    return outcome;
+  }
 
   void StandardOutput(std::string_view text) override {
     Present();
