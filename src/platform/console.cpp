@@ -13,7 +13,7 @@ void ConsoleModel::Reset() {
   transcript_.clear();
   Clear();
   clears_ = 0;
-  child_programs_ = 0;
+  child_outputs_ = 0;
 }
 
 std::string ConsoleModel::RowText(int row) const {

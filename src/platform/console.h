@@ -56,10 +56,11 @@ class ConsoleModel {
   void MarkAllDirty();
   // Counts screen clears, so that a presenter can tell a cleared screen from a written one.
   std::uint64_t ClearCount() const { return clears_; }
-  // Counts the child programs that had the screen. What they wrote is not in the model, so a
-  // caller tells by this count whether anything but the program may have written there.
-  void NoteChildProgram() { ++child_programs_; }
-  std::uint64_t ChildProgramCount() const { return child_programs_; }
+  // Counts the child programs that had the screen and may have written on it. What they wrote
+  // is not in the model, so a caller tells by this count whether anything but the program may
+  // have written there.
+  void NoteChildOutput() { ++child_outputs_; }
+  std::uint64_t ChildOutputCount() const { return child_outputs_; }
 
   // What was printed since the last take, with "\n" for each line end; clears are not in it,
   // nor a print at a place already printed at since the last key came: a screen that repaints
@@ -88,7 +89,7 @@ class ConsoleModel {
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
   std::uint64_t clears_ = 0;
-  std::uint64_t child_programs_ = 0;
+  std::uint64_t child_outputs_ = 0;
   std::string transcript_;
   // The places (row, column) prints began at since the last key or clear.
   std::bitset<(kScreenRows + 1) * (kScreenColumns + 2)> printed_at_;
