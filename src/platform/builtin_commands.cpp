@@ -198,7 +198,7 @@ CommandOutcome RenameFile(std::string_view arguments, CommandIo& io) {
 ChildOutcome SpawnChild(const std::vector<std::string>& argv) {
   const ChildOutcome result = TheHost().Spawn(argv);
   ActOnHostEnd();
-  if (result.Ran()) Console().NoteChildProgram();
+  if (result.Ran() && TheHost().ChildMayHaveWritten()) Console().NoteChildOutput();
   return result;
 }
 
@@ -206,8 +206,9 @@ PipelineOutcome SpawnPipeline(const PipelineRun& run) {
   PipelineOutcome result = TheHost().RunPipeline(run);
   ActOnHostEnd();
   if (std::any_of(result.stages.begin(), result.stages.end(),
-                  [](const ChildOutcome& stage) { return stage.Ran(); })) {
-    Console().NoteChildProgram();
+                  [](const ChildOutcome& stage) { return stage.Ran(); }) &&
+      TheHost().ChildMayHaveWritten()) {
+    Console().NoteChildOutput();
   }
   return result;
 }

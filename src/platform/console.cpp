@@ -17,7 +17,7 @@ void ConsoleModel::Reset() {
   wait_taken_ = false;
   transcript_.clear();
   clears_ = 0;
-  child_programs_ = 0;
+  child_outputs_ = 0;
 }
 
 std::string ConsoleModel::RowText(int row) const {

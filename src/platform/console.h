@@ -59,10 +59,11 @@ class ConsoleModel {
   void MarkAllDirty();
   // Counts screen clears, so that a presenter can tell a cleared screen from a written one.
   std::uint64_t ClearCount() const { return clears_; }
-  // Counts the child programs that had the screen. What they wrote is not in the model, so a
-  // caller tells by this count whether anything but the program may have written there.
-  void NoteChildProgram() { ++child_programs_; }
-  std::uint64_t ChildProgramCount() const { return child_programs_; }
+  // Counts the child programs that had the screen and may have written on it. What they wrote
+  // is not in the model, so a caller tells by this count whether anything but the program may
+  // have written there.
+  void NoteChildOutput() { ++child_outputs_; }
+  std::uint64_t ChildOutputCount() const { return child_outputs_; }
 
   // The screen as lines, for output that is no terminal: the rows whose text changed since the
   // last take, each whole with its trailing blanks dropped, top to bottom, after the changed rows
@@ -103,7 +104,7 @@ class ConsoleModel {
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
   std::uint64_t clears_ = 0;
-  std::uint64_t child_programs_ = 0;
+  std::uint64_t child_outputs_ = 0;
   // Whether a row's text runs on into the next row (it was printed past the last column).
   std::array<bool, kScreenRows> runs_on_{};
   // Each row's text as last taken; the changed lines that scrolled off the top or were cleared

@@ -131,6 +131,10 @@ class Host {
   // True when Spawn tells a program that is not there (kNotFound) from one that ran: the real
   // host learns it from the start itself, so a program found before need not be looked at first.
   virtual bool ReportsMissingPrograms() const { return false; }
+  // Whether the child program Spawn ran last may have written on the screen: true unless the
+  // host knows that it wrote nothing (the real host asks the terminal where the child left the
+  // cursor).
+  virtual bool ChildMayHaveWritten() const { return true; }
 
   // The name of a signal that ended a child ("SIGTERM"); its number where the host has no name.
   virtual std::string SignalName(int signal_number) const;

@@ -112,6 +112,10 @@ PtyHarness::~PtyHarness() {
   std::filesystem::remove_all(scratch_, ignored);
 }
 
+void PtyHarness::Configure(const std::string& line) {
+  std::ofstream(scratch_ / "tmux.conf", std::ios::app) << line << "\n";
+}
+
 std::string PtyHarness::Tmux(const std::vector<std::string>& args, int* status) {
   std::vector<std::string> argv{"env", "LC_ALL=C.UTF-8", "tmux", "-u",
                                 "-S",  socket_.string(), "-f",   (scratch_ / "tmux.conf").string()};

@@ -9,6 +9,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -125,9 +126,23 @@ termios PtyProcess::Modes() const {
   return now;
 }
 
-void PtyProcess::ShowOn(VtScreen& screen) {
+void PtyProcess::ShowOn(VtScreen& screen, std::chrono::milliseconds delay) {
   screen_ = &screen;
+  answer_delay_ = delay;
   screen.Feed(output_);
+  screen.TakeAnswers();  // asked before the screen was there: nobody answered then
+}
+
+void PtyProcess::TypeAnswers() {
+  if (screen_ == nullptr) return;
+  if (std::string asked = screen_->TakeAnswers(); !asked.empty()) {
+    answers_.push_back({Clock::now() + answer_delay_, std::move(asked)});
+  }
+  while (!answers_.empty() && answers_.front().due <= Clock::now()) {
+    Type(answers_.front().bytes);
+    answers_.erase(answers_.begin());
+    ++answers_typed_;
+  }
 }
 
 void PtyProcess::HangUp() {
@@ -151,9 +166,17 @@ bool PtyProcess::ReadSome(int wait_ms) {
     if (wait_ms > 0) ::poll(nullptr, 0, wait_ms);
     return false;
   }
+  // An answer that falls due meanwhile does not wait for the whole time.
+  if (!answers_.empty()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(answers_.front().due - Clock::now())
+            .count();
+    wait_ms = static_cast<int>(std::clamp<long long>(left, 0, wait_ms));
+  }
   const std::string got = ReadReady(master_, wait_ms);
   output_ += got;
   if (screen_ != nullptr) screen_->Feed(got);
+  TypeAnswers();
   return !got.empty();
 }
 

@@ -51,8 +51,11 @@ class PtyProcess {
   termios Modes() const;
 
   // From now on everything the program writes, and what it has written already, goes to screen
-  // too (which must outlive this).
-  void ShowOn(VtScreen& screen);
+  // too (which must outlive this); what the screen answers (where its cursor is, what it is) is
+  // typed back, as a terminal does, after delay (a slow link).
+  void ShowOn(VtScreen& screen, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+  // How many answers have been typed back so far.
+  int answers_typed() const { return answers_typed_; }
 
   void Type(std::string_view keys);
   // Closes the terminal's master side, as a terminal window that is closed does: the terminal
@@ -91,7 +94,17 @@ class PtyProcess {
   int slave_ = -1;
   termios before_{};
   std::string output_;
+  // Typed back what the screen answered once their time has come.
+  void TypeAnswers();
+
   VtScreen* screen_ = nullptr;
+  std::chrono::milliseconds answer_delay_{0};
+  struct DueAnswer {
+    std::chrono::steady_clock::time_point due;
+    std::string bytes;
+  };
+  std::vector<DueAnswer> answers_;
+  int answers_typed_ = 0;
   bool exited_ = false;
   int exit_code_ = -1;
   int signal_ = 0;

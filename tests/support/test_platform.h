@@ -47,6 +47,8 @@ class TestHost final : public Host {
   std::function<ChildOutcome(const std::vector<std::string>&)> on_spawn;
   // Whether Spawn's kNotFound can be trusted, as the real host's can (with on_spawn = RealSpawn).
   bool reports_missing_programs = false;
+  // Whether the children may have written on the screen, as far as the host can tell.
+  bool children_write = true;
   // What a pipeline does (every stage exits 0 by default; RealPipeline runs it).
   std::function<PipelineOutcome(const PipelineRun&)> on_pipeline;
   // The host's own command processor, as cmd.exe is on Windows; "" for the program's own.
@@ -97,6 +99,7 @@ class TestHost final : public Host {
   PipelineOutcome RunPipeline(const PipelineRun& run) override;
   std::string DefaultCommandProcessor() const override { return default_processor; }
   bool ReportsMissingPrograms() const override { return reports_missing_programs; }
+  bool ChildMayHaveWritten() const override { return children_write; }
   void StandardOutput(std::string_view text) override;
   void StandardError(std::string_view text) override;
   void ServeScript() override { scripted = true; }

@@ -478,7 +478,7 @@ class WindowsHost final : public Host {
   // Keeps the console at 80 x 25. A size the program has not met yet (the start, the user
   // resizing the window, a child that changed it) is set back to 80 x 25 once. A console that
   // keeps another size or puts it back (a maximised or docked window, Windows Terminal) is
-  // shown in as window_fit.h says: 80 x 24 shows 24 of the rows, a smaller one a message.
+  // shown in as window_fit.h says: down to 80 x 19 a band of the rows, a smaller one a message.
   void KeepScreenSize() {
     if (!screen_) return;
     ConsoleArea now = Measure(output_);
