@@ -93,6 +93,10 @@ class Host {
   virtual HostEnd PendingEnd() const { return {}; }
   // Drops keys typed ahead (the fatal-error path does this before its wait).
   virtual void DropTypeAhead() {}
+  // Brings the screen up to date where the program would wait for a key that nobody can give
+  // (Interactive() is false): without a terminal, what the screen shows there comes out as a
+  // key wait's does.
+  virtual void ShowScreen() {}
   // True when a person can answer: keyboard input and screen output are not redirected.
   virtual bool Interactive() const = 0;
   // The console bell.

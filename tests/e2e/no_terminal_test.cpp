@@ -47,6 +47,63 @@ class NoTerminal : public ::testing::Test {
   const std::filesystem::path& dir_ = scratch_.path();
 };
 
+// A session from a pipe, whole: at each key wait the rows that changed since the last one, top
+// to bottom, each row whole without its trailing blanks: the menu; V, the View screen on the
+// demo's event 1; "+", the rows that differ for event 2; Q, the menu again; Q, the closing
+// screen. The README shows this session.
+constexpr const char* kSession =
+    "                          ┌─────────────────────┐\n"
+    "                          │ Cuebatch Setup Menu │\n"
+    "                          └─────────────────────┘\n"
+    "                              <A>dd Events\n"
+    "                              <E>dit Events\n"
+    "                              <D>elete Events\n"
+    "                              <V>iew Events\n"
+    "                              <P>rint Events\n"
+    "                              <T>est An Event\n"
+    "                              <Q>uit\n"
+    "                          Please Enter Selection :\n"
+    "  Event #  1  Of #  6\n"
+    "  Time Created : 08:02:11\n"
+    "  Date Created : 03-04-2025\n"
+    "  Active Event : YES\n"
+    "  Event Name   : DISK USAGE\n"
+    "  Event Path   : C:\\TMP\n"
+    "  Event File   : DF\n"
+    "  Switches     : -H\n"
+    "  Comments     : FREE SPACE ON EVERY MOUNTED FILE SYSTEM, IN POWERS OF 1000\n"
+    "  <+> Increase   <-> Decrease\n"
+    "  <Q>uit\n"
+    "  Event #  2  Of #  6\n"
+    "  Time Created : 08:05:47\n"
+    "  Event Name   : WHO IS ON\n"
+    "  Event Path   : C:\\\n"
+    "  Event File   : WHO\n"
+    "  Comments     : USERS LOGGED IN, WITH A LINE OF COLUMN HEADINGS\n"
+    "                          ┌─────────────────────┐\n"
+    "                          │ Cuebatch Setup Menu │\n"
+    "                          └─────────────────────┘\n"
+    "                              <A>dd Events\n"
+    "                              <E>dit Events\n"
+    "                              <D>elete Events\n"
+    "                              <V>iew Events\n"
+    "                              <P>rint Events\n"
+    "                              <T>est An Event\n"
+    "                              <Q>uit\n"
+    "                          Please Enter Selection :\n"
+    " Cuebatch Version 2.10\n"
+    " A text-mode event launcher: it keeps a list of programs and starts them.\n"
+    " Free software, distributed under the MIT licence.\n";
+
+TEST_F(NoTerminal, ASessionComesOutAsTheRowsEachKeyChanged) {
+  std::filesystem::copy_file(
+      std::filesystem::path(CUEBATCH_SOURCE_DIR) / "demo" / "DATA" / "VUDO.DAT",
+      dir_ / "DATA" / "VUDO.DAT");
+  const Outcome run = RunPiped(dir_, {"-C"}, "v+qq");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, kSession);
+}
+
 TEST_F(NoTerminal, TheHelpStreamsAsLinesOfText) {
   const Outcome run = RunPiped(dir_, {"-H"}, "");
   EXPECT_EQ(run.exit_status, 0);
@@ -85,9 +142,9 @@ TEST_F(NoTerminal, TextOutsideAsciiIsUtf8AndTypedLinesAreKept) {
 // The entry form repaints its clock on every poll; the lines show it once a key.
 TEST_F(NoTerminal, TheClockOfTheEntryFormIsNotRepaintedInTheLines) {
   const std::string command = "cd " + ShellQuote(dir_.string()) +
-                              " && (printf a; sleep 1; printf qq) | TERM=xterm-256color '" +
-                              CUEBATCH_BINARY + "' -C > out.txt 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+                              " && (printf a; sleep 1; printf qq) | TERM=xterm-256color " +
+                              ShellQuote(CUEBATCH_BINARY) + " -C > out.txt 2>&1";
+  ASSERT_EQ(testing::RunChild({"/bin/sh", "-c", command}, {}).exit_code, 0);
   std::ifstream in(dir_ / "out.txt", std::ios::binary);
   const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_NE(output.find("Today's Date"), std::string::npos) << output;
@@ -112,11 +169,18 @@ TEST_F(NoTerminal, LinesAndKeysAreInTheLocalesCharacterSet) {
     std::string typed_e_acute;
     std::string stored;  // the name field's first bytes
     std::string shown;   // in the lines
-    std::string frame;   // the menu frame's line, the first text of the lines
+    std::string frame;   // the menu frame's line
+    std::string corner;  // its top corners
   };
   std::vector<Case> cases = {
-      {"C.UTF-8", {"LC_ALL=C.UTF-8"}, "\xc3\xa9", "Caf\x82", "Caf\xc3\xa9", "\xe2\x94\x80"},
-      {"C", {"LC_ALL=C"}, "\xc3\xa9", "Caf ", "Caf\n", "-"},
+      {"C.UTF-8",
+       {"LC_ALL=C.UTF-8"},
+       "\xc3\xa9",
+       "Caf\x82",
+       "Caf\xc3\xa9",
+       "\xe2\x94\x80",
+       "\xe2\x94\x8c"},
+      {"C", {"LC_ALL=C"}, "\xc3\xa9", "Caf ", "Caf\n", "-", "+"},
   };
   if (!latin1.empty()) {
     cases.push_back({"Latin-1",
@@ -124,7 +188,8 @@ TEST_F(NoTerminal, LinesAndKeysAreInTheLocalesCharacterSet) {
                      "\xe9",
                      "Caf\x82",
                      "Caf\xe9",
-                     "-"});
+                     "-",
+                     "+"});
   }
   for (const Case& c : cases) {
     std::filesystem::remove(dir_ / "DATA" / "VUDO.DAT");
@@ -136,7 +201,12 @@ TEST_F(NoTerminal, LinesAndKeysAreInTheLocalesCharacterSet) {
     ASSERT_EQ(bytes.size(), 234u) << c.what;
     EXPECT_EQ(bytes.substr(22, 4), c.stored) << c.what;
     EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.what << ": " << run.output;
-    EXPECT_EQ(run.output.find(c.frame + "\n"), 0u) << c.what << ": " << run.output;
+    // The first line is the menu frame's top row, whole.
+    std::string top = std::string(26, ' ') + c.corner;
+    for (int i = 0; i < 21; ++i) top += c.frame;
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n')),
+              top + (c.corner == "+" ? "+" : "\xe2\x94\x90"))
+        << c.what << ": " << run.output;
     if (c.frame == "-") {
       for (char ch : run.output) {
         if (static_cast<unsigned char>(ch) >= 0x80) {
@@ -203,7 +273,8 @@ TEST_F(NoTerminal, DosLinesRunWithTheirPipesRedirectionsAndDevices) {
   EXPECT_EQ(testing::ReadBytes(dir_ / "PIPED.TXT"), "B A \n");
   EXPECT_EQ(testing::ReadBytes(dir_ / "TYPED.TXT"), "two\none\n");
   EXPECT_NE(run.output.find("FROM-A-PROGRAM\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("FROM ECHO \n"), std::string::npos) << run.output;
+  // ECHO's line as the screen's row, its trailing blank dropped.
+  EXPECT_NE(run.output.find("FROM ECHO\n"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("GONE"), std::string::npos) << run.output;
   for (const char* device : {"NUL", "CON", "CON:", "nul", "con"}) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / device)) << device;

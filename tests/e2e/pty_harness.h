@@ -109,6 +109,8 @@ class PtyHarness {
   std::filesystem::path scratch_;
   std::filesystem::path socket_;
   bool started_ = false;
+  pid_t server_pid_ = -1;  // the tmux server
+  pid_t pane_pid_ = -1;    // the pane's first process, which leads its process group
 };
 
 using testing::ShellQuote;

@@ -9,6 +9,7 @@
 
 #include "e2e/e2e_fixture.h"
 #include "e2e/pty_harness.h"
+#include "support/case_names.h"
 #include "support/comspec_scripts.h"
 #include "support/test_platform.h"
 
@@ -187,7 +188,8 @@ TEST_P(EndsWithTheTerminalRestored, ModesColoursAndCursor) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, EndsWithTheTerminalRestored,
                          ::testing::Values(EndCase{"SIGTERM", SIGTERM}, EndCase{"SIGHUP", SIGHUP},
-                                           EndCase{"Ctrl+C", 0}, EndCase{"SIGSEGV", SIGSEGV}));
+                                           EndCase{"Ctrl+C", 0}, EndCase{"SIGSEGV", SIGSEGV}),
+                         testing::NameFromWhat{});
 
 // Too small a window for the help screen: the help comes as plain lines at the cursor.
 TEST_F(TerminalEndToEnd, TheHelpInASmallWindowIsPlainLines) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "support/case_names.h"
 #ifndef _WIN32
 #include "platform/posix/terminfo.h"
 #endif
@@ -140,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"keypad +", "\x1bOk", "+"},
         // typed characters outside ASCII become their code page 437 byte
         KeyCase{"e acute", "\xc3\xa9", "\x82"}, KeyCase{"pound sign", "\xc2\xa3", "\x9c"},
-        KeyCase{"box corner", "\xe2\x94\x8c", "\xda"}, KeyCase{"block", "\xe2\x96\x88", "\xdb"}));
+        KeyCase{"box corner", "\xe2\x94\x8c", "\xda"}, KeyCase{"block", "\xe2\x96\x88", "\xdb"}),
+    testing::NameFromWhat{});
 
 // Byte strings that make no key: swallowed whole, so that nothing of them is taken as letters.
 class NoKey : public ::testing::TestWithParam<KeyCase> {};
@@ -164,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Unknown, NoKey,
                                            KeyCase{"picture of a control byte", "\xe2\x98\xba", ""},
                                            KeyCase{"overlong form", "\xe0\x81\x81", ""},
                                            KeyCase{"stray continuation byte", "\x80", ""},
-                                           KeyCase{"invalid lead byte", "\xff", ""}));
+                                           KeyCase{"invalid lead byte", "\xff", ""}),
+                         testing::NameFromWhat{});
 
 TEST(KeyDecoder, KeysOneAfterAnotherInOneBurst) {
   EXPECT_EQ(Decode({"a\x1b[Ab\x1b[3~\r"}),

@@ -490,12 +490,12 @@ TEST_F(BrowseScreensTest, DeleteWaitsAfterTheSwapWroteAndOnlyWithSomeoneToAnswer
                                                   ? std::filesystem::perms::owner_read
                                                   : std::filesystem::perms::owner_all);
     Console().Reset();
+    host_.lines.clear();
     host_.interactive = c.interactive;
     Looks looks(host_);
     host_.keys = {"d", "y", "+", kLook, "q"};
     EXPECT_EQ(RunScreen(BrowseToDelete), -1);
-    const std::string transcript = Console().TakeTranscript();
-    EXPECT_EQ(transcript.find("Press any key to return") != std::string::npos, c.prompts);
+    EXPECT_EQ(host_.lines.find("Press any key to return") != std::string::npos, c.prompts);
     ASSERT_EQ(looks.size(), 1u);
     EXPECT_EQ(RowFrom(looks[0], 2, 3), c.status);
     EXPECT_EQ(StoreBytes(), c.read_only_store ? Join(Events(3)) : Events(3)[1] + Events(3)[2]);
@@ -616,12 +616,13 @@ TEST_F(BrowseScreensTest, TestPromptWaitsOnlyWithSomeoneToAnswer) {
   for (const bool interactive : {true, false}) {
     WriteStore(Join(Events(1)));
     Console().Reset();
+    host_.lines.clear();
     host_.command_lines.clear();
     host_.interactive = interactive;
     host_.keys = {"t", "t", "q"};
     EXPECT_EQ(RunScreen(TestFromMenu), -1) << interactive;
     EXPECT_EQ(host_.command_lines.size(), interactive ? 2u : 4u) << interactive;
-    const std::string transcript = Console().TakeTranscript();
+    const std::string& transcript = host_.lines;
     std::size_t prompts = 0;
     for (std::size_t at = transcript.find("Press any key to return"); at != std::string::npos;
          at = transcript.find("Press any key to return", at + 1)) {

@@ -219,7 +219,7 @@ TEST_F(SharedStoreTest, WithNobodyAtTheKeyboardAWaitGivesUpAndChangesNothing) {
   ASSERT_TRUE(writer.locked());
   host_.interactive = false;
   EXPECT_EQ(RunMain({}), kGaveUpWaitingExitCode);
-  const std::string transcript = Console().TakeTranscript();
+  const std::string& transcript = host_.lines;
   EXPECT_NE(transcript.find("Waiting for another Cuebatch to finish writing the event file..."),
             std::string::npos)
       << transcript;

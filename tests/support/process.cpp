@@ -181,15 +181,31 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& set,
 }
 
 bool ReapChild(pid_t pid, bool block, ChildRun& run) {
+  siginfo_t info{};
+  int waited = 0;
+  do {
+    waited =
+        ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+  } while (waited < 0 && errno == EINTR);
+  if (waited != 0 || info.si_pid != pid) return false;
+  // Whatever it started and left behind goes with it.
+  ::kill(-pid, SIGKILL);
   int status = 0;
   pid_t got = 0;
   do {
-    got = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+    got = ::waitpid(pid, &status, 0);
   } while (got < 0 && errno == EINTR);
   if (got != pid) return false;
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return true;
+}
+
+void KillChild(pid_t pid) {
+  if (pid <= 0) return;
+  if (::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
+  ChildRun ignored;
+  ReapChild(pid, true, ignored);
 }
 
 std::string ReadReady(int fd, int wait_ms) {

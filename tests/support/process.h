@@ -91,8 +91,12 @@ class PipedChild {
 // name replaces an earlier) and the names in unset taken out.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& set,
                                           const std::vector<std::string>& unset = {});
-// Whether pid has ended (waited for when block is true), and then how, in run.
+// Whether pid has ended (waited for when block is true), and then how, in run. The process
+// group it leads is killed before it is reaped: while it is not reaped, no other group can
+// take its number.
 bool ReapChild(pid_t pid, bool block, ChildRun& run);
+// Kills the process group that pid leads (or, when it leads none, pid) and reaps pid.
+void KillChild(pid_t pid);
 // What fd has to read within wait_ms, in one read; "" when nothing came or it has ended.
 std::string ReadReady(int fd, int wait_ms);
 

@@ -6,6 +6,12 @@
 // Every wait reads until a condition holds or its time is up: a text or a screen the test looks
 // for, or the program waiting for its next key with all that it wrote read. None waits for the
 // output to have been quiet for a while.
+//
+// The program leads the terminal's session, or (from_shell) is started by a stand-in for a
+// shell that leads it, as a terminal's shell with job control starts it: in a process group of
+// its own, made the terminal's foreground group; the stand-in passes a hang-up on to that group
+// as a shell does, and ends as the program ended. Either way its groups are killed when it is
+// dropped and when a wait for its end runs out.
 #pragma once
 
 #include <sys/types.h>
@@ -30,13 +36,15 @@ class PtyProcess {
   // env: "NAME=value" entries set for the program, after the defaults (a UTF-8 locale).
   PtyProcess(const std::vector<std::string>& argv, const std::filesystem::path& directory,
              const std::string& term = "xterm-256color", int window_rows = 25,
-             int window_columns = 80, const std::vector<std::string>& env = {});
+             int window_columns = 80, const std::vector<std::string>& env = {},
+             bool from_shell = false);
   ~PtyProcess();
   PtyProcess(const PtyProcess&) = delete;
   PtyProcess& operator=(const PtyProcess&) = delete;
 
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
+  bool started() const { return pid_ > 0 && program_ > 0; }
+  // The program's own process id.
+  pid_t pid() const { return program_; }
   // The modes of the terminal before the program started.
   const termios& modes_before() const { return before_; }
   // The modes of the terminal now.
@@ -50,6 +58,9 @@ class PtyProcess {
   int answers_typed() const { return answers_typed_; }
 
   void Type(std::string_view keys);
+  // Closes the terminal's master side, as a terminal window that is closed does: the terminal
+  // hangs up. Nothing more is read or typed.
+  void HangUp();
   // Reads what the program writes until condition holds (true) or timeout has passed (false);
   // condition is asked before the first read and after each.
   bool ReadUntil(const std::function<bool()>& condition,
@@ -77,7 +88,8 @@ class PtyProcess {
   bool WaitsForKey() const;
   bool Reap(bool block);
 
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;      // this process's child: the program, or the shell's stand-in
+  pid_t program_ = -1;  // the program
   int master_ = -1;
   int slave_ = -1;
   termios before_{};

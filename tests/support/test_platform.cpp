@@ -26,6 +26,7 @@ std::string TestHost::PollKey() {
   ++polls;
   if (on_poll) on_poll();
   if (end_seen.kind != HostEnd::Kind::kNone) return "";
+  TakeLines(/*key_wait=*/true);
   if (!keys.empty()) {
     idle_polls_ = 0;
     std::string key = keys.front();
@@ -36,8 +37,16 @@ std::string TestHost::PollKey() {
   return "";
 }
 
-void TestHost::TakeLines() {
-  if (scripted) standard_error += Console().TakeTranscript();
+void TestHost::TakeLines(bool key_wait) {
+  if (scripted) {
+    Console().TakeChangedRows();
+    standard_error += Console().TakeTranscript();
+    return;
+  }
+  for (const std::string& row :
+       key_wait ? Console().TakeRowsAtKeyWait() : Console().TakeChangedRows()) {
+    lines += row + "\n";
+  }
 }
 
 void TestHost::StandardOutput(std::string_view text) {
@@ -69,11 +78,13 @@ void TestHost::End(int exit_code) {
 }
 
 void TestHost::Reraise(int signal_number) {
+  TakeLines();
   reraised = signal_number;
   throw ProgramEnded{128 + signal_number};
 }
 
 ChildOutcome TestHost::Spawn(const std::vector<std::string>& argv) {
+  TakeLines();
   spawned.push_back(argv);
   return on_spawn ? on_spawn(argv) : SpawnResult::kRan;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/host.h"
 
 namespace cuebatch::testing {
@@ -75,6 +76,10 @@ class TestHost final : public Host {
   // Set by ServeScript: from then on what the program prints as lines is added to
   // standard_error (when the program writes to a standard stream, and when it ends).
   bool scripted = false;
+  // Until then, the screen as the real host gives it out without a terminal: the rows that
+  // changed, as lines, at each key wait (once a wait), where a wait is skipped, before a child
+  // program and at the end.
+  std::string lines;
   int beeps = 0;
   int polls = 0;
 
@@ -83,8 +88,9 @@ class TestHost final : public Host {
 
   std::string PollKey() override;
   bool Interactive() const override { return interactive && !scripted; }
+  void ShowScreen() override { TakeLines(); }
   void Beep() override { ++beeps; }
-  void Pause(int) override {}
+  void Pause(int) override { TakeLines(); }
   ClockReading Now() override { return clock; }
   std::int64_t MonotonicNanoseconds() override { return monotonic_ns; }
   std::int64_t ProcessId() const override { return process_id; }
@@ -107,8 +113,9 @@ class TestHost final : public Host {
   [[noreturn]] void Reraise(int signal_number) override;
 
  private:
-  // While the program answers a script, the lines it printed go to standard error.
-  void TakeLines();
+  // What the real host gives out as lines here: while the program answers a script, the text it
+  // printed, on standard error; otherwise the rows that changed (at a key wait, once a wait).
+  void TakeLines(bool key_wait = false);
 
   int idle_polls_ = 0;
 };

@@ -162,7 +162,7 @@ class PosixHost final : public Host {
     TakeKeys();
     ActOnSignals();
     if (EndSeen()) return "";
-    Present();
+    Present(/*key_wait=*/true);
     AskForBackground();
     if (ShowsScreen() && view_->TooSmall()) {
       // Keys typed while the window is too small are thrown away, as its message says: typed
@@ -171,6 +171,7 @@ class PosixHost final : public Host {
         if (Wait(kPollWaitMs, true)) input_.Discard();
         decoder_.Reset();
         typed_.clear();
+        if (input_.Exhausted()) NoteInputEnd();
       } else {
         Wait(kPollWaitMs, false);
       }
@@ -189,10 +190,7 @@ class PosixHost final : public Host {
     if (!readable || EndSeen()) return "";
     std::string key = decoder_.Read(input_);
     TakeAnswers();
-    // No key can come any more.
-    if (key.empty() && input_.Exhausted() && !decoder_.HasHeld()) {
-      end_seen_.kind = HostEnd::Kind::kInputEnded;
-    }
+    if (key.empty() && input_.Exhausted() && !decoder_.HasHeld()) NoteInputEnd();
     return key;
   }
 
@@ -207,6 +205,8 @@ class PosixHost final : public Host {
   }
 
   bool Interactive() const override { return interactive_ && !scripted_; }
+
+  void ShowScreen() override { Present(); }
 
   void Beep() override {
     if (view_) Write(view_->Bell());
@@ -361,7 +361,7 @@ class PosixHost final : public Host {
       // Too small for the screen: what the program printed last (the help, say) comes as
       // plain lines below the message, or at the cursor.
       Write(view_->Leave());
-      PresentPlain(Console().TakeTranscript());
+      PresentText(Console().TakeTranscript());
       view_->Forget(Console());
     } else {
       Present();
@@ -522,11 +522,23 @@ class PosixHost final : public Host {
     return view_ && !plain_;
   }
 
-  // Brings the screen up to date: the changed cells on a terminal, the printed text otherwise.
-  void Present() {
+  // Brings the screen up to date: the changed cells on a terminal, or, before the program's
+  // first screen, the printed text; without a terminal, the changed rows as lines, at a key wait
+  // once a wait; while the program answers a script, the printed text on standard error.
+  void Present(bool key_wait = false) {
+    if (scripted_) {
+      Console().TakeChangedRows();  // not needed for a script, and not to grow
+      PresentText(Console().TakeTranscript());
+      return;
+    }
+    if (!view_) {
+      PresentRows(key_wait ? Console().TakeRowsAtKeyWait() : Console().TakeChangedRows());
+      return;
+    }
+    Console().TakeChangedRows();  // not needed on a terminal, and not to grow
     if (!ShowsScreen()) {
-      PresentPlain(Console().TakeTranscript());
-      if (view_) view_->Forget(Console());
+      PresentText(Console().TakeTranscript());
+      view_->Forget(Console());
       return;
     }
     Console().TakeTranscript();  // not needed on a terminal, and not to grow
@@ -541,8 +553,9 @@ class PosixHost final : public Host {
     }
   }
 
-  // Printed text as lines in the locale's set, with no control sequence.
-  void PresentPlain(const std::string& text) {
+  // Printed text as lines on the terminal (or on standard error for a script), in the locale's
+  // set, with no control sequence.
+  void PresentText(const std::string& text) {
     std::string out;
     for (char c : text) {
       if (c == '\n') {
@@ -551,7 +564,18 @@ class PosixHost final : public Host {
         out += lines_.glyphs[static_cast<std::uint8_t>(c)];
       }
     }
-    WriteTo(scripted_ ? STDERR_FILENO : view_ ? screen_fd_ : STDOUT_FILENO, out);
+    WriteTo(scripted_ ? STDERR_FILENO : screen_fd_, out);
+  }
+
+  // Rows of the screen as lines on standard output, in the locale's set, with no control
+  // sequence.
+  void PresentRows(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& row : rows) {
+      for (const char c : row) out += lines_.glyphs[static_cast<std::uint8_t>(c)];
+      out += '\n';
+    }
+    if (!out.empty()) WriteTo(STDOUT_FILENO, out);
   }
 
   void Write(std::string_view bytes) {
@@ -591,6 +615,17 @@ class PosixHost final : public Host {
   }
 
   bool EndSeen() const { return end_seen_.kind != HostEnd::Kind::kNone; }
+
+  // No key can come any more. A terminal gives no end of input that a key could type (its keys
+  // are read byte by byte, Ctrl+D included): when it gives no more bytes it has hung up, and
+  // the program ends as the hang-up's SIGHUP ends it, whether that signal has come yet or not,
+  // and not by an exit that a SIGHUP and SIGCONT could still cut into (a sanitizer build checks
+  // for leaks at its exit, stopping and tracing its own threads meanwhile).
+  void NoteInputEnd() {
+    if (EndSeen()) return;
+    end_seen_ = input_is_tty_ ? HostEnd{HostEnd::Kind::kSignal, SIGHUP}
+                              : HostEnd{HostEnd::Kind::kInputEnded, 0};
+  }
 
   // A signal that ends the program is only noted, for the program to act on; nothing else is
   // done meanwhile.

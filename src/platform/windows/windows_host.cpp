@@ -179,7 +179,7 @@ class WindowsHost final : public Host {
   std::string PollKey() override {
     ActOnControl();
     if (EndSeen()) return "";
-    Present();
+    Present(/*key_wait=*/true);
     if (screen_ && screen_->TooSmall()) {
       // Keys typed while the window is too small are thrown away, as its message says: typed
       // blind, they would act on a screen nobody sees. Keys from a pipe wait for the screen.
@@ -219,6 +219,8 @@ class WindowsHost final : public Host {
   }
 
   bool Interactive() const override { return interactive_ && !scripted_; }
+
+  void ShowScreen() override { Present(); }
 
   // The console's bell, as DOS rang it: BEL written to the console, which sounds it (or shows
   // it, as the user set it up) without waiting and without moving the cursor. A console that
@@ -384,28 +386,29 @@ class WindowsHost final : public Host {
   }
 
  private:
-  // Brings the screen up to date: the changed cells in a console, the printed text otherwise (on
-  // standard error while the program answers a script).
-  void Present() {
+  // Brings the screen up to date: the changed cells in a console; otherwise the changed rows as
+  // lines, at a key wait once a wait; while the program answers a script, the printed text on
+  // standard error.
+  void Present(bool key_wait = false) {
     if (scripted_) {
+      Console().TakeChangedRows();  // not needed for a script, and not to grow
       const std::string text = Console().TakeTranscript();
       if (!text.empty()) StandardError(Cp437ToUtf8(text));
       return;
     }
     if (!screen_) {
-      const std::string text = Console().TakeTranscript();
       std::string utf8;
-      for (char c : text) {
-        if (c == '\n') {
-          utf8 += "\r\n";
-        } else {
-          AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-        }
+      for (const std::string& row :
+           key_wait ? Console().TakeRowsAtKeyWait() : Console().TakeChangedRows()) {
+        for (const char c : row) AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+        utf8 += "\r\n";
       }
       WriteOut(utf8);
+      Console().TakeTranscript();  // not needed without a console, and not to grow
       return;
     }
-    Console().TakeTranscript();  // not needed in a console, and not to grow
+    Console().TakeChangedRows();  // not needed in a console, and not to grow
+    Console().TakeTranscript();
     screen_->Present(Console());
   }
 

@@ -12,6 +12,7 @@
 #include "platform/posix/terminfo.h"
 #include "platform/text.h"
 #include "screens/screen_layouts.h"
+#include "support/case_names.h"
 #include "support/vt_screen.h"
 
 namespace cuebatch {
@@ -123,7 +124,8 @@ TEST_P(EveryTerminal, NothingChangedIsNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, EveryTerminal,
                          ::testing::Values("xterm-256color", "xterm", "tmux-256color", "linux",
-                                           "vt220", "rxvt", "ansi"));
+                                           "vt220", "rxvt", "ansi"),
+                         testing::NameFromText{});
 
 // A view that already shows a cleared screen, so that a test sees the bytes of one change.
 struct Settled {
