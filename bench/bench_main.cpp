@@ -24,11 +24,11 @@
 
 #include "fixtures.h"
 #include "measure.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/machine.h"
-#include "platform/posix/terminal_charset.h"
-#include "platform/posix/terminfo.h"
-#include "platform/terminal/terminal_view.h"
+#include "host/posix/terminal_charset.h"
+#include "host/posix/terminfo.h"
+#include "host/terminal/terminal_view.h"
 #include "screens/screen_layouts.h"
 #include "store/event_record.h"
 

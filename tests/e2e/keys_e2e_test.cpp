@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/pty_process.h"
+#include "support/posix/pty_process.h"
 #include "support/scratch.h"
 
 namespace cuebatch::e2e {

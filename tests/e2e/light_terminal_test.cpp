@@ -18,7 +18,7 @@
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
-#include "support/x_display.h"
+#include "support/posix/x_display.h"
 
 namespace cuebatch::e2e {
 namespace {

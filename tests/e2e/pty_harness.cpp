@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/terminal/terminal_view.h"
+#include "host/terminal/terminal_view.h"
 #include "support/process.h"
 #include "support/vt_screen.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/process.h"
-#include "support/pty_process.h"
+#include "support/posix/pty_process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/character_set.h"
-#include "platform/host_files.h"
+#include "host/host_files.h"
 #include "robustness/fault_tools.h"
 #include "store/event_text.h"
 #include "support/held_lock.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 #include "platform/text.h"
 #include "support/process.h"
 #include "support/test_platform.h"
