@@ -1,5 +1,6 @@
 // The host of the machine the program was built for: a POSIX terminal or a Windows console.
-// Each platform folder defines MakeRealHost; main.cpp installs what it gives.
+// Each host folder (host/posix, host/windows) defines MakeRealHost; main.cpp installs what it
+// gives.
 #pragma once
 
 #include <memory>
