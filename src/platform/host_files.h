@@ -60,6 +60,9 @@ struct HostFileInfo {
   // When the entry last changed (for a directory: a name in it made, removed or renamed), in
   // nanoseconds since 1970; a multiple of a whole second where the file system keeps no more.
   std::int64_t changed_ns = 0;
+  // When the entry itself last changed (its contents, or its rights, links or name), which no
+  // program can set back; 0 where the host keeps no such time.
+  std::int64_t status_changed_ns = 0;
 };
 
 enum class HostAccess { kReadWrite, kWriteOnly, kReadOnly };
@@ -162,6 +165,12 @@ std::string HostLinkTarget(const std::string& path);
 
 // The entry at path; with follow_link false a link is described itself.
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link);
+// Whether the file system that holds the open file (or the entry at path) is one of this
+// machine's own, where a change another process makes shows at once in the times and the size
+// of what it changed, and in the changes reported below: not a network file system, whose
+// client may answer from what it learnt of a file a while ago.
+bool HostFileIsLocal(HostFile file);
+bool HostPathIsLocal(const std::string& path);
 // Renames from to to. With replace false a name already taken is never replaced (kExists).
 FileError HostRename(const std::string& from, const std::string& to, bool replace);
 FileError HostRemove(const std::string& path);

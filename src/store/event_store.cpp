@@ -31,6 +31,12 @@ struct StoreState {
   // The record last read, as the file held it then: what a screen shows.
   std::int32_t shown_number = 0;
   EventRecord shown;
+  // Whether the store is on a file system of this machine's own (a change shows at once in the
+  // file's times), and what its name led to when a run last took the store lock to read: while
+  // the name still shows that file, unchanged, the records read then are still the file's.
+  bool local = false;
+  bool stamped = false;
+  HostFileInfo stamp;
 };
 
 StoreState& State() {
@@ -68,6 +74,8 @@ void OpenStoreFile() {
   State().opened = ChannelIdentity(kStoreChannel);
   State().linked = linked;
   State().count = CountOf(FileLength(kStoreChannel));
+  State().local = HostPathIsLocal(ChannelPath(kStoreChannel));
+  State().stamped = false;
 }
 
 // With repair, under the exclusive lock: a missing store beside a scratch file is a deletion
@@ -82,6 +90,51 @@ void OpenAndCount(bool repair) {
 // Where the name leads now (through a link of the user's own).
 FileIdentity StoreNow() {
   return HostPathInfo(ChannelPath(kStoreChannel), true).identity;
+}
+
+// A time of change on a whole second comes from a file system that keeps seconds only; Linux
+// stamps with the kernel's coarse clock, a few milliseconds.
+std::int64_t Tick(std::int64_t changed_ns) {
+  return changed_ns % 1000000000 == 0 ? 1000000000 : 20000000;
+}
+
+// Under the store lock, in a run: the store as its name shows it now, against which later reads
+// check that nothing changed. The records read from now on under this lock are read afresh, so
+// that none was read before what the stamp shows. A file changed within the last tick of the
+// file system's clock could change again without a new time: it gets no stamp.
+void StampForRun(const HostFileInfo& now) {
+  StoreState& state = State();
+  state.stamped =
+      state.local && StoreLockHeld(LockRange::kStore) && now.identity == state.opened &&
+      HostFileClockNow() - std::max(now.status_changed_ns, now.changed_ns) > Tick(now.changed_ns);
+  if (state.stamped) {
+    state.stamp = now;
+    DropReadAhead(kStoreChannel);
+  }
+}
+
+// In a run, between the store locks: whether the store's name still shows the file stamped
+// last, with the same size and times, so that the records read then are the file's still.
+bool UnchangedSinceStamp() {
+  const StoreState& state = State();
+  if (!state.stamped) return false;
+  const HostFileInfo now = HostPathInfo(ChannelPath(kStoreChannel), true);
+  return now.identity == state.opened && now.size == state.stamp.size &&
+         now.changed_ns == state.stamp.changed_ns &&
+         now.status_changed_ns == state.stamp.status_changed_ns;
+}
+
+// Record n without a lock: from a window read since the last command, or, in a run, from one
+// read before it while the store is unchanged since.
+bool ReadWithoutLock(std::int16_t n) {
+  if (!IsOpen(kStoreChannel)) return false;
+  if (GetBufferedRecord(kStoreChannel, n, CurrentEvent().bytes)) return true;
+  if (StoreLockHeld(LockRange::kStore) || !StoreLockHeld(LockRange::kRun) ||
+      !ReadAheadHolds(kStoreChannel, n) || !UnchangedSinceStamp()) {
+    return false;
+  }
+  ConfirmReadAhead(kStoreChannel);
+  return GetBufferedRecord(kStoreChannel, n, CurrentEvent().bytes);
 }
 
 // Another process may have replaced the store (a deletion swaps its files): the file open here
@@ -150,22 +203,23 @@ void OpenStoreToRead() {
 }
 
 void ReadEvent(std::int16_t n) {
-  if (!IsOpen(kStoreChannel) || !GetBufferedRecord(kStoreChannel, n, CurrentEvent().bytes)) {
-    // A run follows a replaced store at the next record it reads, unless it reads on under a
-    // store lock it took (and followed the store with) already; while this process holds the
-    // store lock otherwise, it is writing and follows the store itself.
-    if (!StoreLockHeld(LockRange::kStore)) {
-      if (StoreLockHeld(LockRange::kRun)) {
-        FollowStoreForRun();
-      } else {
-        FollowReplacedStore();
-      }
-    }
+  if (!ReadWithoutLock(n)) {
+    // A run follows a replaced store at the next record it reads, under the store lock it takes
+    // for it, unless it reads on under a store lock it took (and followed the store with)
+    // already; while this process holds the store lock otherwise, it is writing and follows the
+    // store itself.
+    const bool stretch = !StoreLockHeld(LockRange::kStore) && StoreLockHeld(LockRange::kRun);
+    if (!StoreLockHeld(LockRange::kStore) && !stretch) FollowReplacedStore();
     const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
+    if (stretch) FollowStoreForRun();
     GetRecord(kStoreChannel, n, CurrentEvent().bytes);
   }
   State().shown_number = n;
   State().shown = CurrentEvent();
+}
+
+bool EventReadyWithoutLock(std::int16_t n) {
+  return ReadWithoutLock(n);
 }
 
 void WriteEvent(std::int32_t n) {
@@ -251,17 +305,19 @@ void RecountStore() {
 
 void FollowStoreForRun() {
   if (!IsOpen(kStoreChannel)) return;
-  const FileIdentity now = StoreNow();
+  const HostFileInfo now = HostPathInfo(ChannelPath(kStoreChannel), true);
   // Missing for the moment (a tool that removes the store before it renames another in its
   // place): the open file is read on, since nothing may make an empty store under a run.
-  if (!now.exists || now == State().opened) return;
-  // The store's name is relative to the directory the program started in, which the events'
-  // changes of directory have left.
-  const SavedDirectory here;
-  ReturnToStartDirectory();
-  CloseFile(kStoreChannel);
-  OpenStoreFile();
-  here.Restore();
+  if (now.identity.exists && !(now.identity == State().opened)) {
+    // The store's name is relative to the directory the program started in, which the events'
+    // changes of directory have left.
+    const SavedDirectory here;
+    ReturnToStartDirectory();
+    CloseFile(kStoreChannel);
+    OpenStoreFile();
+    here.Restore();
+  }
+  StampForRun(now);
 }
 
 bool StoreIsLink() {
