@@ -11,6 +11,7 @@
 #include "platform/command_words.h"
 #include "platform/dos_line.h"
 #include "platform/dos_line_runner.h"
+#include "platform/dos_path.h"
 #include "platform/host.h"
 #include "platform/host_files.h"
 #include "platform/machine.h"
@@ -61,7 +62,7 @@ void RememberStartDirectory() {
 
 void ReturnToStartDirectory() {
   const std::string& start = StartPath();
-  if (!start.empty() && !HostChangeDirectory(start)) Fatal(RuntimeError::kPathNotFound, kPlace);
+  if (!start.empty() && !ChangeWorkingDirectory(start)) Fatal(RuntimeError::kPathNotFound, kPlace);
 }
 
 CommandOutcome RunCommand(std::string_view text) {

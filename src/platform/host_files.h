@@ -185,6 +185,33 @@ bool HostListDirectory(const std::string& path, std::vector<std::string>* names)
 // count is set to how many there are. False when the directory cannot be read.
 bool HostReadDirectoryNames(const std::string& path, std::string& names, std::size_t& count);
 FileError HostMakeDirectory(const std::string& path);
+
+// Changes reported by the host as they happen, where its file system can (HostPathIsLocal): a
+// watched directory's names made, removed and renamed in or out, and a watched file's contents
+// or entry changed. The same entry watched twice gives the same watch.
+using HostWatch = std::int32_t;
+inline constexpr HostWatch kNoWatch = -1;
+// kNoWatch where no change can be reported (not a directory, too many watches, no such service
+// on this host).
+HostWatch HostWatchDirectory(const std::string& path);
+HostWatch HostWatchFile(const std::string& path);
+void HostEndWatch(HostWatch watch);
+struct DirectoryChange {
+  enum class Kind {
+    kAdded,    // name came into the watched directory
+    kRemoved,  // name went out of it
+    kChanged,  // the watched file's contents or entry changed
+    kGone,     // the watched entry itself was removed, renamed or unmounted: its watch has ended
+    kLost,     // changes were lost (too many came at once): any watched entry may have changed
+  };
+  Kind kind = Kind::kLost;
+  HostWatch watch = kNoWatch;
+  std::string name;
+};
+// The changes reported since the last call, in order, appended to changes, without waiting;
+// false, at the cost of one look at most, when there are none.
+bool HostTakeChanges(std::vector<DirectoryChange>& changes);
+
 // Removes an empty directory.
 FileError HostRemoveDirectory(const std::string& path);
 // The bytes this user may still write on the file system that holds path; -1 when unknown.

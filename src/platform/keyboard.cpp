@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/console.h"
+#include "platform/file_watches.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
@@ -78,6 +79,7 @@ std::string ReadKey() {
   FlushPrinter();
   // Whatever comes next is read after the wait: another process may have written meanwhile.
   ForgetReadAhead();
+  FilesMayHaveChanged();
   std::string key;
   if (!Kept().empty()) {
     key = std::move(Kept().front());

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
+#include "platform/file_watches.h"
 #include "platform/host_files.h"
 #include "platform/machine.h"
 #include "platform/program.h"
@@ -37,6 +38,11 @@ struct StoreState {
   bool local = false;
   bool stamped = false;
   HostFileInfo stamp;
+  // Where the host reports changes: the store's file and its directory are watched from the
+  // first stamp on, and a change of either since the stamp is noted.
+  HostWatch file_watch = kNoWatch;
+  HostWatch directory_watch = kNoWatch;
+  bool changed_since_stamp = true;
 };
 
 StoreState& State() {
@@ -56,7 +62,16 @@ constexpr std::string_view kPlantedLink =
 // Opens the store on channel 1. Never through a link another user may have planted, so that
 // nothing the program writes lands where someone else chose; a link of this user's own (to a
 // file kept elsewhere) is followed, and must still be the same link once the file is open.
+void EndStoreWatches() {
+  StoreState& state = State();
+  ReleaseWatch(state.file_watch, &state);
+  ReleaseWatch(state.directory_watch, &state);
+  state.file_watch = state.directory_watch = kNoWatch;
+  state.changed_since_stamp = true;
+}
+
 void OpenStoreFile() {
+  EndStoreWatches();
   const std::string path = ResolveDosPath(kStoreName);
   const HostFileInfo before = HostPathInfo(path, false);
   const bool linked = before.link;
@@ -98,6 +113,51 @@ std::int64_t Tick(std::int64_t changed_ns) {
   return changed_ns % 1000000000 == 0 ? 1000000000 : 20000000;
 }
 
+// A change to the store's file, or to its name in its directory: the records read before may
+// be out of date.
+void NoteStoreChange(const DirectoryChange& change) {
+  StoreState& state = State();
+  const std::string& path = ChannelPath(kStoreChannel);
+  const std::string name = path.substr(path.rfind('/') + 1);
+  switch (change.kind) {
+    case DirectoryChange::Kind::kAdded:
+    case DirectoryChange::Kind::kRemoved:
+      if (change.watch == state.directory_watch && change.name != name) return;
+      break;
+    case DirectoryChange::Kind::kGone:
+      // Ended by the host: the stamps are checked by the file's times from now on.
+      if (change.watch == state.file_watch) state.file_watch = kNoWatch;
+      if (change.watch == state.directory_watch) state.directory_watch = kNoWatch;
+      break;
+    case DirectoryChange::Kind::kChanged:
+    case DirectoryChange::Kind::kLost:
+      break;
+  }
+  state.changed_since_stamp = true;
+}
+
+// The store's file and its directory watched, where the host reports changes of both (not
+// through a link, whose directory is elsewhere).
+bool StoreWatched() {
+  StoreState& state = State();
+  if (state.file_watch != kNoWatch && state.directory_watch != kNoWatch) return true;
+  if (state.linked || !IsOpen(kStoreChannel)) return false;
+  EndStoreWatches();
+  const std::string& path = ChannelPath(kStoreChannel);
+  const std::string directory = path.substr(0, path.rfind('/') + 1);
+  state.file_watch = HostWatchFile(path);
+  state.directory_watch = state.file_watch != kNoWatch ? HostWatchDirectory(directory) : kNoWatch;
+  if (state.directory_watch == kNoWatch) {
+    ReleaseWatch(state.file_watch, &state);
+    HostEndWatch(state.file_watch);
+    state.file_watch = kNoWatch;
+    return false;
+  }
+  HoldWatch(state.file_watch, &state, NoteStoreChange);
+  HoldWatch(state.directory_watch, &state, NoteStoreChange);
+  return true;
+}
+
 // Under the store lock, in a run: the store as its name shows it now, against which later reads
 // check that nothing changed. The records read from now on under this lock are read afresh, so
 // that none was read before what the stamp shows. A file changed within the last tick of the
@@ -107,17 +167,28 @@ void StampForRun(const HostFileInfo& now) {
   state.stamped =
       state.local && StoreLockHeld(LockRange::kStore) && now.identity == state.opened &&
       HostFileClockNow() - std::max(now.status_changed_ns, now.changed_ns) > Tick(now.changed_ns);
-  if (state.stamped) {
-    state.stamp = now;
-    DropReadAhead(kStoreChannel);
+  if (!state.stamped) return;
+  state.stamp = now;
+  DropReadAhead(kStoreChannel);
+  if (StoreWatched()) {
+    // What was reported before now is older than the stamp.
+    TakeFileChangesNow();
+    state.changed_since_stamp = false;
   }
 }
 
 // In a run, between the store locks: whether the store's name still shows the file stamped
 // last, with the same size and times, so that the records read then are the file's still.
+// Where the store is watched, no change reported since the stamp tells it without a look.
 bool UnchangedSinceStamp() {
   const StoreState& state = State();
   if (!state.stamped) return false;
+  if (state.file_watch != kNoWatch && state.directory_watch != kNoWatch) {
+    TakeFileChanges();
+    if (state.file_watch != kNoWatch && state.directory_watch != kNoWatch) {
+      return !state.changed_since_stamp;
+    }
+  }
   const HostFileInfo now = HostPathInfo(ChannelPath(kStoreChannel), true);
   return now.identity == state.opened && now.size == state.stamp.size &&
          now.changed_ns == state.stamp.changed_ns &&

@@ -613,6 +613,21 @@ bool HostPathIsLocal(const std::string& /*path*/) {
   return false;
 }
 
+// No change is reported here: directories are checked by their times of change.
+HostWatch HostWatchDirectory(const std::string& /*path*/) {
+  return kNoWatch;
+}
+
+HostWatch HostWatchFile(const std::string& /*path*/) {
+  return kNoWatch;
+}
+
+void HostEndWatch(HostWatch /*watch*/) {}
+
+bool HostTakeChanges(std::vector<DirectoryChange>& /*changes*/) {
+  return false;
+}
+
 bool HostIsProgram(const std::string& path) {
   return HostPathInfo(path, /*follow_link=*/true).regular;
 }
