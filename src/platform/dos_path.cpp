@@ -304,9 +304,11 @@ class KeptListings {
   // listing dropped) when the directory cannot be read. Under a plain path on a file system
   // that reports changes, the directory is watched first, so that no change made during the
   // reading is missed.
-  Listing* Read(Listing& listing, const std::string& dir, const HostFileInfo& info,
+  Listing* Read(Listing& placed, const std::string& dir, const HostFileInfo& info,
                 const std::string& path) {
-    if (listing.watch == kNoWatch && !path.empty() && HostPathIsLocal(dir)) Watch(listing, dir);
+    Listing* where = &placed;
+    if (placed.watch == kNoWatch && !path.empty() && HostPathIsLocal(dir)) where = Watch(info, dir);
+    Listing& listing = *where;
     names_ -= listing.count;
     listing.stale_hits = 0;
     listing.names.clear();
@@ -352,15 +354,21 @@ class KeptListings {
   void LostDirectory() { cwd_.clear(); }
 
  private:
-  void Watch(Listing& listing, const std::string& dir) {
+  // Watches the directory of the listing info describes; returns where that listing is now
+  // (the changes taken meanwhile may have dropped others, and so moved it).
+  Listing* Watch(const HostFileInfo& info, const std::string& dir) {
     const HostWatch watch = HostWatchDirectory(dir);
-    if (watch == kNoWatch) return;
-    // What was reported before now is not this listing's: the reading below has it.
-    TakeFileChangesNow();
+    if (watch != kNoWatch) {
+      // What was reported before now is not this listing's: the reading after this has it.
+      TakeFileChangesNow();
+    }
+    Listing& listing = Place(info);
+    if (watch == kNoWatch) return &listing;
     listing.watch = watch;
     HoldWatch(watch, this,
               [this, device = listing.device, inode = listing.inode](
                   const DirectoryChange& change) { Changed(device, inode, change); });
+    return &listing;
   }
 
   void Changed(std::uint64_t device, std::uint64_t inode, const DirectoryChange& change) {
