@@ -110,6 +110,14 @@ class ConsoleModel {
   // Each row's text as last taken; the changed lines that scrolled off the top or were cleared
   // since; and the start of a line that is scrolling off, row by row.
   std::array<std::string, kScreenRows> taken_rows_{};
+  // Whether a row's text may differ from its text as last taken (false: it is the same), so
+  // that a take looks only at the rows written since; and whether the whole screen is blank in
+  // the colours clean_fg_ and clean_bg_, as a clear left it, so that another clear has nothing
+  // to do.
+  std::array<bool, kScreenRows> stale_{};
+  bool clean_ = false;
+  std::uint8_t clean_fg_ = 7;
+  std::uint8_t clean_bg_ = 0;
   std::vector<std::string> pending_lines_;
   struct Leaving {
     std::string text;
