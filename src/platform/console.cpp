@@ -105,6 +105,7 @@ void ConsoleModel::Clear() {
   // between its programs, say).
   pending_lines_ = TakeChangedRows();
   if (!clean_ || clean_fg_ != fg_ || clean_bg_ != bg_) {
+    ++changes_;
     for (auto& row : cells_) row.fill(Cell{' ', fg_, bg_});
     clean_ = true;
     clean_fg_ = fg_;
@@ -150,6 +151,7 @@ void ConsoleModel::Scroll() {
   std::move(stale_.begin() + 1, stale_.begin() + kViewportRows, stale_.begin());
   stale_[kViewportRows - 1] = false;  // blank, and taken as blank
   clean_ = false;
+  ++changes_;
   std::move(runs_on_.begin() + 1, runs_on_.begin() + kViewportRows, runs_on_.begin());
   runs_on_[kViewportRows - 1] = false;
   std::move(cells_.begin() + 1, cells_.begin() + kViewportRows, cells_.begin());
@@ -177,9 +179,13 @@ void ConsoleModel::PutChar(std::uint8_t ch) {
     if (from < kViewportRows) runs_on_[from - 1] = true;
     if (from == kViewportRows) runs_on_[kViewportRows - 2] = true;
   }
-  cells_[row_ - 1][column_ - 1] = Cell{ch, fg_, bg_};
-  stale_[row_ - 1] = true;
-  clean_ = false;
+  Cell& cell = cells_[row_ - 1][column_ - 1];
+  if (cell != Cell{ch, fg_, bg_}) {
+    cell = Cell{ch, fg_, bg_};
+    ++changes_;
+    stale_[row_ - 1] = true;
+    clean_ = false;
+  }
   Touch(row_, column_, column_);
   ++column_;
 }

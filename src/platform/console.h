@@ -59,6 +59,9 @@ class ConsoleModel {
   void MarkAllDirty();
   // Counts screen clears, so that a presenter can tell a cleared screen from a written one.
   std::uint64_t ClearCount() const { return clears_; }
+  // Counts the changes of what the screen shows: a cell given another character or colour, a
+  // clear of a screen not blank in those colours, a scroll.
+  std::uint64_t ChangeCount() const { return changes_; }
   // Counts the child programs that had the screen and may have written on it. What they wrote
   // is not in the model, so a caller tells by this count whether anything but the program may
   // have written there.
@@ -104,6 +107,7 @@ class ConsoleModel {
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
   std::uint64_t clears_ = 0;
+  std::uint64_t changes_ = 0;
   std::uint64_t child_outputs_ = 0;
   // Whether a row's text runs on into the next row (it was printed past the last column).
   std::array<bool, kScreenRows> runs_on_{};

@@ -42,8 +42,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long one poll for a key waits: short enough that a screen's poll loop (the entry form's
-// clock) keeps running, long enough that a waiting screen costs next to no processor time.
+// How long a poll for a key waits where no longer wait is asked for (a wait for a lock, which
+// tries again between polls): short, so that the lock is taken soon after it comes free.
 constexpr int kPollWaitMs = 8;
 // How long the terminal's answers are waited for: where a child left the cursor, and (before
 // the terminal is handed over) what is still open of the question for its background. A
@@ -155,7 +155,9 @@ class PosixHost final : public Host {
     TakeTerminal();
   }
 
-  std::string PollKey() override {
+  std::string PollKey() override { return AwaitKey(kPollWaitMs); }
+
+  std::string AwaitKey(int max_wait_ms) override {
     TakeKeys();
     ActOnSignals();
     if (EndSeen()) return "";
@@ -165,12 +167,12 @@ class PosixHost final : public Host {
       // Keys typed while the window is too small are thrown away, as its message says: typed
       // blind, they would act on a screen nobody sees. Keys from a pipe wait for the screen.
       if (input_is_tty_) {
-        if (Wait(kPollWaitMs, true)) input_.Discard();
+        if (Wait(max_wait_ms, true)) input_.Discard();
         decoder_.Reset();
         typed_.clear();
         if (input_.Exhausted()) NoteInputEnd();
       } else {
-        Wait(kPollWaitMs, false);
+        Wait(max_wait_ms, false);
       }
       ActOnSignals();
       return "";
@@ -182,7 +184,7 @@ class PosixHost final : public Host {
       return key;
     }
     // A byte the decoder holds back (the key after an Esc that came with it) is a key ready now.
-    const bool readable = decoder_.HasHeld() || input_.Buffered() || Wait(kPollWaitMs, true);
+    const bool readable = decoder_.HasHeld() || input_.Buffered() || Wait(max_wait_ms, true);
     ActOnSignals();
     if (!readable || EndSeen()) return "";
     std::string key = decoder_.Read(input_);
