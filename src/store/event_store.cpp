@@ -179,12 +179,14 @@ void StampForRun(const HostFileInfo& now) {
 
 // In a run, between the store locks: whether the store's name still shows the file stamped
 // last, with the same size and times, so that the records read then are the file's still.
-// Where the store is watched, no change reported since the stamp tells it without a look.
+// Where the store is watched, no change reported since the stamp tells it without a look at the
+// file; the reports are taken now, whatever this process did since it last took them, since
+// another process may write the store at any moment.
 bool UnchangedSinceStamp() {
   const StoreState& state = State();
   if (!state.stamped) return false;
   if (state.file_watch != kNoWatch && state.directory_watch != kNoWatch) {
-    TakeFileChanges();
+    TakeFileChangesNow();
     if (state.file_watch != kNoWatch && state.directory_watch != kNoWatch) {
       return !state.changed_since_stamp;
     }

@@ -2,8 +2,9 @@
 // on by another process (cuebatch itself, as a script would), programs made in the directory the
 // next event runs in, more changes at once than the kernel's queue of them holds, and the event
 // directory renamed away or removed and made again. The run finds it all where the host reports
-// changes, where it reports none (no inotify), and on a file system it does not count as its
-// own (statfs failing: the store's records are then read under the lock each time).
+// changes, where it reports none (no inotify, or no watch can be added), and on a file system it
+// does not count as its own (statfs failing: the store's records are then read under the lock each
+// time).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -122,6 +123,7 @@ TEST_P(FreshReadsTest, EveryChangeAnEventMakesIsSeenByTheEventsAfterIt) {
 INSTANTIATE_TEST_SUITE_P(Hosts, FreshReadsTest,
                          ::testing::Values(Mode{"ChangesReported", ""},
                                            Mode{"NoChangesReported", "inotify_init1"},
+                                           Mode{"WatchesRefused", "inotify_add_watch"},
                                            Mode{"NotALocalFileSystem", "statfs"}),
                          NameFromWhat());
 

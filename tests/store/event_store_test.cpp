@@ -1,10 +1,15 @@
 #include "store/event_store.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
+#include "platform/host_files.h"
 #include "platform/record_file.h"
 #include "platform/text.h"
+#include "store/store_lock.h"
 #include "support/process.h"
 #include "support/test_platform.h"
 
@@ -177,6 +182,66 @@ TEST_F(EventStoreTest, AReadOnlyStoreIsReadAndRefusesWrites) {
   EXPECT_EQ(StoreBytes(), MakeRecord("one", "c:\\", "a"));
 }
 #endif
+
+// A run reads on without the store lock while the store is unchanged since it last read under
+// it; a change another process makes in between, after a command that changed no file (a change
+// of directory), is seen all the same: a record rewritten in place at the same size, and the
+// store replaced by a rename.
+TEST_F(EventStoreTest, ARunSeesAChangeMadeAfterACommandThatChangedNoFile) {
+  if (!HostPathIsLocal(dir_.string())) GTEST_SKIP() << "the scratch directory is not local";
+  const std::string before = MakeRecord("one", "c:\\", "a") + MakeRecord("two", "c:\\", "b") +
+                             MakeRecord("three", "c:\\", "c");
+  const std::string after = MakeRecord("one", "c:\\", "a") + MakeRecord("TWO", "c:\\", "B") +
+                            MakeRecord("three", "c:\\", "c");
+  const struct {
+    const char* what;
+    bool by_rename;
+  } cases[] = {{"in place", false}, {"by rename", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteStore(before);
+    // Old enough for the run to trust the file's times.
+    const auto settled = [this] {
+      const HostFileInfo info = HostPathInfo(StorePath().string(), true);
+      return HostFileClockNow() - std::max(info.changed_ns, info.status_changed_ns) > 100000000;
+    };
+    while (!settled()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string path = StorePath().string();
+    const std::string fresh = (dir_ / "DATA" / "NEW.DAT").string();
+    std::string seen;
+    ASSERT_EQ(Run([&] {
+                OpenStore(0);
+                const StoreLock run(LockRange::kRun, LockKind::kShared, kWriterBusy);
+                FollowStoreForRun();
+                {
+                  const StoreLock reading(LockRange::kStore, LockKind::kShared, kWriterBusy);
+                  FollowStoreForRun();
+                  for (std::int16_t n = 1; n <= 3; ++n) ReadEvent(n);
+                }
+                ASSERT_TRUE(ReadAheadHolds(kStoreChannel, 2));
+                // A command ran; then another process changed the store.
+                SuspectReadAhead();
+                if (c.by_rename) {
+                  std::ofstream(fresh, std::ios::binary) << after;
+                  std::filesystem::rename(fresh, path);
+                } else {
+                  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+                  file.write(after.data(), static_cast<std::streamsize>(after.size()));
+                }
+                if (!EventReadyWithoutLock(2)) {
+                  const StoreLock reading(LockRange::kStore, LockKind::kShared, kWriterBusy);
+                  FollowStoreForRun();
+                  ReadEvent(2);
+                } else {
+                  ReadEvent(2);
+                }
+                seen = Trim(CurrentEvent().Text(EventName));
+                CloseFile(kStoreChannel);
+              }),
+              -1);
+    EXPECT_EQ(seen, "TWO");
+  }
+}
 
 }  // namespace
 }  // namespace cuebatch::testing
