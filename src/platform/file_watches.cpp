@@ -49,8 +49,11 @@ void Hand(const DirectoryChange& change) {
                                 [holder = holder](const Held& x) { return x.holder == holder; });
     if (h == found->second.end()) continue;
     const WatchHandler handler = h->handler;
-    // Ended by the host: nobody holds it any more.
-    if (change.kind == DirectoryChange::Kind::kGone) state.handlers.erase(found);
+    // Ended by the host: this holder holds it no more (and the others each as it hears of it).
+    if (change.kind == DirectoryChange::Kind::kGone) {
+      found->second.erase(h);
+      if (found->second.empty()) state.handlers.erase(found);
+    }
     handler(change);
   }
 }

@@ -38,10 +38,15 @@ struct StoreState {
   bool local = false;
   bool stamped = false;
   HostFileInfo stamp;
-  // Where the host reports changes: the store's file and its directory are watched from the
-  // first stamp on, and a change of either since the stamp is noted.
-  HostWatch file_watch = kNoWatch;
-  HostWatch directory_watch = kNoWatch;
+  // Where the host reports changes: from the first stamp on, the store's file is watched, and so
+  // is each directory on its path, for the name that leads on to the file (a directory on the
+  // way replaced, the file replaced, a link on the way changed); a change of any since the
+  // stamp is noted. Empty while not every one of them is watched.
+  struct Watched {
+    HostWatch watch = kNoWatch;
+    std::string name;  // the name in a directory that leads to the file; "" for the file
+  };
+  std::vector<Watched> watches;
   bool changed_since_stamp = true;
 };
 
@@ -64,9 +69,8 @@ constexpr std::string_view kPlantedLink =
 // file kept elsewhere) is followed, and must still be the same link once the file is open.
 void EndStoreWatches() {
   StoreState& state = State();
-  ReleaseWatch(state.file_watch, &state);
-  ReleaseWatch(state.directory_watch, &state);
-  state.file_watch = state.directory_watch = kNoWatch;
+  for (const StoreState::Watched& w : state.watches) ReleaseWatch(w.watch, &state);
+  state.watches.clear();
   state.changed_since_stamp = true;
 }
 
@@ -113,21 +117,28 @@ std::int64_t Tick(std::int64_t changed_ns) {
   return changed_ns % 1000000000 == 0 ? 1000000000 : 20000000;
 }
 
-// A change to the store's file, or to its name in its directory: the records read before may
-// be out of date.
+// A change to the store's file, or to a name on its path: the records read before may be out of
+// date.
 void NoteStoreChange(const DirectoryChange& change) {
   StoreState& state = State();
-  const std::string& path = ChannelPath(kStoreChannel);
-  const std::string name = path.substr(path.rfind('/') + 1);
   switch (change.kind) {
     case DirectoryChange::Kind::kAdded:
     case DirectoryChange::Kind::kRemoved:
-      if (change.watch == state.directory_watch && change.name != name) return;
+      // A directory watched twice (the path passes through it twice) has each name noted.
+      if (std::none_of(state.watches.begin(), state.watches.end(),
+                       [&change](const StoreState::Watched& w) {
+                         return w.watch == change.watch && w.name == change.name;
+                       })) {
+        return;
+      }
       break;
     case DirectoryChange::Kind::kGone:
       // Ended by the host: the stamps are checked by the file's times from now on.
-      if (change.watch == state.file_watch) state.file_watch = kNoWatch;
-      if (change.watch == state.directory_watch) state.directory_watch = kNoWatch;
+      if (std::any_of(
+              state.watches.begin(), state.watches.end(),
+              [&change](const StoreState::Watched& w) { return w.watch == change.watch; })) {
+        EndStoreWatches();
+      }
       break;
     case DirectoryChange::Kind::kChanged:
     case DirectoryChange::Kind::kLost:
@@ -136,26 +147,29 @@ void NoteStoreChange(const DirectoryChange& change) {
   state.changed_since_stamp = true;
 }
 
-// The store's file and its directory watched, where the host reports changes of both (not
-// through a link, whose directory is elsewhere).
+// The store's file and every directory on its path watched, where the host reports changes of
+// them all (not through a link of the store's own, whose directory is elsewhere).
 bool StoreWatched() {
   StoreState& state = State();
-  if (state.file_watch != kNoWatch && state.directory_watch != kNoWatch) return true;
+  if (!state.watches.empty()) return true;
   if (state.linked || !IsOpen(kStoreChannel)) return false;
   EndStoreWatches();
   const std::string& path = ChannelPath(kStoreChannel);
-  const std::string directory = path.substr(0, path.rfind('/') + 1);
-  state.file_watch = HostWatchFile(path);
-  state.directory_watch = state.file_watch != kNoWatch ? HostWatchDirectory(directory) : kNoWatch;
-  if (state.directory_watch == kNoWatch) {
-    ReleaseWatch(state.file_watch, &state);
-    HostEndWatch(state.file_watch);
-    state.file_watch = kNoWatch;
-    return false;
+  std::vector<StoreState::Watched> wanted{{HostWatchFile(path), ""}};
+  std::size_t end = path.size();
+  for (std::size_t slash = path.rfind('/'); slash != std::string::npos;
+       slash = slash == 0 ? std::string::npos : path.rfind('/', slash - 1)) {
+    wanted.push_back(
+        {HostWatchDirectory(path.substr(0, slash + 1)), path.substr(slash + 1, end - slash - 1)});
+    end = slash;
   }
-  HoldWatch(state.file_watch, &state, NoteStoreChange);
-  HoldWatch(state.directory_watch, &state, NoteStoreChange);
-  return true;
+  // Held at once, so that a watch another unit holds too is never ended here.
+  for (const StoreState::Watched& w : wanted) HoldWatch(w.watch, &state, NoteStoreChange);
+  state.watches = std::move(wanted);
+  const bool all = std::none_of(state.watches.begin(), state.watches.end(),
+                                [](const StoreState::Watched& w) { return w.watch == kNoWatch; });
+  if (!all) EndStoreWatches();
+  return all;
 }
 
 // Under the store lock, in a run: the store as its name shows it now, against which later reads
@@ -170,10 +184,20 @@ void StampForRun(const HostFileInfo& now) {
   if (!state.stamped) return;
   state.stamp = now;
   DropReadAhead(kStoreChannel);
+  const bool watched_before = !state.watches.empty();
   if (StoreWatched()) {
     // What was reported before now is older than the stamp.
     TakeFileChangesNow();
     state.changed_since_stamp = false;
+    // Watches added after the stamp was taken: a change between the two (by a tool that does
+    // not lock) shows in the file as its name leads to it now.
+    if (!watched_before) {
+      const HostFileInfo again = HostPathInfo(ChannelPath(kStoreChannel), true);
+      if (!(again.identity == now.identity) || again.size != now.size ||
+          again.changed_ns != now.changed_ns || again.status_changed_ns != now.status_changed_ns) {
+        state.changed_since_stamp = true;
+      }
+    }
   }
 }
 
@@ -185,11 +209,10 @@ void StampForRun(const HostFileInfo& now) {
 bool UnchangedSinceStamp() {
   const StoreState& state = State();
   if (!state.stamped) return false;
-  if (state.file_watch != kNoWatch && state.directory_watch != kNoWatch) {
+  if (!state.watches.empty()) {
     TakeFileChangesNow();
-    if (state.file_watch != kNoWatch && state.directory_watch != kNoWatch) {
-      return !state.changed_since_stamp;
-    }
+    // A watch ended by the host (its directory removed) leaves the check to the file's times.
+    if (!state.watches.empty()) return !state.changed_since_stamp;
   }
   const HostFileInfo now = HostPathInfo(ChannelPath(kStoreChannel), true);
   return now.identity == state.opened && now.size == state.stamp.size &&

@@ -185,18 +185,22 @@ TEST_F(EventStoreTest, AReadOnlyStoreIsReadAndRefusesWrites) {
 
 // A run reads on without the store lock while the store is unchanged since it last read under
 // it; a change another process makes in between, after a command that changed no file (a change
-// of directory), is seen all the same: a record rewritten in place at the same size, and the
-// store replaced by a rename.
+// of directory), is seen all the same: a record rewritten in place at the same size, the store
+// replaced by a rename, and its directory or one above that replaced by another.
 TEST_F(EventStoreTest, ARunSeesAChangeMadeAfterACommandThatChangedNoFile) {
   if (!HostPathIsLocal(dir_.string())) GTEST_SKIP() << "the scratch directory is not local";
   const std::string before = MakeRecord("one", "c:\\", "a") + MakeRecord("two", "c:\\", "b") +
                              MakeRecord("three", "c:\\", "c");
   const std::string after = MakeRecord("one", "c:\\", "a") + MakeRecord("TWO", "c:\\", "B") +
                             MakeRecord("three", "c:\\", "c");
+  enum How { kInPlace, kRenamed, kDirectoryReplaced, kParentReplaced };
   const struct {
     const char* what;
-    bool by_rename;
-  } cases[] = {{"in place", false}, {"by rename", true}};
+    How how;
+  } cases[] = {{"in place", kInPlace},
+               {"by rename", kRenamed},
+               {"its directory replaced", kDirectoryReplaced},
+               {"a directory above replaced", kParentReplaced}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteStore(before);
@@ -221,12 +225,18 @@ TEST_F(EventStoreTest, ARunSeesAChangeMadeAfterACommandThatChangedNoFile) {
                 ASSERT_TRUE(ReadAheadHolds(kStoreChannel, 2));
                 // A command ran; then another process changed the store.
                 SuspectReadAhead();
-                if (c.by_rename) {
-                  std::ofstream(fresh, std::ios::binary) << after;
-                  std::filesystem::rename(fresh, path);
-                } else {
+                if (c.how == kInPlace) {
                   std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
                   file.write(after.data(), static_cast<std::streamsize>(after.size()));
+                } else {
+                  const std::filesystem::path moved =
+                      c.how == kDirectoryReplaced ? dir_ / "DATA" : dir_;
+                  if (c.how != kRenamed) {
+                    std::filesystem::rename(moved, moved.string() + ".old");
+                    std::filesystem::create_directories(dir_ / "DATA");
+                  }
+                  std::ofstream(fresh, std::ios::binary) << after;
+                  std::filesystem::rename(fresh, path);
                 }
                 if (!EventReadyWithoutLock(2)) {
                   const StoreLock reading(LockRange::kStore, LockKind::kShared, kWriterBusy);
@@ -240,6 +250,8 @@ TEST_F(EventStoreTest, ARunSeesAChangeMadeAfterACommandThatChangedNoFile) {
               }),
               -1);
     EXPECT_EQ(seen, "TWO");
+    std::filesystem::remove_all(dir_ / "DATA.old");
+    std::filesystem::remove_all(dir_.string() + ".old");
   }
 }
 
