@@ -33,22 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string Named(const std::string& name, std::string_view file = "true",
-                  std::string_view switches = "") {
-  return MakeRecord(name, "C:.", file, switches, 1);
-}
-
-// The names of the events in a store, in order.
-std::vector<std::string> NamesIn(const std::string& bytes) {
-  std::vector<std::string> names;
-  for (std::size_t at = 0; at + 234 <= bytes.size(); at += 234) {
-    std::string name = bytes.substr(at + 22, 20);
-    name.erase(name.find_last_not_of(' ') + 1);
-    names.push_back(name);
-  }
-  return names;
-}
-
 // The text form of a store, as --export writes it.
 std::string TextOf(const std::string& store) {
   return EventText(RecordsOf(store), Utf8CharacterSet());
