@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/command/command_processor.h"
 #include "host/host.h"
-#include "platform/machine.h"
 #include "host/posix/posix_host.h"
+#include "platform/command/command_processor.h"
+#include "platform/machine.h"
 #include "platform/program_end.h"
 #include "shell/entry.h"
 #include "store/compaction.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "host/host.h"
-#include "platform/machine.h"
-#include "platform/command_tail.h"
 #include "host/real_host.h"
+#include "platform/command_tail.h"
+#include "platform/machine.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {

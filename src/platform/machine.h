@@ -8,8 +8,10 @@
 //   ConsoleModel      platform/console/console.cpp         the screen: cells, cursor, colour
 //   PrintJob          platform/console/printer.cpp         the print job being collected
 //   KeptKeys          platform/keyboard/keyboard.cpp       keys read ahead of their reader
+//   KeyWait           platform/keyboard/keyboard.cpp       whether a key wait may sleep
 //   ChannelTable      platform/files/record_file.cpp       the open record files
 //   KeptListings      platform/files/dos_path.cpp          directory listings kept for DOS names
+//   Watches           platform/files/file_watches.cpp      the directories watched for changes
 //   ProgramSearch     platform/command/program_search.cpp  where program words were found
 //   StartDirectory    platform/command/command_processor.cpp  the directory the program began in
 //   CommandArguments  platform/command_tail.cpp            the arguments the program was given

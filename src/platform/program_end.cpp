@@ -5,12 +5,12 @@
 #include <string>
 #include <utility>
 
-#include "platform/console/console.h"
 #include "host/host.h"
-#include "platform/keyboard/keyboard.h"
-#include "platform/machine.h"
+#include "platform/console/console.h"
 #include "platform/console/printer.h"
 #include "platform/files/record_file.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/machine.h"
 
 namespace cuebatch {
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "host/host.h"
-#include "platform/machine.h"
 #include "platform/command_tail.h"
-#include "platform/program_end.h"
 #include "platform/files/record_file.h"
+#include "platform/machine.h"
+#include "platform/program_end.h"
 #include "platform/text.h"
 #include "runner/event_runner.h"
 #include "runner/run_trust.h"

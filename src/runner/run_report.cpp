@@ -6,8 +6,8 @@
 
 #include "host/host.h"
 #include "host/host_files.h"
-#include "platform/machine.h"
 #include "platform/command_tail.h"
+#include "platform/machine.h"
 #include "platform/program_end.h"
 #include "platform/text.h"
 #include "runner/event_runner.h"

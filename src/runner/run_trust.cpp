@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/dos_path.h"
 #include "host/host_files.h"
-#include "platform/files/host_paths.h"
 #include "platform/command_tail.h"
-#include "platform/program_end.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/host_paths.h"
 #include "platform/files/record_file.h"
+#include "platform/program_end.h"
 #include "store/compaction.h"
 #include "store/event_store.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/command/command_processor.h"
 #include "platform/console/console.h"
-#include "platform/keyboard/keyboard.h"
 #include "platform/console/printer.h"
-#include "platform/clock.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/text.h"
 #include "print/event_listing.h"
 #include "runner/event_runner.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/console/console.h"
 #include "platform/command_tail.h"
+#include "platform/console/console.h"
 #include "platform/program_end.h"
 
 namespace cuebatch {

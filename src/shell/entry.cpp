@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/command/command_processor.h"
 #include "host/host.h"
-#include "platform/machine.h"
+#include "platform/command/command_processor.h"
 #include "platform/command_tail.h"
+#include "platform/machine.h"
 #include "platform/program_end.h"
 #include "runner/event_runner.h"
 #include "runner/run_trust.h"

@@ -4,12 +4,12 @@
 #include <span>
 #include <string_view>
 
-#include "platform/console/console.h"
 #include "platform/clock.h"
 #include "platform/command_tail.h"
-#include "platform/program_end.h"
+#include "platform/console/console.h"
 #include "platform/files/record_file.h"
 #include "platform/files/script_files.h"
+#include "platform/program_end.h"
 #include "platform/text.h"
 #include "print/event_table.h"
 #include "shell/long_options.h"

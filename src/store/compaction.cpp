@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "host/host_files.h"
 #include "platform/command/command_processor.h"
 #include "platform/console/console.h"
 #include "platform/files/dos_files.h"
 #include "platform/files/dos_path.h"
-#include "host/host_files.h"
-#include "platform/program_end.h"
 #include "platform/files/record_file.h"
+#include "platform/program_end.h"
 #include "platform/text.h"
 #include "store/event_record.h"
 #include "store/event_store.h"

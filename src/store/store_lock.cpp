@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/console/console.h"
-#include "platform/files/dos_path.h"
 #include "host/host.h"
 #include "host/host_files.h"
+#include "platform/console/console.h"
+#include "platform/files/dos_path.h"
 #include "platform/files/host_paths.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/machine.h"

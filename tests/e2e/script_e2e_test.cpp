@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/posix/locales.h"
-#include "support/process.h"
 #include "support/posix/pty_process.h"
+#include "support/process.h"
 #include "support/random_events.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"

@@ -20,8 +20,8 @@
 #include "host/terminal/terminal_view.h"
 #include "support/comspec_scripts.h"
 #include "support/posix/locales.h"
-#include "support/process.h"
 #include "support/posix/pty_process.h"
+#include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
 

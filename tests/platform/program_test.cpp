@@ -1,16 +1,15 @@
-#include "platform/clock.h"
-#include "platform/command_tail.h"
-#include "platform/program_end.h"
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/command/command_processor.h"
+#include "platform/command_tail.h"
 #include "platform/console/console.h"
-#include "platform/keyboard/keyboard.h"
 #include "platform/console/printer.h"
 #include "platform/files/record_file.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/program_end.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
 

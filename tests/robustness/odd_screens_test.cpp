@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/program_end.h"
 #include "platform/files/record_file.h"
+#include "platform/program_end.h"
 #include "print/event_listing.h"
 #include "robustness/fault_tools.h"
 #include "store/event_record.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "host/host.h"
+#include "host/posix/posix_host.h"
 #include "platform/command/command_processor.h"
 #include "platform/console/console.h"
-#include "host/host.h"
-#include "platform/machine.h"
-#include "host/posix/posix_host.h"
-#include "platform/program_end.h"
 #include "platform/files/record_file.h"
+#include "platform/machine.h"
+#include "platform/program_end.h"
 #include "platform/text.h"
 #include "shell/entry.h"
 #include "store/compaction.h"

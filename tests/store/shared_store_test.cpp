@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/console.h"
 #include "host/host_files.h"
+#include "platform/console/console.h"
 #include "platform/files/record_file.h"
 #include "store/event_store.h"
 #include "store/store_lock.h"

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "platform/command/command_processor.h"
-#include "platform/console/console.h"
-#include "platform/machine.h"
-#include "platform/console/printer.h"
 #include "platform/command_tail.h"
+#include "platform/console/console.h"
+#include "platform/console/printer.h"
 #include "platform/files/record_file.h"
+#include "platform/machine.h"
 #include "shell/entry.h"
 #include "store/event_record.h"
 #include "store/event_store.h"

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console/console.h"
 #include "host/host.h"
+#include "platform/console/console.h"
 
 namespace cuebatch::testing {
 

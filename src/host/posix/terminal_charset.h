@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/character_set.h"
 #include "host/terminal/glyph_set.h"
+#include "platform/character_set.h"
 
 namespace cuebatch {
 

@@ -38,10 +38,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/console/console.h"
 #include "host/terminal/glyph_set.h"
 #include "host/terminal/terminal_caps.h"
 #include "host/terminal/window_fit.h"
+#include "platform/console/console.h"
 
 namespace cuebatch {
 

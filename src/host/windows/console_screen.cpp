@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/text.h"
 #include "host/terminal/window_fit.h"
+#include "platform/text.h"
 
 namespace cuebatch {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_end.h"
 #include "host/windows/child_process.h"
 #include "host/windows/files/wide_text.h"
+#include "platform/program_end.h"
 
 namespace cuebatch {
 namespace {

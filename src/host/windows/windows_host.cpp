@@ -9,17 +9,17 @@
 #include <optional>
 #include <string>
 
-#include "platform/console/console.h"
-#include "host/terminal/key_decoder.h"
 #include "host/real_host.h"
-#include "platform/text.h"
+#include "host/terminal/key_decoder.h"
 #include "host/terminal/window_fit.h"
 #include "host/windows/child_process.h"
 #include "host/windows/console_keys.h"
 #include "host/windows/console_screen.h"
-#include "host/windows/printer_device.h"
 #include "host/windows/files/whole_files.h"
 #include "host/windows/files/wide_text.h"
+#include "host/windows/printer_device.h"
+#include "platform/console/console.h"
+#include "platform/text.h"
 
 namespace cuebatch {
 namespace {

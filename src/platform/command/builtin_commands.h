@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
 #include "platform/command/command_io.h"
 #include "platform/command/command_processor.h"
-#include "host/host.h"
 
 namespace cuebatch {
 

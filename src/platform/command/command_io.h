@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command/command_processor.h"
 #include "host/host_files.h"
+#include "platform/command/command_processor.h"
 
 namespace cuebatch {
 

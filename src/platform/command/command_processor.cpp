@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
+#include "host/host_files.h"
 #include "platform/command/builtin_commands.h"
 #include "platform/command/command_words.h"
 #include "platform/command/dos_line.h"
 #include "platform/command/dos_line_runner.h"
-#include "host/host.h"
-#include "host/host_files.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/record_file.h"
 #include "platform/machine.h"
 #include "platform/program_end.h"
-#include "platform/files/record_file.h"
 #include "platform/text.h"
 
 namespace cuebatch {
@@ -61,14 +62,15 @@ void RememberStartDirectory() {
 
 void ReturnToStartDirectory() {
   const std::string& start = StartPath();
-  if (!start.empty() && !HostChangeDirectory(start)) Fatal(RuntimeError::kPathNotFound, kPlace);
+  if (!start.empty() && !ChangeWorkingDirectory(start)) Fatal(RuntimeError::kPathNotFound, kPlace);
 }
 
 CommandOutcome RunCommand(std::string_view text) {
   if (text.size() > kCommandLineLimit) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
   TheHost().NoteCommandLine(text);
-  // A command may change any file (the event file too): records read after it come afresh.
-  ForgetReadAhead();
+  // A command may change any file (the event file too): records read after it come afresh,
+  // unless their owner can tell that the file is still as it was.
+  SuspectReadAhead();
   // The line ends at its first carriage return; and since no host path or argument can hold a
   // NUL, at a NUL as well (a record read past the end of its file has them).
   const std::string_view line = text.substr(0, text.find_first_of(std::string_view("\r\0", 2)));

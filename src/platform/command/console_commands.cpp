@@ -1,11 +1,11 @@
 // ECHO, CLS, VER, PAUSE and SET, as COMMAND.COM /C carries them out.
 #include <string>
 
+#include "host/host.h"
+#include "host/host_files.h"
 #include "platform/command/builtin_commands.h"
 #include "platform/command/command_words.h"
 #include "platform/console/console.h"
-#include "host/host.h"
-#include "host/host_files.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/text.h"
 

@@ -26,13 +26,13 @@
 #include <utility>
 #include <vector>
 
+#include "host/host.h"
+#include "host/host_files.h"
 #include "platform/command/builtin_commands.h"
 #include "platform/command/dos_arguments.h"
 #include "platform/command/dos_devices.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/dos_wildcard.h"
-#include "host/host.h"
-#include "host/host_files.h"
 #include "platform/files/host_paths.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/text.h"

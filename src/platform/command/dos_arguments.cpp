@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "host/host_files.h"
 #include "platform/command/command_words.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/dos_wildcard.h"
-#include "host/host_files.h"
 #include "platform/files/host_paths.h"
 #include "platform/text.h"
 

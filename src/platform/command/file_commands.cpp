@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/command/builtin_commands.h"
-#include "platform/command/command_words.h"
-#include "platform/console/console.h"
-#include "platform/command/dos_arguments.h"
-#include "platform/command/dos_devices.h"
-#include "platform/files/dos_path.h"
-#include "platform/files/dos_wildcard.h"
 #include "host/host.h"
 #include "host/host_files.h"
+#include "platform/command/builtin_commands.h"
+#include "platform/command/command_words.h"
+#include "platform/command/dos_arguments.h"
+#include "platform/command/dos_devices.h"
+#include "platform/console/console.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/dos_wildcard.h"
 #include "platform/files/host_paths.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/text.h"

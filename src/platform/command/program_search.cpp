@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/files/dos_path.h"
 #include "host/host_files.h"
+#include "platform/files/dos_path.h"
 #include "platform/files/host_paths.h"
 #include "platform/machine.h"
 #include "platform/text.h"

@@ -1,7 +1,7 @@
 #include "platform/files/script_files.h"
 
-#include "platform/files/dos_path.h"
 #include "host/host.h"
+#include "platform/files/dos_path.h"
 
 namespace cuebatch {
 namespace {

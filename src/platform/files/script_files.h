@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/character_set.h"
 #include "host/host_files.h"
+#include "platform/character_set.h"
 
 namespace cuebatch {
 

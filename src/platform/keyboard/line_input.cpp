@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/console/console.h"
 #include "host/host.h"
+#include "platform/console/console.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/text.h"
 

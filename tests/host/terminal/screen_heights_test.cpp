@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console/console.h"
 #include "host/posix/terminfo.h"
 #include "host/terminal/terminal_view.h"
+#include "platform/console/console.h"
 #include "platform/text.h"
 #include "screens/screen_check.h"
 #include "support/key_script.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console/console.h"
 #include "host/posix/terminal_charset.h"
 #include "host/posix/terminfo.h"
+#include "platform/console/console.h"
 #include "platform/text.h"
 #include "screens/screen_layouts.h"
 #include "support/case_names.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard/keyboard.h"
 #include "host/windows/child_process.h"
+#include "platform/keyboard/keyboard.h"
 
 namespace cuebatch {
 namespace {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/files/dos_files.h"
 #include "host/host_files.h"
+#include "platform/files/dos_files.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
