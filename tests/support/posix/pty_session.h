@@ -24,14 +24,16 @@ class PtySession : public TerminalSession {
   void Start(const Launch& launch) override;
   void Type(std::string_view bytes) override;
   void Resize(int rows, int columns) override;
-  Screen Capture() override;
+  // Reads what the program wrote until the screen it shows meets condition.
   bool WaitFor(const std::function<bool(const Screen&)>& condition,
                std::chrono::milliseconds timeout = kSessionTimeout) override;
+  Screen Capture() override;
+  pid_t Pid() override;
+  // Drops the process, which kills its groups; the emulator keeps the screen.
+  void End() override;
   bool WaitForExit(std::chrono::milliseconds timeout = kSessionTimeout) override;
   std::optional<int> ExitStatus() override;
   int ExitSignal() override;
-  pid_t Pid() override;
-  void End() override;
 
   // Null until Start.
   PtyProcess* process() { return process_.get(); }

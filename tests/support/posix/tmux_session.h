@@ -51,9 +51,12 @@ class TmuxSession : public TerminalSession {
                std::chrono::milliseconds timeout = kSessionTimeout) override;
   // Waits for the program (or the shell command) to end, and for the screen to settle.
   bool WaitForExit(std::chrono::milliseconds timeout = kSessionTimeout) override;
+  // Told by the shell around the program, which notes its status in a file.
   std::optional<int> ExitStatus() override;
   int ExitSignal() override;
+  // Noted by the shell that then makes itself the program.
   pid_t Pid() override;
+  // Kills the pane's process group; the pane stays, and the screen can be read.
   void End() override;
 
   // The pane's terminal device (/dev/pts/N).
