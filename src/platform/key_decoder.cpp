@@ -99,9 +99,7 @@ bool KeyDecoder::ReadCommandString(ByteSource& source) {
   std::string text;
   for (;;) {
     const auto byte = NextByte(source, kEscapeWaitMs);
-    if (!byte) {
-      return !text.empty();  // none: Esc and ], typed
-    }
+    if (!byte) return !text.empty();  // nothing: Esc and ], typed
     if (*byte == 0x07) break;
     if (*byte == kEsc) {
       const auto next = NextByte(source, kEscapeWaitMs);
