@@ -9,6 +9,7 @@
 #include "platform/dos_devices.h"
 #include "platform/dos_path.h"
 #include "platform/dos_wildcard.h"
+#include "platform/file_watches.h"
 #include "platform/host_files.h"
 #include "platform/host_paths.h"
 #include "platform/keyboard.h"
@@ -142,7 +143,7 @@ CommandOutcome ChangeDirectory(std::string_view arguments, CommandIo& io) {
     io.out.Line(FromHostText(HostWorkingDirectory()));
     return {};
   }
-  if (!HostChangeDirectory(ResolveDosPath(target))) return Complain(io, "Invalid directory");
+  if (!ChangeWorkingDirectory(ResolveDosPath(target))) return Complain(io, "Invalid directory");
   return {};
 }
 
@@ -197,6 +198,7 @@ CommandOutcome RenameFile(std::string_view arguments, CommandIo& io) {
 
 ChildOutcome SpawnChild(const std::vector<std::string>& argv) {
   const ChildOutcome result = TheHost().Spawn(argv);
+  FilesMayHaveChanged();
   ActOnHostEnd();
   if (result.Ran() && TheHost().ChildMayHaveWritten()) Console().NoteChildOutput();
   return result;
@@ -204,6 +206,7 @@ ChildOutcome SpawnChild(const std::vector<std::string>& argv) {
 
 PipelineOutcome SpawnPipeline(const PipelineRun& run) {
   PipelineOutcome result = TheHost().RunPipeline(run);
+  FilesMayHaveChanged();
   ActOnHostEnd();
   if (std::any_of(result.stages.begin(), result.stages.end(),
                   [](const ChildOutcome& stage) { return stage.Ran(); }) &&

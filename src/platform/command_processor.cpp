@@ -11,6 +11,7 @@
 #include "platform/command_words.h"
 #include "platform/dos_line.h"
 #include "platform/dos_line_runner.h"
+#include "platform/dos_path.h"
 #include "platform/host.h"
 #include "platform/host_files.h"
 #include "platform/machine.h"
@@ -61,14 +62,15 @@ void RememberStartDirectory() {
 
 void ReturnToStartDirectory() {
   const std::string& start = StartPath();
-  if (!start.empty() && !HostChangeDirectory(start)) Fatal(RuntimeError::kPathNotFound, kPlace);
+  if (!start.empty() && !ChangeWorkingDirectory(start)) Fatal(RuntimeError::kPathNotFound, kPlace);
 }
 
 CommandOutcome RunCommand(std::string_view text) {
   if (text.size() > kCommandLineLimit) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
   TheHost().NoteCommandLine(text);
-  // A command may change any file (the event file too): records read after it come afresh.
-  ForgetReadAhead();
+  // A command may change any file (the event file too): records read after it come afresh,
+  // unless their owner can tell that the file is still as it was.
+  SuspectReadAhead();
   // The line ends at its first carriage return; and since no host path or argument can hold a
   // NUL, at a NUL as well (a record read past the end of its file has them).
   const std::string_view line = text.substr(0, text.find_first_of(std::string_view("\r\0", 2)));

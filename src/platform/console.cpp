@@ -18,6 +18,7 @@ void ConsoleModel::Reset() {
   transcript_.clear();
   clears_ = 0;
   child_outputs_ = 0;
+  stale_.fill(false);
 }
 
 std::string ConsoleModel::RowText(int row) const {
@@ -59,6 +60,12 @@ std::vector<std::string> ConsoleModel::TakeChangedRows() {
     // start has scrolled away.
     int last = r;
     while (last + 1 < kScreenRows && runs_on_[last]) ++last;
+    const bool leaving = r == 0 && (leaving_.changed || !leaving_.text.empty());
+    if (!leaving && std::none_of(stale_.begin() + r, stale_.begin() + last + 1,
+                                 [](bool stale) { return stale; })) {
+      r = last + 1;  // written nowhere since the last take: nothing changed
+      continue;
+    }
     std::string line = r == 0 ? std::move(leaving_.text) : std::string();
     bool changed = r == 0 && leaving_.changed;
     for (int i = r; i <= last; ++i) {
@@ -66,6 +73,7 @@ std::vector<std::string> ConsoleModel::TakeChangedRows() {
       changed = changed || text != taken_rows_[i];
       line += i < last ? RowText(i + 1) : text;
       taken_rows_[i] = std::move(text);
+      stale_[i] = false;
     }
     if (changed && !line.empty()) lines.push_back(std::move(line));
     r = last + 1;
@@ -96,7 +104,15 @@ void ConsoleModel::Clear() {
   // What the screen showed and no one has taken goes out before it is gone (a run's messages
   // between its programs, say).
   pending_lines_ = TakeChangedRows();
-  for (auto& row : cells_) row.fill(Cell{' ', fg_, bg_});
+  if (!clean_ || clean_fg_ != fg_ || clean_bg_ != bg_) {
+    ++changes_;
+    for (auto& row : cells_) row.fill(Cell{' ', fg_, bg_});
+    clean_ = true;
+    clean_fg_ = fg_;
+    clean_bg_ = bg_;
+  }
+  // Every row is blank now: its line is empty.
+  for (int r = 0; r < kScreenRows; ++r) stale_[r] = !taken_rows_[r].empty();
   MarkAllDirty();
   row_ = 1;
   column_ = 1;
@@ -119,7 +135,7 @@ void ConsoleModel::Scroll() {
   // The top row leaves the screen: given out when it changed since it was last taken (with the
   // rows its text runs on into, once they leave too or are taken). The rows as taken move up
   // with the rows themselves.
-  std::string text = RowLine(cells_[0]);
+  std::string text = stale_[0] ? RowLine(cells_[0]) : taken_rows_[0];
   leaving_.changed = leaving_.changed || text != taken_rows_[0];
   if (runs_on_[0]) {
     leaving_.text += RowText(1);
@@ -132,6 +148,10 @@ void ConsoleModel::Scroll() {
   }
   std::move(taken_rows_.begin() + 1, taken_rows_.begin() + kViewportRows, taken_rows_.begin());
   taken_rows_[kViewportRows - 1].clear();
+  std::move(stale_.begin() + 1, stale_.begin() + kViewportRows, stale_.begin());
+  stale_[kViewportRows - 1] = false;  // blank, and taken as blank
+  clean_ = false;
+  ++changes_;
   std::move(runs_on_.begin() + 1, runs_on_.begin() + kViewportRows, runs_on_.begin());
   runs_on_[kViewportRows - 1] = false;
   std::move(cells_.begin() + 1, cells_.begin() + kViewportRows, cells_.begin());
@@ -159,7 +179,13 @@ void ConsoleModel::PutChar(std::uint8_t ch) {
     if (from < kViewportRows) runs_on_[from - 1] = true;
     if (from == kViewportRows) runs_on_[kViewportRows - 2] = true;
   }
-  cells_[row_ - 1][column_ - 1] = Cell{ch, fg_, bg_};
+  Cell& cell = cells_[row_ - 1][column_ - 1];
+  if (cell != Cell{ch, fg_, bg_}) {
+    cell = Cell{ch, fg_, bg_};
+    ++changes_;
+    stale_[row_ - 1] = true;
+    clean_ = false;
+  }
   Touch(row_, column_, column_);
   ++column_;
 }

@@ -59,6 +59,9 @@ class ConsoleModel {
   void MarkAllDirty();
   // Counts screen clears, so that a presenter can tell a cleared screen from a written one.
   std::uint64_t ClearCount() const { return clears_; }
+  // Counts the changes of what the screen shows: a cell given another character or colour, a
+  // clear of a screen not blank in those colours, a scroll.
+  std::uint64_t ChangeCount() const { return changes_; }
   // Counts the child programs that had the screen and may have written on it. What they wrote
   // is not in the model, so a caller tells by this count whether anything but the program may
   // have written there.
@@ -104,12 +107,21 @@ class ConsoleModel {
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
   std::uint64_t clears_ = 0;
+  std::uint64_t changes_ = 0;
   std::uint64_t child_outputs_ = 0;
   // Whether a row's text runs on into the next row (it was printed past the last column).
   std::array<bool, kScreenRows> runs_on_{};
   // Each row's text as last taken; the changed lines that scrolled off the top or were cleared
   // since; and the start of a line that is scrolling off, row by row.
   std::array<std::string, kScreenRows> taken_rows_{};
+  // Whether a row's text may differ from its text as last taken (false: it is the same), so
+  // that a take looks only at the rows written since; and whether the whole screen is blank in
+  // the colours clean_fg_ and clean_bg_, as a clear left it, so that another clear has nothing
+  // to do.
+  std::array<bool, kScreenRows> stale_{};
+  bool clean_ = false;
+  std::uint8_t clean_fg_ = 7;
+  std::uint8_t clean_bg_ = 0;
   std::vector<std::string> pending_lines_;
   struct Leaving {
     std::string text;

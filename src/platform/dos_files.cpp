@@ -34,6 +34,7 @@ bool SavedDirectory::IsCurrent() const {
 void SavedDirectory::Restore() const {
   if (IsCurrent()) return;
   if (!HostChangeDirectoryTo(directory_)) Fatal(RuntimeError::kPathNotFound, kPlace);
+  WorkingDirectoryChangedElsewise();
 }
 
 }  // namespace cuebatch

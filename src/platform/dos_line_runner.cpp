@@ -11,6 +11,7 @@
 #include "platform/dos_devices.h"
 #include "platform/dos_line.h"
 #include "platform/dos_path.h"
+#include "platform/file_watches.h"
 #include "platform/host_files.h"
 #include "platform/host_paths.h"
 #include "platform/printer.h"
@@ -187,6 +188,7 @@ class LineRunner {
     CommandIo io{output, input, line_};
     CommandOutcome outcome = command.run(ArgumentsOf(stage.text, CommandWordOf(stage.text)), io);
     const FileError written = output.Finish();
+    FilesMayHaveChanged();
     if (written != FileError::kNone && outcome.Succeeded()) outcome = Refuse(WriteFailure(written));
     if (to_printer) line_.printed += output.TakeCollected();
     piped_ = {false, stage.output ? std::string() : output.TakeCollected()};
@@ -278,6 +280,8 @@ CommandOutcome RunInternalCommand(const InternalCommand& command, std::string_vi
   const std::string word = CommandWordOf(text);
   const CommandOutcome outcome = command.run(ArgumentsOf(text, word), io);
   output.Finish();
+  // Every command but a change of directory may have made, removed or renamed files.
+  if (command.run != ChangeDirectory) FilesMayHaveChanged();
   PrintTheLine(line);
   return outcome;
 }

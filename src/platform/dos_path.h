@@ -22,6 +22,13 @@ std::string FindEntry(const std::string& directory, std::string_view name);
 // The lowest spelling in the directory that equals name without regard to a-z case, or "".
 std::string FindEntryIgnoringCase(const std::string& directory, std::string_view name);
 
+// Changes the working directory to a host path, as the program's own changes of directory do;
+// false, with nothing changed, when it cannot. Names in the new directory are then found by its
+// name, where it is known, without asking where the working directory is.
+bool ChangeWorkingDirectory(const std::string& host_path);
+// The working directory was changed some other way (to a directory held open).
+void WorkingDirectoryChangedElsewise();
+
 // True when the names are equal without regard to the case of a-z.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 

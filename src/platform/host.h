@@ -89,6 +89,11 @@ class Host {
   // host's short wait (a few milliseconds at most), one byte, or NUL followed by a scan code.
   // "" too once the host has seen the program's end (PendingEnd).
   virtual std::string PollKey() = 0;
+  // The same, but the wait for a key may last up to max_wait_ms (kWaitForever: until a key, a
+  // signal or the program's end), for a screen that has nothing to show meanwhile. A host that
+  // cannot sleep so long polls as PollKey does.
+  static constexpr int kWaitForever = -1;
+  virtual std::string AwaitKey(int /*max_wait_ms*/) { return PollKey(); }
   // The end the host has seen, if any; it stays seen. Asked after a poll and after a child.
   virtual HostEnd PendingEnd() const { return {}; }
   // Drops keys typed ahead (the fatal-error path does this before its wait).

@@ -60,6 +60,9 @@ struct HostFileInfo {
   // When the entry last changed (for a directory: a name in it made, removed or renamed), in
   // nanoseconds since 1970; a multiple of a whole second where the file system keeps no more.
   std::int64_t changed_ns = 0;
+  // When the entry itself last changed (its contents, or its rights, links or name), which no
+  // program can set back; 0 where the host keeps no such time.
+  std::int64_t status_changed_ns = 0;
 };
 
 enum class HostAccess { kReadWrite, kWriteOnly, kReadOnly };
@@ -162,6 +165,12 @@ std::string HostLinkTarget(const std::string& path);
 
 // The entry at path; with follow_link false a link is described itself.
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link);
+// Whether the file system that holds the open file (or the entry at path) is one of this
+// machine's own, where a change another process makes shows at once in the times and the size
+// of what it changed, and in the changes reported below: not a network file system, whose
+// client may answer from what it learnt of a file a while ago.
+bool HostFileIsLocal(HostFile file);
+bool HostPathIsLocal(const std::string& path);
 // Renames from to to. With replace false a name already taken is never replaced (kExists).
 FileError HostRename(const std::string& from, const std::string& to, bool replace);
 FileError HostRemove(const std::string& path);
@@ -176,6 +185,33 @@ bool HostListDirectory(const std::string& path, std::vector<std::string>* names)
 // count is set to how many there are. False when the directory cannot be read.
 bool HostReadDirectoryNames(const std::string& path, std::string& names, std::size_t& count);
 FileError HostMakeDirectory(const std::string& path);
+
+// Changes reported by the host as they happen, where its file system can (HostPathIsLocal): a
+// watched directory's names made, removed and renamed in or out, and a watched file's contents
+// or entry changed. The same entry watched twice gives the same watch.
+using HostWatch = std::int32_t;
+inline constexpr HostWatch kNoWatch = -1;
+// kNoWatch where no change can be reported (not a directory, too many watches, no such service
+// on this host).
+HostWatch HostWatchDirectory(const std::string& path);
+HostWatch HostWatchFile(const std::string& path);
+void HostEndWatch(HostWatch watch);
+struct DirectoryChange {
+  enum class Kind {
+    kAdded,    // name came into the watched directory
+    kRemoved,  // name went out of it
+    kChanged,  // the watched file's contents or entry changed
+    kGone,     // the watched entry itself was removed, renamed or unmounted: its watch has ended
+    kLost,     // changes were lost (too many came at once): any watched entry may have changed
+  };
+  Kind kind = Kind::kLost;
+  HostWatch watch = kNoWatch;
+  std::string name;
+};
+// The changes reported since the last call, in order, appended to changes, without waiting;
+// false, at the cost of one look at most, when there are none.
+bool HostTakeChanges(std::vector<DirectoryChange>& changes);
+
 // Removes an empty directory.
 FileError HostRemoveDirectory(const std::string& path);
 // The bytes this user may still write on the file system that holds path; -1 when unknown.

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <deque>
+#include <string>
 
 #include "platform/console.h"
+#include "platform/file_watches.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
@@ -58,6 +60,37 @@ std::deque<std::string>& Kept() {
   return TheMachine().Get<KeptKeys>().keys;
 }
 
+// How long a screen's wait for a key may sleep. A screen polls for keys and repaints between
+// polls (the entry form its clock, whose text turns over once a second): the wait lasts until
+// the clock's text turns, and once a turn of it has changed nothing on the screen, until a key
+// comes. A key starts the rule again, since the screen it leads to may show the clock.
+struct KeyWait {
+  bool started = false;
+  bool sleeps = false;  // the screen shows nothing that changes with time
+  std::string clock;    // NowText as the last wait began
+  std::uint64_t changes = 0;
+};
+
+// The clock's text (NowText) turns at half past each second, since it rounds the hundredths.
+int MillisecondsToTheClocksTurn() {
+  const ClockReading now = TheHost().Now();
+  const int hundredths = now.hundredths < 50 ? 50 - now.hundredths : 150 - now.hundredths;
+  // A little past the turn, so that the screen's repaint finds the new text.
+  return hundredths * 10 + 10;
+}
+
+int WaitForTheNextKey() {
+  KeyWait& wait = TheMachine().Get<KeyWait>();
+  const std::string clock = NowText();
+  const std::uint64_t changes = Console().ChangeCount();
+  // The clock turned since the last wait began, and the screen did not change with it.
+  if (wait.started && clock != wait.clock && changes == wait.changes) wait.sleeps = true;
+  wait.started = true;
+  wait.clock = clock;
+  wait.changes = changes;
+  return wait.sleeps ? Host::kWaitForever : MillisecondsToTheClocksTurn();
+}
+
 }  // namespace
 
 std::string NamedKeyText(NamedKey key, KeyModifiers modifiers) {
@@ -78,16 +111,20 @@ std::string ReadKey() {
   FlushPrinter();
   // Whatever comes next is read after the wait: another process may have written meanwhile.
   ForgetReadAhead();
+  FilesMayHaveChanged();
   std::string key;
   if (!Kept().empty()) {
     key = std::move(Kept().front());
     Kept().pop_front();
   } else {
-    key = TheHost().PollKey();
+    key = TheHost().AwaitKey(WaitForTheNextKey());
     // The wait may have seen the program's end: the input ended, or a signal came.
     ActOnHostEnd();
   }
-  if (!key.empty()) Console().KeyCame();
+  if (!key.empty()) {
+    Console().KeyCame();
+    TheMachine().Get<KeyWait>() = KeyWait{};
+  }
   return key;
 }
 

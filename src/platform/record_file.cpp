@@ -30,6 +30,8 @@ struct Channel {
   std::int64_t read_start = 0;
   std::size_t read_size = 0;
   std::vector<std::uint8_t> read;
+  // A command ran since the window was read: it is served again only once confirmed.
+  bool suspect = false;
   // Write-behind: one run of records not yet written, at write_start.
   std::int64_t write_start = 0;
   std::vector<std::uint8_t> write;
@@ -225,7 +227,7 @@ void GetRecord(int channel, std::int32_t n, std::span<std::uint8_t> buffer) {
       offset + length > ch.write_start) {
     Flush(ch);
   }
-  const bool cached = offset >= ch.read_start &&
+  const bool cached = !ch.suspect && offset >= ch.read_start &&
                       offset + length <= ch.read_start + static_cast<std::int64_t>(ch.read_size);
   if (!cached) {
     const bool in_order =
@@ -246,6 +248,7 @@ void GetRecord(int channel, std::int32_t n, std::span<std::uint8_t> buffer) {
     std::memset(ch.read.data() + got, 0, size - got);
     ch.read_start = offset;
     ch.read_size = size;
+    ch.suspect = false;
   }
   std::memcpy(buffer.data(), ch.read.data() + (offset - ch.read_start), buffer.size());
 }
@@ -314,8 +317,32 @@ void ForgetReadAhead() {
   for (Channel& ch : Channels()) {
     ch.read_size = 0;
     ch.read_start = 0;
+    ch.suspect = false;
     ch.window = 0;  // the next read takes one record
   }
+}
+
+void SuspectReadAhead() {
+  for (Channel& ch : Channels()) ch.suspect = ch.read_size != 0;
+}
+
+void ConfirmReadAhead(int channel) {
+  OpenChannel(channel).suspect = false;
+}
+
+void DropReadAhead(int channel) {
+  Channel& ch = OpenChannel(channel);
+  ch.read_size = 0;
+  ch.read_start = 0;
+  ch.suspect = false;
+}
+
+bool ReadAheadHolds(int channel, std::int32_t n) {
+  const Channel& ch = OpenChannel(channel);
+  if (n <= 0 || !ch.write.empty()) return false;
+  const std::int64_t offset = static_cast<std::int64_t>(n - 1) * ch.record_length;
+  return offset >= ch.read_start &&
+         offset + ch.record_length <= ch.read_start + static_cast<std::int64_t>(ch.read_size);
 }
 
 std::int64_t FreshFileLength(int channel) {
@@ -330,7 +357,7 @@ std::int64_t FreshFileLength(int channel) {
 
 bool GetBufferedRecord(int channel, std::int32_t n, std::span<std::uint8_t> buffer) {
   const Channel& ch = OpenChannel(channel);
-  if (n <= 0 || !ch.write.empty()) return false;
+  if (n <= 0 || !ch.write.empty() || ch.suspect) return false;
   const std::int64_t offset = static_cast<std::int64_t>(n - 1) * ch.record_length;
   const auto length = static_cast<std::int64_t>(buffer.size());
   if (offset < ch.read_start ||

@@ -54,7 +54,17 @@ void TruncateFile(int channel);
 // Drops every read-ahead window, so that the next read of each channel comes from the file as
 // it is now (another process may have written it meanwhile).
 void ForgetReadAhead();
-// Record n from the read-ahead window alone: false, with nothing read, when it is not there.
+// Every read-ahead window may be out of date now (a command ran): each is kept, but no read
+// takes a record from it until its owner, who can tell, confirms it.
+void SuspectReadAhead();
+// The channel's window, suspected since a command ran, is still what the file holds.
+void ConfirmReadAhead(int channel);
+// Drops the channel's window; the next read fills one as large as the last.
+void DropReadAhead(int channel);
+// Whether the channel's window, confirmed or not, holds record n.
+bool ReadAheadHolds(int channel, std::int32_t n);
+// Record n from the read-ahead window alone: false, with nothing read, when it is not there or
+// is suspected.
 bool GetBufferedRecord(int channel, std::int32_t n, std::span<std::uint8_t> buffer);
 // The length the file has on the disk now, whatever was known of it before.
 std::int64_t FreshFileLength(int channel);

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
+#include "platform/file_watches.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -156,6 +158,133 @@ TEST_F(DosPathTest, NamesInADirectoryThatKeepsChangingAreFound) {
     if (*c.remove != '\0') fs::remove(dir_ / "busy" / c.remove);
     EXPECT_EQ(FindEntry("busy", c.name), c.found) << c.make << c.remove << " " << c.name;
   }
+}
+
+// Directories named by absolute paths, looked at again and again as a run looks at its event
+// directories: from the second look on, their listings follow the changes the host reports, and
+// the paths lead to them without a look at any directory. What changes between two looks is seen
+// at the next, once files may have changed (as after every child program).
+class WatchedDirectoryTest : public DosPathTest {
+ protected:
+  std::string Abs(const fs::path& path) const { return (dir_ / path).string() + "/"; }
+  // Looks at the directory, and at every directory above it, often enough that they are
+  // watched, as the changes of directory of a run's events do.
+  void LookOften(const fs::path& path) {
+    for (int i = 0; i < 3; ++i) {
+      FilesMayHaveChanged();
+      ResolveDosPath(Abs(path) + "ANY");
+    }
+  }
+  std::string Find(const fs::path& path, std::string_view name) {
+    FilesMayHaveChanged();
+    return FindEntry(Abs(path), name);
+  }
+};
+
+TEST_F(WatchedDirectoryTest, NamesMadeRemovedAndRenamedAreFound) {
+  fs::create_directories(dir_ / "w" / "sub");
+  std::ofstream(dir_ / "w" / "Old") << "";
+  LookOften("w");
+  LookOften("w/sub");
+  const struct {
+    const char* make;
+    const char* remove;
+    const char* rename_from;
+    const char* rename_to;
+    const char* name;
+    const char* found;
+  } cases[] = {
+      {"Made", "", "", "", "MADE", "Made"},
+      {"", "Made", "", "", "MADE", ""},
+      {"", "", "Old", "Renamed", "OLD", ""},
+      {"", "", "", "", "RENAMED", "Renamed"},
+      {"made", "", "", "", "MADE", "made"},
+      {"MADE", "", "", "", "made", "made"},
+      {"", "made", "", "", "made", "MADE"},
+      // A name made again after it went, and one made, removed and made again between looks.
+      {"Old", "", "", "", "OLD", "Old"},
+      {"", "Old", "", "", "OLD", ""},
+      {"Old", "", "", "", "OLD", "Old"},
+  };
+  for (const auto& c : cases) {
+    if (*c.make != '\0') std::ofstream(dir_ / "w" / c.make) << "";
+    if (*c.remove != '\0') fs::remove(dir_ / "w" / c.remove);
+    if (*c.rename_from != '\0') fs::rename(dir_ / "w" / c.rename_from, dir_ / "w" / c.rename_to);
+    EXPECT_EQ(Find("w", c.name), c.found) << c.make << c.remove << c.rename_from << " " << c.name;
+  }
+  // Many names at once, and the sub-directory's own names.
+  for (int i = 0; i < 500; ++i) std::ofstream(dir_ / "w" / Numbered("Many", i)) << "";
+  std::ofstream(dir_ / "w" / "sub" / "Inner") << "";
+  EXPECT_EQ(Find("w", "MANY0"), "Many0");
+  EXPECT_EQ(Find("w", "many499"), "Many499");
+  EXPECT_EQ(Find("w/sub", "INNER"), "Inner");
+  for (int i = 0; i < 500; i += 2) fs::remove(dir_ / "w" / Numbered("Many", i));
+  EXPECT_EQ(Find("w", "MANY0"), "");
+  EXPECT_EQ(Find("w", "MANY1"), "Many1");
+  EXPECT_EQ(Find("w", "MANY498"), "");
+}
+
+// More changes than the host's queue holds: they are lost, and the listing is read again whole.
+TEST_F(WatchedDirectoryTest, ChangesLostInAFullQueueLeadToAWholeReading) {
+  int queued = 16384;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+  if (queued > 200000) GTEST_SKIP() << "the host's change queue holds " << queued << " changes";
+  fs::create_directory(dir_ / "flood");
+  LookOften("flood");
+  for (int i = 0; i <= queued; ++i) std::ofstream(dir_ / "flood" / Numbered("f", i)) << "";
+  std::ofstream(dir_ / "flood" / "LaTe") << "";
+  EXPECT_EQ(Find("flood", "LATE"), "LaTe");
+  EXPECT_EQ(Find("flood", "F0"), "f0");
+  fs::remove(dir_ / "flood" / "LaTe");
+  EXPECT_EQ(Find("flood", "LATE"), "");
+}
+
+// A watched directory removed, or renamed away, and another made under its name: the path leads
+// to the new one, and the old one's names are where it went.
+TEST_F(WatchedDirectoryTest, ADirectoryRemovedOrRenamedIsFollowed) {
+  fs::create_directories(dir_ / "top" / "w");
+  std::ofstream(dir_ / "top" / "w" / "First") << "";
+  LookOften("top");
+  LookOften("top/w");
+  fs::rename(dir_ / "top" / "w", dir_ / "top" / "gone");
+  fs::create_directory(dir_ / "top" / "w");
+  std::ofstream(dir_ / "top" / "w" / "Second") << "";
+  EXPECT_EQ(Find("top/w", "FIRST"), "");
+  EXPECT_EQ(Find("top/w", "SECOND"), "Second");
+  EXPECT_EQ(Find("top/gone", "FIRST"), "First");
+  LookOften("top/w");
+  fs::remove_all(dir_ / "top" / "w");
+  EXPECT_EQ(Find("top/w", "SECOND"), "");
+  fs::create_directory(dir_ / "top" / "w");
+  std::ofstream(dir_ / "top" / "w" / "Third") << "";
+  EXPECT_EQ(Find("top/w", "THIRD"), "Third");
+  EXPECT_EQ(Find("top/w", "SECOND"), "");
+  // A directory above, renamed with everything in it.
+  LookOften("top/w");
+  fs::rename(dir_ / "top", dir_ / "moved");
+  fs::create_directories(dir_ / "top" / "w");
+  EXPECT_EQ(Find("top/w", "THIRD"), "");
+  EXPECT_EQ(Find("moved/w", "THIRD"), "Third");
+}
+
+// A path through a link leads where the link leads now, also when the link is made to lead
+// elsewhere or the directory it leads to is renamed away.
+TEST_F(WatchedDirectoryTest, APathThroughALinkLeadsWhereTheLinkLeadsNow) {
+  fs::create_directories(dir_ / "one");
+  fs::create_directories(dir_ / "far" / "two");
+  std::ofstream(dir_ / "one" / "InOne") << "";
+  std::ofstream(dir_ / "far" / "two" / "InTwo") << "";
+  fs::create_directory_symlink(dir_ / "one", dir_ / "link");
+  LookOften("link");
+  EXPECT_EQ(Find("link", "INONE"), "InOne");
+  fs::remove(dir_ / "link");
+  fs::create_directory_symlink(dir_ / "far" / "two", dir_ / "link");
+  EXPECT_EQ(Find("link", "INONE"), "");
+  EXPECT_EQ(Find("link", "INTWO"), "InTwo");
+  LookOften("link");
+  fs::rename(dir_ / "far", dir_ / "faraway");
+  fs::create_directories(dir_ / "far" / "two");
+  EXPECT_EQ(Find("link", "INTWO"), "");
 }
 
 }  // namespace

@@ -55,17 +55,13 @@ volatile int start_error = 0;
 
 int StartChild(char* const argv[], const std::vector<int>& signals, pid_t* pid,
                const ChildSetup& setup) {
-  // No handler of the parent may run in the child, which shares the parent's memory until it
-  // starts the program: every signal is blocked across the vfork.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  // The child shares the program's memory until it starts its program. No signal is blocked
+  // around the vfork (that would cost two calls a child): a handler of the program that runs in
+  // the child meanwhile does only what the signal's default does (terminal_signals).
   start_error = 0;
   const pid_t child = ::vfork();
   if (child == 0) RunInChild(argv, signals.data(), signals.size(), setup);
   const int vfork_error = child < 0 ? errno : 0;
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (child < 0) return vfork_error;
   if (start_error != 0) {
     const int error = start_error;

@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -80,7 +81,34 @@ HostFileInfo InfoOf(const struct stat& st) {
   info.group = static_cast<std::uint32_t>(st.st_gid);
   info.sticky = (st.st_mode & S_ISVTX) != 0;
   info.changed_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  info.status_changed_ns =
+      static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return info;
+}
+
+// The file systems kept on this machine's own disks and memory: whatever changes a file there
+// changes it through this kernel, which stamps it and tells every watcher. Any other (NFS, SMB,
+// FUSE, cluster file systems, and whatever is not known here) may be changed from elsewhere.
+bool LocalFileSystem(const struct statfs& fs) {
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x01021994UL:  // tmpfs
+    case 0x858458F6UL:  // ramfs
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+    case 0xF2F52010UL:  // f2fs
+    case 0x2FC12FC1UL:  // zfs
+    case 0xCA451A4EUL:  // bcachefs
+    case 0x3153464AUL:  // jfs
+    case 0x52654973UL:  // reiserfs
+    case 0x794C7630UL:  // overlay
+    case 0x4D44UL:      // vfat, msdos
+    case 0x2011BAB0UL:  // exfat
+    case 0x7366746EUL:  // ntfs3
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool RefusedForRights(int error) {
@@ -435,6 +463,16 @@ HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {
   const int r = follow_link ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
   if (r != 0) return {};
   return InfoOf(st);
+}
+
+bool HostFileIsLocal(HostFile file) {
+  struct statfs fs {};
+  return ::fstatfs(Fd(file), &fs) == 0 && LocalFileSystem(fs);
+}
+
+bool HostPathIsLocal(const std::string& path) {
+  struct statfs fs {};
+  return ::statfs(path.empty() ? "." : path.c_str(), &fs) == 0 && LocalFileSystem(fs);
 }
 
 FileError HostRename(const std::string& from, const std::string& to, bool replace) {

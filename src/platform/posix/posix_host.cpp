@@ -42,8 +42,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long one poll for a key waits: short enough that a screen's poll loop (the entry form's
-// clock) keeps running, long enough that a waiting screen costs next to no processor time.
+// How long a poll for a key waits where no longer wait is asked for (a wait for a lock, which
+// tries again between polls): short, so that the lock is taken soon after it comes free.
 constexpr int kPollWaitMs = 8;
 // How long the terminal's answers are waited for: where a child left the cursor, and (before
 // the terminal is handed over) what is still open of the question for its background. A
@@ -102,8 +102,7 @@ int OpenScreen() {
 
 class PosixHost final : public Host {
  public:
-  explicit PosixHost(bool opens_screens)
-      : input_(STDIN_FILENO), codeset_(LocaleCodeset()), lines_(MakeGlyphSet(codeset_, "")) {
+  explicit PosixHost(bool opens_screens) : input_(STDIN_FILENO) {
     interactive_ = ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
     InstallSignalHandlers();
     const int screen = OpenScreen();
@@ -143,7 +142,7 @@ class PosixHost final : public Host {
       device_request_ = caps->Get(Capability::kDeviceRequest);
       background_request_ = caps->Get(Capability::kBackgroundRequest);
       decoder_.SetTerminalKeys(caps->keys);
-      view_.emplace(*caps, MakeGlyphSet(codeset_, caps->line_drawing));
+      view_.emplace(*caps, MakeGlyphSet(Codeset(), caps->line_drawing));
       // What the shell left on the terminal stays until the program draws.
       view_->Forget(Console());
       // Until the terminal says what its background is, the colours it gives programs tell.
@@ -152,13 +151,13 @@ class PosixHost final : public Host {
     } else if (screen >= 0) {
       ::close(screen);
     }
-    // Typed text comes in the locale's set too.
-    if (!lines_.utf8) decoder_.SetSingleByteSet(lines_.typed);
     input_is_tty_ = ::isatty(STDIN_FILENO) != 0;
     TakeTerminal();
   }
 
-  std::string PollKey() override {
+  std::string PollKey() override { return AwaitKey(kPollWaitMs); }
+
+  std::string AwaitKey(int max_wait_ms) override {
     TakeKeys();
     ActOnSignals();
     if (EndSeen()) return "";
@@ -168,12 +167,12 @@ class PosixHost final : public Host {
       // Keys typed while the window is too small are thrown away, as its message says: typed
       // blind, they would act on a screen nobody sees. Keys from a pipe wait for the screen.
       if (input_is_tty_) {
-        if (Wait(kPollWaitMs, true)) input_.Discard();
+        if (Wait(max_wait_ms, true)) input_.Discard();
         decoder_.Reset();
         typed_.clear();
         if (input_.Exhausted()) NoteInputEnd();
       } else {
-        Wait(kPollWaitMs, false);
+        Wait(max_wait_ms, false);
       }
       ActOnSignals();
       return "";
@@ -185,7 +184,7 @@ class PosixHost final : public Host {
       return key;
     }
     // A byte the decoder holds back (the key after an Esc that came with it) is a key ready now.
-    const bool readable = decoder_.HasHeld() || input_.Buffered() || Wait(kPollWaitMs, true);
+    const bool readable = decoder_.HasHeld() || input_.Buffered() || Wait(max_wait_ms, true);
     ActOnSignals();
     if (!readable || EndSeen()) return "";
     std::string key = decoder_.Read(input_);
@@ -253,7 +252,7 @@ class PosixHost final : public Host {
       const auto end = std::find_if_not(at, cp437.end(), printable);
       out.append(at, end);
       if (end == cp437.end()) break;
-      out += lines_.glyphs[static_cast<std::uint8_t>(*end)];
+      out += Lines().glyphs[static_cast<std::uint8_t>(*end)];
       at = end + 1;
     }
   }
@@ -347,7 +346,7 @@ class PosixHost final : public Host {
   }
 
   const CharacterSet& TextCharacterSet() override {
-    if (!text_set_) text_set_ = MakeCharacterSet(codeset_);
+    if (!text_set_) text_set_ = MakeCharacterSet(Codeset());
     return *text_set_;
   }
 
@@ -561,7 +560,7 @@ class PosixHost final : public Host {
       if (c == '\n') {
         out += c;
       } else {
-        out += lines_.glyphs[static_cast<std::uint8_t>(c)];
+        AppendGlyph(out, c);
       }
     }
     WriteTo(scripted_ ? STDERR_FILENO : screen_fd_, out);
@@ -572,10 +571,31 @@ class PosixHost final : public Host {
   void PresentRows(const std::vector<std::string>& rows) {
     std::string out;
     for (const std::string& row : rows) {
-      for (const char c : row) out += lines_.glyphs[static_cast<std::uint8_t>(c)];
+      for (const char c : row) AppendGlyph(out, c);
       out += '\n';
     }
     if (!out.empty()) WriteTo(STDOUT_FILENO, out);
+  }
+
+  // A byte of a printed line in the locale's set. Printable ASCII is itself in every set, so
+  // that the locale is looked at only when some other byte is printed.
+  void AppendGlyph(std::string& out, char c) const {
+    if (c >= 0x20 && c < 0x7F) {
+      out += c;
+    } else {
+      out += Lines().glyphs[static_cast<std::uint8_t>(c)];
+    }
+  }
+
+  // The locale's character set, taken from the environment the first time it is needed.
+  const std::string& Codeset() const {
+    if (!codeset_) codeset_ = LocaleCodeset();
+    return *codeset_;
+  }
+  // The glyphs of printed lines: the locale's set, without the terminal's line drawing.
+  const GlyphSet& Lines() const {
+    if (!lines_) lines_ = MakeGlyphSet(Codeset(), "");
+    return *lines_;
   }
 
   void Write(std::string_view bytes) {
@@ -688,6 +708,8 @@ class PosixHost final : public Host {
   void TakeKeys() {
     if (keys_taken_) return;
     keys_taken_ = true;
+    // Typed text comes in the locale's set too.
+    if (!Lines().utf8) decoder_.SetSingleByteSet(Lines().typed);
     if (input_is_tty_) modes_.Take(STDIN_FILENO);
     SetCrashRestore(modes_.Fd(), modes_.Saved(), view_ ? screen_fd_ : -1, crash_leave_);
   }
@@ -718,9 +740,9 @@ class PosixHost final : public Host {
   }
 
   InputSource input_;
-  std::string codeset_;
-  // The glyphs of printed lines: the locale's set, without the terminal's line drawing.
-  GlyphSet lines_;
+  // The locale's set and the glyphs of printed lines in it, once needed.
+  mutable std::optional<std::string> codeset_;
+  mutable std::optional<GlyphSet> lines_;
   KeyDecoder decoder_;
   TerminalModes modes_;
   std::optional<TerminalView> view_;

@@ -57,6 +57,56 @@ bool IsUtf8(std::string codeset) {
   return codeset == "UTF-8" || codeset == "UTF8";
 }
 
+// The sets whose bytes are the first code points of Unicode, one each: ASCII (the C locale's)
+// and Latin-1. Their conversions need no iconv: the highest code point they hold, or 0 for
+// another set.
+char32_t DirectSetTop(const std::string& codeset) {
+  std::string name;
+  for (char c : codeset) {
+    if (c == '-' || c == '_') continue;
+    name += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  if (name == "ANSIX3.41968" || name == "ASCII" || name == "USASCII") return 0x7F;
+  if (name == "ISO88591" || name == "LATIN1" || name == "ISO885911987") return 0xFF;
+  return 0;
+}
+
+// A conversion from UTF-8 into a set, or back: by a direct set's own rule, else by iconv.
+class SetConversion {
+ public:
+  SetConversion(const std::string& codeset, bool into_set) : top_(DirectSetTop(codeset)) {
+    if (top_ == 0) {
+      converter_.emplace(into_set ? codeset : "UTF-8", into_set ? "UTF-8" : codeset);
+    }
+  }
+
+  // A character (a code point) as the set's bytes; none when the set lacks it.
+  std::optional<std::string> Encode(char32_t cp) {
+    if (top_ != 0) {
+      if (cp > top_) return std::nullopt;
+      return std::string(1, static_cast<char>(cp));
+    }
+    std::string utf8;
+    AppendUtf8(utf8, cp);
+    return converter_->Convert(utf8);
+  }
+
+  // A byte of the set as its character's UTF-8; none when it is no character alone.
+  std::optional<std::string> Decode(std::uint8_t byte) {
+    if (top_ != 0) {
+      if (byte > top_) return std::nullopt;
+      std::string utf8;
+      AppendUtf8(utf8, byte);
+      return utf8;
+    }
+    return converter_->Convert(std::string(1, static_cast<char>(byte)));
+  }
+
+ private:
+  char32_t top_;
+  std::optional<Converter> converter_;
+};
+
 // Whether the bytes can be sent as they are: none of them a control byte.
 bool Printable(const std::string& bytes) {
   for (char c : bytes) {
@@ -72,24 +122,23 @@ GlyphSet MakeGlyphSet(const std::string& codeset, const std::string& line_drawin
   if (IsUtf8(codeset)) return Utf8GlyphSet();
   GlyphSet set;
   set.utf8 = false;
-  Converter out(codeset, "UTF-8");
+  SetConversion out(codeset, /*into_set=*/true);
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
     if (b >= 0x20 && b < 0x7F) {
       set.glyphs[b] = std::string(1, static_cast<char>(b));
       continue;
     }
-    std::string utf8;
-    AppendUtf8(utf8, Cp437ToUnicode(byte));
-    if (const auto converted = out.Convert(utf8); converted && Printable(*converted)) {
+    if (const auto converted = out.Encode(Cp437ToUnicode(byte));
+        converted && Printable(*converted)) {
       set.glyphs[b] = *converted;
     } else {
       SetFallbackGlyph(set, byte, line_drawing);
     }
   }
-  Converter in("UTF-8", codeset);
+  SetConversion in(codeset, /*into_set=*/false);
   for (int b = 0x80; b < 0x100; ++b) {
-    const auto utf8 = in.Convert(std::string(1, static_cast<char>(b)));
+    const auto utf8 = in.Decode(static_cast<std::uint8_t>(b));
     if (!utf8) continue;
     // One character, decoded from its UTF-8 form.
     const auto* p = reinterpret_cast<const unsigned char*>(utf8->data());
@@ -117,11 +166,9 @@ CharacterSet MakeCharacterSet(const std::string& codeset) {
   CharacterSet set;
   set.name = codeset;
   set.utf8 = false;
-  Converter out(codeset, "UTF-8");
+  SetConversion out(codeset, /*into_set=*/true);
   for (int b = 0; b < 256; ++b) {
-    std::string utf8;
-    AppendUtf8(utf8, Cp437CodePoint(static_cast<std::uint8_t>(b)));
-    if (const auto converted = out.Convert(utf8))
+    if (const auto converted = out.Encode(Cp437CodePoint(static_cast<std::uint8_t>(b))))
       set.of_cp437[static_cast<std::size_t>(b)] = *converted;
   }
   return set;

@@ -21,7 +21,8 @@ volatile sig_atomic_t pending_any = 0;
 // Set while a child program runs; the handlers read it, so that handing the keyboard's signals
 // to the child and back costs no call.
 volatile sig_atomic_t child_running = 0;
-// The program's own process: until its execve a child started by vfork runs these handlers too.
+// The program's own process: until its execve a child started by vfork runs these handlers too,
+// and there each signal does what its default does, as it would once the program has started.
 pid_t program_pid = 0;
 
 // What the fatal-signal handler restores.
@@ -61,21 +62,27 @@ void Handle(int signal_number, void (*handler)(int), int flags);
 void OnSignal(int signal_number);
 
 // A signal that belongs to the child while it runs: Ctrl+C and Ctrl+\ are ignored by the
-// program, which waits; Ctrl+Z stops the program as it stops the child. Either does to a child
-// that has not yet started its program what its default does.
+// program, which waits; Ctrl+Z stops the program as it stops the child.
 void OnSignalWhileChildRuns(int signal_number) {
-  const bool in_child = ::syscall(SYS_getpid) != program_pid;
-  if (signal_number == SIGTSTP) {
-    TakeDefaultAction(SIGTSTP);
-    // Stopped until continued; the child's program gets the default anyway.
-    if (!in_child) Handle(SIGTSTP, OnSignal, SA_RESTART);
-  } else if (in_child) {
-    TakeDefaultAction(signal_number);
-  }
+  if (signal_number != SIGTSTP) return;
+  TakeDefaultAction(SIGTSTP);
+  // Stopped until continued; the handler is back for the next Ctrl+Z.
+  Handle(SIGTSTP, OnSignal, SA_RESTART);
+}
+
+// Whether this handler runs in a child started by vfork that has not yet started its program.
+bool InChildBeforeItsProgram() {
+  return ::syscall(SYS_getpid) != program_pid;
 }
 
 void OnSignal(int signal_number) {
   const int saved_errno = errno;
+  if (InChildBeforeItsProgram()) {
+    // Nothing of the program's own may change from the child, which shares its memory.
+    TakeDefaultAction(signal_number);
+    errno = saved_errno;
+    return;
+  }
   if (child_running != 0 &&
       (signal_number == SIGINT || signal_number == SIGQUIT || signal_number == SIGTSTP)) {
     OnSignalWhileChildRuns(signal_number);
@@ -104,7 +111,7 @@ void OnSignal(int signal_number) {
 }
 
 void OnFatalSignal(int signal_number) {
-  if (crash_restore_set != 0) {
+  if (crash_restore_set != 0 && !InChildBeforeItsProgram()) {
     if (crash_have_modes) ::tcsetattr(crash_tty_fd, TCSANOW, &crash_modes);
     [[maybe_unused]] const ssize_t written = ::write(crash_screen_fd, crash_bytes, crash_length);
   }

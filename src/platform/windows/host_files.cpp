@@ -602,6 +602,32 @@ std::int64_t HostFileClockNow() {
   return Nanoseconds(now);
 }
 
+// What another process changes shows in a file's times only when Windows gets to write them
+// (a handle's writes may stamp the file late), and no change is reported here: the store's
+// records and the directories' names are checked the long way.
+bool HostFileIsLocal(HostFile /*file*/) {
+  return false;
+}
+
+bool HostPathIsLocal(const std::string& /*path*/) {
+  return false;
+}
+
+// No change is reported here: directories are checked by their times of change.
+HostWatch HostWatchDirectory(const std::string& /*path*/) {
+  return kNoWatch;
+}
+
+HostWatch HostWatchFile(const std::string& /*path*/) {
+  return kNoWatch;
+}
+
+void HostEndWatch(HostWatch /*watch*/) {}
+
+bool HostTakeChanges(std::vector<DirectoryChange>& /*changes*/) {
+  return false;
+}
+
 bool HostIsProgram(const std::string& path) {
   return HostPathInfo(path, /*follow_link=*/true).regular;
 }

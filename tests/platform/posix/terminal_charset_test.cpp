@@ -107,5 +107,26 @@ TEST(TerminalCharset, TextForScriptsHasEachCharacterOfTheSetAndNoStandIn) {
   EXPECT_EQ(koi8.of_cp437[0x82], "");
 }
 
+// ASCII and Latin-1 are made from their own tables, not converted one character at a time; each
+// is what the conversion gives for another name of the same set.
+TEST(TerminalCharset, TheSetsMadeWithoutConversionAreTheConvertedOnes) {
+  const struct {
+    const char* direct;
+    const char* converted;
+  } cases[] = {{"ISO-8859-1", "ISO_8859-1:1987"}, {"ANSI_X3.4-1968", "ANSI_X3.4-1986"}};
+  for (const auto& c : cases) {
+    for (const char* acsc : {kXtermAcsc, ""}) {
+      const GlyphSet direct = MakeGlyphSet(c.direct, acsc);
+      const GlyphSet converted = MakeGlyphSet(c.converted, acsc);
+      EXPECT_EQ(direct.utf8, converted.utf8);
+      EXPECT_EQ(direct.glyphs, converted.glyphs) << c.direct;
+      EXPECT_EQ(direct.line_drawing, converted.line_drawing) << c.direct;
+      EXPECT_EQ(direct.typed, converted.typed) << c.direct;
+    }
+    EXPECT_EQ(MakeCharacterSet(c.direct).of_cp437, MakeCharacterSet(c.converted).of_cp437)
+        << c.direct;
+  }
+}
+
 }  // namespace
 }  // namespace cuebatch
