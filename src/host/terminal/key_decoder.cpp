@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "host/terminal/key_sequences.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/text.h"
 
@@ -10,174 +11,6 @@ namespace cuebatch {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-
-using Named = NamedKey;
-
-// Modifier bits, as xterm counts them in its parameter (the parameter is 1 + the bits).
-constexpr int kShift = 1;
-constexpr int kAlt = 2;
-constexpr int kCtrl = 4;
-constexpr int kMeta = 8;
-
-std::string KeyText(Named key, int modifiers) {
-  return NamedKeyText(key, {.shift = (modifiers & kShift) != 0,
-                            .ctrl = (modifiers & kCtrl) != 0,
-                            .alt = (modifiers & (kAlt | kMeta)) != 0});
-}
-
-// The key of a final letter: CSI and SS3 share A-D (cursor), H and F (Home, End), P-S (F1-F4).
-std::optional<Named> LetterKey(char final) {
-  switch (final) {
-    case 'A':
-      return Named::kUp;
-    case 'B':
-      return Named::kDown;
-    case 'C':
-      return Named::kRight;
-    case 'D':
-      return Named::kLeft;
-    case 'H':
-      return Named::kHome;
-    case 'F':
-      return Named::kEnd;
-    case 'P':
-      return Named::kF1;
-    case 'Q':
-      return Named::kF2;
-    case 'R':
-      return Named::kF3;
-    case 'S':
-      return Named::kF4;
-    default:
-      return std::nullopt;
-  }
-}
-
-// The key of ESC [ n ~: the VT220 editing keypad and function keys, with rxvt's and the Linux
-// console's Home and End.
-std::optional<Named> TildeKey(int n) {
-  switch (n) {
-    case 1:
-    case 7:
-      return Named::kHome;
-    case 2:
-      return Named::kInsert;
-    case 3:
-      return Named::kDelete;
-    case 4:
-    case 8:
-      return Named::kEnd;
-    case 5:
-      return Named::kPageUp;
-    case 6:
-      return Named::kPageDown;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return static_cast<Named>(static_cast<int>(Named::kF1) + n - 11);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return static_cast<Named>(static_cast<int>(Named::kF6) + n - 17);
-    case 23:
-      return Named::kF11;
-    case 24:
-      return Named::kF12;
-    default:
-      return std::nullopt;
-  }
-}
-
-// The numeric parameters of a sequence ("1;5" gives 1 and 5); none when it holds anything else.
-std::optional<std::array<int, 2>> Parameters(std::string_view text) {
-  std::array<int, 2> values{0, 0};
-  std::size_t index = 0;
-  for (char c : text) {
-    if (c == ';') {
-      if (++index >= values.size()) return std::nullopt;
-    } else if (c >= '0' && c <= '9') {
-      values[index] = values[index] * 10 + (c - '0');
-      if (values[index] > 999) return std::nullopt;
-    } else {
-      return std::nullopt;
-    }
-  }
-  return values;
-}
-
-// Modifier bits from xterm's parameter (1 + bits; 0 or 1 mean none).
-int ModifierBits(int parameter) {
-  return parameter > 1 ? parameter - 1 : 0;
-}
-
-// The keys of an application keypad (ESC O letter): Enter and the digits and operators.
-std::string KeypadKey(char final) {
-  if (final == 'M') return "\r";
-  if (final >= 'j' && final <= 'y') {
-    static constexpr std::string_view kKeys = "*+,-./0123456789";
-    return std::string(1, kKeys[static_cast<std::size_t>(final - 'j')]);
-  }
-  if (final == 'X') return "=";
-  return "";
-}
-
-// rxvt's lower-case finals for cursor keys with Shift (CSI) or Ctrl (SS3).
-std::optional<Named> RxvtCursorKey(char final) {
-  switch (final) {
-    case 'a':
-      return Named::kUp;
-    case 'b':
-      return Named::kDown;
-    case 'c':
-      return Named::kRight;
-    case 'd':
-      return Named::kLeft;
-    default:
-      return std::nullopt;
-  }
-}
-
-std::string CsiKey(std::string_view parameters, char final, int extra_modifiers) {
-  const auto values = Parameters(parameters);
-  if (!values) return "";
-  if (final == '~' || final == '$' || final == '^' || final == '@') {
-    const auto key = TildeKey((*values)[0]);
-    if (!key) return "";
-    int modifiers = ModifierBits((*values)[1]);
-    if (final == '$') modifiers |= kShift;
-    if (final == '^') modifiers |= kCtrl;
-    if (final == '@') modifiers |= kCtrl | kShift;
-    return KeyText(*key, modifiers | extra_modifiers);
-  }
-  if (final == 'Z' && parameters.empty()) return ScanKey(scan::kShiftTab);
-  if (const auto key = RxvtCursorKey(final); key && parameters.empty()) {
-    return KeyText(*key, kShift | extra_modifiers);
-  }
-  const auto key = LetterKey(final);
-  if (!key) return "";
-  // A cursor position report that no question asked for: F3 with a modifier is "1;nR".
-  if (final == 'R' && (*values)[1] != 0 && (*values)[0] != 1) return "";
-  // "1;5D" as xterm sends it; older terminals sent the modifier alone ("5D").
-  const int parameter = (*values)[1] != 0 ? (*values)[1] : ((*values)[0] > 1 ? (*values)[0] : 0);
-  return KeyText(*key, ModifierBits(parameter) | extra_modifiers);
-}
-
-std::string Ss3Key(std::string_view parameters, char final, int extra_modifiers) {
-  const auto values = Parameters(parameters);
-  if (!values) return "";
-  if (const auto key = RxvtCursorKey(final); key && parameters.empty()) {
-    return KeyText(*key, kCtrl | extra_modifiers);
-  }
-  if (const auto key = LetterKey(final)) {
-    const int parameter = (*values)[1] != 0 ? (*values)[1] : (*values)[0];
-    return KeyText(*key, ModifierBits(parameter) | extra_modifiers);
-  }
-  return parameters.empty() && extra_modifiers == 0 ? KeypadKey(final) : "";
-}
 
 }  // namespace
 
@@ -224,8 +57,10 @@ std::vector<Answer> KeyDecoder::TakeAnswers() {
   return out;
 }
 
-bool KeyDecoder::TakeAnswer(std::string_view parameters, char final) {
-  if (final == 'c' && !parameters.empty() && parameters.front() == '?') {
+bool KeyDecoder::TakeAnswer(const EscapeSequence& sequence) {
+  const char final = sequence.final;
+  // A private parameter string: "?" straight after the ESC [.
+  if (final == 'c' && sequence.raw.size() > 2 && sequence.raw[2] == '?') {
     // The device attributes: all answers to the oldest question are in.
     if (!open_.empty()) {
       answers_.push_back(
@@ -234,11 +69,11 @@ bool KeyDecoder::TakeAnswer(std::string_view parameters, char final) {
     }
     return true;
   }
-  if (final != 'R') return false;
+  if (final != 'R' || !sequence.intermediates.empty()) return false;
   // Two numbers of one to four digits, as any screen's rows and columns are.
   std::array<int, 2> values{0, 0};
   std::size_t index = 0;
-  for (char c : parameters) {
+  for (char c : sequence.parameters) {
     if (c == ';' && index == 0) {
       index = 1;
     } else if (c >= '0' && c <= '9' && values[index] < 1000) {
@@ -258,16 +93,13 @@ bool KeyDecoder::TakeAnswer(std::string_view parameters, char final) {
   return false;
 }
 
-std::optional<std::string> KeyDecoder::ReadCommandString(ByteSource& source) {
+bool KeyDecoder::ReadCommandString(ByteSource& source) {
   // An answer is short; what runs on longer is no answer of this terminal's.
   constexpr std::size_t kLongest = 64;
   std::string text;
   for (;;) {
     const auto byte = NextByte(source, kEscapeWaitMs);
-    if (!byte) {
-      if (text.empty()) return std::nullopt;  // Esc and ], typed
-      return "";
-    }
+    if (!byte) return !text.empty();  // nothing: Esc and ], typed
     if (*byte == 0x07) break;
     if (*byte == kEsc) {
       const auto next = NextByte(source, kEscapeWaitMs);
@@ -275,9 +107,9 @@ std::optional<std::string> KeyDecoder::ReadCommandString(ByteSource& source) {
       // Cut short: the ESC starts the next key.
       held_.push_back(static_cast<char>(kEsc));
       if (next) held_.push_back(static_cast<char>(*next));
-      return "";
+      return true;
     }
-    if (text.size() >= kLongest) return "";
+    if (text.size() >= kLongest) return true;
     text += static_cast<char>(*byte);
   }
   if (text.rfind("11;", 0) == 0) {
@@ -290,7 +122,7 @@ std::optional<std::string> KeyDecoder::ReadCommandString(ByteSource& source) {
       }
     }
   }
-  return "";
+  return true;
 }
 
 std::optional<std::uint8_t> KeyDecoder::NextByte(ByteSource& source, int wait_ms) {
@@ -334,15 +166,26 @@ std::string KeyDecoder::Read(ByteSource& source) {
   }
 }
 
-std::optional<std::string> KeyDecoder::TerminalKey(const std::string& sequence) const {
-  for (const auto& [bytes, key] : terminal_keys_) {
-    if (bytes == sequence) return key;
+std::string KeyDecoder::ReadEscape(ByteSource& source) {
+  EscapeSequence sequence;
+  switch (ReadSequence(source, sequence)) {
+    case EscapeRead::kEscKey:
+      return "\x1b";
+    case EscapeRead::kNoKey:
+      return "";
+    case EscapeRead::kSequence:
+      break;
   }
-  return std::nullopt;
+  // While a question is open, a sequence of its answer's form is that answer.
+  if (sequence.introducer == EscapeSequence::Introducer::kCsi && !sequence.alt &&
+      TakeAnswer(sequence)) {
+    return "";
+  }
+  SequenceKey key = KeyOfSequence(sequence, terminal_keys_);
+  return key.kind == SequenceKey::Kind::kKey ? std::move(key.key) : "";
 }
 
-std::string KeyDecoder::ReadEscape(ByteSource& source) {
-  int modifiers = 0;
+KeyDecoder::EscapeRead KeyDecoder::ReadSequence(ByteSource& source, EscapeSequence& sequence) {
   auto next = NextByte(source, kEscapeWaitMs);
   if (next == kEsc) {
     // ESC ESC: two presses of Esc, or (rxvt) Alt with a key that sends a sequence.
@@ -350,67 +193,70 @@ std::string KeyDecoder::ReadEscape(ByteSource& source) {
     if (third != '[' && third != 'O') {
       held_.push_back(static_cast<char>(kEsc));
       if (third) held_.push_back(static_cast<char>(*third));
-      return "\x1b";
+      return EscapeRead::kEscKey;
     }
-    modifiers = kAlt;
+    sequence.alt = true;
     next = third;
   }
-  if (!next) return "\x1b";
-  if (*next == ']' && modifiers == 0 && AwaitsColor()) {
-    if (auto answer = ReadCommandString(source)) return *answer;
+  if (!next) return EscapeRead::kEscKey;
+  if (*next == ']' && !sequence.alt && AwaitsColor() && ReadCommandString(source)) {
+    return EscapeRead::kNoKey;
   }
   if (*next != '[' && *next != 'O') {
     // Esc, then a key typed right after it (or sent with it).
     held_.push_back(static_cast<char>(*next));
-    return "\x1b";
+    return EscapeRead::kEscKey;
   }
-  const bool csi = *next == '[';
-  std::string raw = modifiers != 0 ? "\x1b\x1b" : "\x1b";
-  raw += static_cast<char>(*next);
-  const auto finish = [&](const std::string& built_in) {
-    if (modifiers == 0) {
-      if (auto key = TerminalKey(raw)) return *key;
-    }
-    return built_in;
-  };
-  std::string parameters;
+  sequence.introducer =
+      *next == '[' ? EscapeSequence::Introducer::kCsi : EscapeSequence::Introducer::kSs3;
+  sequence.raw = sequence.alt ? "\x1b\x1b" : "\x1b";
+  sequence.raw += static_cast<char>(*next);
+  return ReadSequenceBytes(source, sequence);
+}
+
+KeyDecoder::EscapeRead KeyDecoder::ReadSequenceBytes(ByteSource& source, EscapeSequence& sequence) {
+  const bool csi = sequence.introducer == EscapeSequence::Introducer::kCsi;
+  std::string& parameters = sequence.parameters;
+  std::string& intermediates = sequence.intermediates;
+  constexpr std::size_t kMostBytes = 16;
   for (;;) {
     const auto byte = NextByte(source, kEscapeWaitMs);
+    const bool none_yet = parameters.empty() && intermediates.empty();
     if (!byte) {
-      if (parameters.empty() && modifiers == 0) {
+      if (none_yet && !sequence.alt) {
         // Esc and then [ or O, typed: nothing followed them.
-        held_.push_back(static_cast<char>(*next));
-        return "\x1b";
+        held_.push_back(sequence.raw.back());
+        return EscapeRead::kEscKey;
       }
-      return "";
+      return EscapeRead::kNoKey;
     }
     const char c = static_cast<char>(*byte);
-    if (raw.size() < 32) raw += c;
-    if (csi && parameters.empty() && c == '[') {
+    if (sequence.raw.size() < 32) sequence.raw += c;
+    if (csi && none_yet && c == '[') {
       // The Linux console's F1-F5: ESC [ [ A to E.
       const auto letter = NextByte(source, kEscapeWaitMs);
-      if (!letter) return "";
-      raw += static_cast<char>(*letter);
-      if (*letter < 'A' || *letter > 'E') return finish("");
-      return finish(
-          KeyText(static_cast<Named>(static_cast<int>(Named::kF1) + (*letter - 'A')), modifiers));
+      if (!letter) return EscapeRead::kNoKey;
+      sequence.raw += static_cast<char>(*letter);
+      sequence.introducer = EscapeSequence::Introducer::kLinuxConsole;
+      sequence.final = static_cast<char>(*letter);
+      return EscapeRead::kSequence;
     }
     if (*byte >= 0x30 && *byte <= 0x3F) {
-      if (parameters.size() < 16) parameters += c;
+      if (parameters.size() + intermediates.size() < kMostBytes) parameters += c;
       continue;
     }
-    if (csi && c == '$') return finish(CsiKey(parameters, c, modifiers));  // rxvt's Shift final
-    if (*byte >= 0x20 && *byte <= 0x2F) {
-      parameters += c;  // an intermediate byte: no key of the table has one
+    // rxvt's Shift final is an intermediate byte elsewhere.
+    if (*byte >= 0x20 && *byte <= 0x2F && !(csi && c == '$')) {
+      if (intermediates.size() < kMostBytes) intermediates += c;
       continue;
     }
-    if (*byte >= 0x40 && *byte <= 0x7E) {
-      if (csi && modifiers == 0 && TakeAnswer(parameters, c)) return "";
-      return finish(csi ? CsiKey(parameters, c, modifiers) : Ss3Key(parameters, c, modifiers));
+    if ((*byte >= 0x40 && *byte <= 0x7E) || c == '$') {
+      sequence.final = c;
+      return EscapeRead::kSequence;
     }
     // A control byte cuts the sequence short; an ESC starts the next one.
     if (*byte == kEsc) held_.push_back(c);
-    return "";
+    return EscapeRead::kNoKey;
   }
 }
 

@@ -3,9 +3,9 @@
 //
 // Terminals send cursor and function keys as escape sequences in a few families: CSI (ESC [ ...
 // final byte, with an optional ";modifier" parameter as xterm sends it, or rxvt's $ ^ @ finals),
-// SS3 (ESC O letter) and the Linux console's ESC [ [ letter for F1 to F5. Each is decoded by
-// table, and the terminal's own sequences (from its terminfo entry) are tried first; a sequence
-// neither knows is swallowed whole, never passed on as letters. An ESC that no other byte
+// SS3 (ESC O letter) and the Linux console's ESC [ [ letter for F1 to F5. The decoder reads a
+// sequence whole, waiting for its bytes, and key_sequences.h tells its key; a sequence that is
+// no key is swallowed whole, never passed on as letters. An ESC that no other byte
 // follows within a short wait is the Esc key. An ESC followed by a character is the Esc key and
 // then that character: no screen gives Alt+letter a meaning, and tmux and screen hold an Esc
 // back and send it together with the next key. Typed characters (UTF-8, or a single-byte set)
@@ -27,6 +27,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "host/terminal/key_sequences.h"
 
 namespace cuebatch {
 
@@ -118,9 +120,7 @@ class KeyDecoder {
   std::vector<Answer> TakeAnswers();
 
   // The terminal's own sequences and the key texts they stand for.
-  void SetTerminalKeys(std::vector<std::pair<std::string, std::string>> keys) {
-    terminal_keys_ = std::move(keys);
-  }
+  void SetTerminalKeys(TerminalKeys keys) { terminal_keys_ = std::move(keys); }
   // Typed bytes 0x80-0xFF are characters of a single-byte set: high[b - 0x80] is the code page
   // 437 byte of b, 0 for one that code page lacks. Without this, typed text is UTF-8.
   void SetSingleByteSet(const std::array<std::uint8_t, 128>& high) {
@@ -130,12 +130,23 @@ class KeyDecoder {
 
  private:
   std::optional<std::uint8_t> NextByte(ByteSource& source, int wait_ms);
+  // The key of the bytes after an ESC.
   std::string ReadEscape(ByteSource& source);
-  // An operating system command after its ESC ] (an answer when one is open); "" when it was
-  // one, none when the bytes were typed keys.
-  std::optional<std::string> ReadCommandString(ByteSource& source);
+  // What the bytes after an ESC were.
+  enum class EscapeRead {
+    kEscKey,    // the Esc key (what followed, if anything, is held back for the next key)
+    kNoKey,     // a sequence cut short, or a command string: swallowed
+    kSequence,  // a whole sequence
+  };
+  // Reads the bytes after an ESC, waiting for each, into a sequence.
+  EscapeRead ReadSequence(ByteSource& source, EscapeSequence& sequence);
+  // The bytes of a sequence after its introducer, up to its final byte.
+  EscapeRead ReadSequenceBytes(ByteSource& source, EscapeSequence& sequence);
+  // An operating system command after its ESC ] (an answer when one is open); true when it was
+  // one, false when the bytes were typed keys.
+  bool ReadCommandString(ByteSource& source);
   // A whole control sequence that may be an answer; true when it was one.
-  bool TakeAnswer(std::string_view parameters, char final);
+  bool TakeAnswer(const EscapeSequence& sequence);
   bool AwaitsColor() const {
     for (const OpenQuestion& open : open_) {
       if (open.question == Question::kBackgroundColor && !open.answered) return true;
@@ -144,14 +155,12 @@ class KeyDecoder {
   }
 
   std::string ReadUtf8(ByteSource& source, std::uint8_t lead);
-  // The key text of a whole sequence from the terminal's own table, if it is there.
-  std::optional<std::string> TerminalKey(const std::string& sequence) const;
 
   // Bytes read ahead that belong to the next key (the second of two ESCs, say).
   std::string held_;
   // The last key was a CR, so an LF right after it is the same line end.
   bool after_cr_ = false;
-  std::vector<std::pair<std::string, std::string>> terminal_keys_;
+  TerminalKeys terminal_keys_;
   bool single_byte_ = false;
   std::array<std::uint8_t, 128> high_{};
   // The questions asked and not yet closed, oldest first, each with whether it has its answer.

@@ -20,7 +20,7 @@ constexpr int kRewriteLimit = 4;
 TerminalView::TerminalView(TerminalCaps caps) : TerminalView(std::move(caps), Utf8GlyphSet()) {}
 
 TerminalView::TerminalView(TerminalCaps caps, GlyphSet glyphs)
-    : caps_(std::move(caps)), glyphs_(std::move(glyphs)) {}
+    : writer_(std::move(caps), std::move(glyphs)) {}
 
 void TerminalView::Resize(int rows, int columns) {
   if (rows == rows_ && columns == columns_) return;
@@ -33,8 +33,8 @@ void TerminalView::Resize(int rows, int columns) {
 
 void TerminalView::ForgetCursorAndPen(ConsoleModel& model) {
   for (int row = 1; row <= kScreenRows; ++row) model.TakeDirty(row);
-  cursor_.reset();
-  pen_.reset();
+  writer_.SetCursor(std::nullopt);
+  writer_.ForgetPen();
 }
 
 void TerminalView::Forget(ConsoleModel& model) {
@@ -53,7 +53,7 @@ void TerminalView::ForgetCells(ConsoleModel& model) {
 }
 
 void TerminalView::SetLightBackground(ConsoleModel& model, bool light) {
-  if (!caps_.HasColors() || light == light_) return;
+  if (!Caps().HasColors() || light == light_) return;
   light_ = light;
   // The blanks shown so far carry no foreground of theirs; the next frame looks at every cell.
   for (auto& row : shown_) {
@@ -65,7 +65,7 @@ void TerminalView::SetLightBackground(ConsoleModel& model, bool light) {
 }
 
 std::uint8_t TerminalView::BlankForeground(const Cell& cell) const {
-  const bool few = caps_.colors < 16;
+  const bool few = Caps().colors < 16;
   return ((few ? cell.fg & 7 : cell.fg) != (cell.bg & 7)) ? cell.fg : std::uint8_t{7};
 }
 
@@ -84,10 +84,10 @@ void TerminalView::ChildWroteNothing(ConsoleModel& model) {
   shown_ = before_child_->shown;
   belief_ = before_child_->belief;
   child_output_since_ = before_child_->child_output_since;
-  cursor_ = before_child_->cursor;
+  writer_.SetCursor(before_child_->cursor);
   below_ = before_child_->below;
   before_child_.reset();
-  pen_.reset();
+  writer_.ForgetPen();
   // The rows erased for the child are compared again, and painted; where another program's
   // output stands, nothing was erased, and its cells are not to be painted over.
   if (!child_output_since_) model.MarkAllDirty();
@@ -104,23 +104,24 @@ void TerminalView::Continued(ConsoleModel& model) {
 
 std::string TerminalView::StepAside() {
   std::string out;
-  ResetPen(out);
-  out += caps_.Get(Capability::kEnterAlternateScreen);
-  out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
-  CursorColor(out, false);
+  writer_.ResetPen(out);
+  out += Caps().Get(Capability::kEnterAlternateScreen);
+  out += Caps().Get(Capability::kKeypadOff) + Caps().Get(Capability::kCursorVisible);
+  writer_.CursorColor(out, false);
   return out;
 }
 
 std::string TerminalView::StepBack() {
   // The normal screen comes back with the cursor where it was; the attributes are set afresh.
-  std::string out = caps_.Get(Capability::kExitAlternateScreen) + Take();
-  pen_.reset();
+  std::string out = Caps().Get(Capability::kExitAlternateScreen) + Take();
+  writer_.ForgetPen();
   return out;
 }
 
 std::optional<std::pair<int, int>> TerminalView::TerminalCursor() const {
-  if (!cursor_) return std::nullopt;
-  return std::pair{TerminalRow(cursor_->row), cursor_->column};
+  const auto& cursor = writer_.Cursor();
+  if (!cursor) return std::nullopt;
+  return std::pair{TerminalRow(cursor->row), cursor->column};
 }
 
 std::string TerminalView::HandOver(ConsoleModel& model) {
@@ -141,12 +142,12 @@ std::string TerminalView::HandOver(ConsoleModel& model) {
   }
   out += Release();
   // Should the child write nothing, the view may believe this again.
-  before_child_ = Before{shown_, belief_, child_output_since_, cursor_, below_};
+  before_child_ = Before{shown_, belief_, child_output_since_, writer_.Cursor(), below_};
   return out;
 }
 
 void TerminalView::EraseFrom(std::string& out, const ConsoleModel& model, int first_row) {
-  if (!caps_.Has(Capability::kClearToEnd)) return;
+  if (!Caps().Has(Capability::kClearToEnd)) return;
   const int shown_rows = std::min(rows_, kScreenRows);
   const int first = std::max(first_row - top_, 1);
   if (first > shown_rows) return;
@@ -159,8 +160,8 @@ void TerminalView::EraseFrom(std::string& out, const ConsoleModel& model, int fi
   }
   if (!erase) return;
   MoveTo(out, model, first + top_, 1);
-  ResetPen(out);
-  out += caps_.Get(Capability::kClearToEnd);
+  writer_.ResetPen(out);
+  out += Caps().Get(Capability::kClearToEnd);
   for (int row = first; row <= shown_rows; ++row) shown_[row - 1].fill(Shown{});
 }
 
@@ -176,7 +177,7 @@ std::string TerminalView::FrameDownTo(ConsoleModel& model, int last_row) {
     changed = changed || !dirty[row - 1].empty();
   }
   std::string out;
-  CursorColor(out, light_);
+  writer_.CursorColor(out, light_);
   const FrameKind kind = KindOfFrame(model, changed);
   if (kind == FrameKind::kNothing) return out;
   if (kind == FrameKind::kMessage) {
@@ -205,7 +206,8 @@ TerminalView::FrameKind TerminalView::KindOfFrame(const ConsoleModel& model, boo
   }
   // What another program left stays, the cursor where it left it, until the model has
   // something new to show.
-  const bool others_output = belief_ == Belief::kForeign || (child_output_since_ && !cursor_);
+  const bool others_output =
+      belief_ == Belief::kForeign || (child_output_since_ && !writer_.Cursor());
   if (others_output && !changed) return FrameKind::kNothing;
   if (belief_ == Belief::kForeign) belief_ = Belief::kRepaintDue;
   if (TooSmall()) return FrameKind::kMessage;
@@ -220,7 +222,7 @@ void TerminalView::DrawDirtyRows(std::string& out, const ConsoleModel& model,
     if (!range.empty()) UpdateRow(out, model, row, range.first, range.last);
   }
   // The terminal is not left in its line-drawing set between frames.
-  LineDrawing(out, false);
+  writer_.LeaveLineDrawing(out);
   MoveTo(out, model, model.CursorRow(), model.CursorColumn());
 }
 
@@ -229,28 +231,22 @@ int TerminalView::WantedTop(const ConsoleModel& model) const {
 }
 
 std::string TerminalView::Take() {
-  std::string out = caps_.Get(Capability::kKeypadOn);
+  std::string out = Caps().Get(Capability::kKeypadOn);
   // Terminals that switch to line drawing by shift-out need the set named first.
-  if (glyphs_.line_drawing.any()) out += caps_.Get(Capability::kEnableAcs);
-  CursorColor(out, light_);
+  if (writer_.Glyphs().line_drawing.any()) out += Caps().Get(Capability::kEnableAcs);
+  writer_.CursorColor(out, light_);
   return out;
-}
-
-void TerminalView::CursorColor(std::string& out, bool light) {
-  if (light == light_cursor_ || !caps_.Has(Capability::kLightCursor)) return;
-  out += caps_.Get(light ? Capability::kLightCursor : Capability::kCursorColorReset);
-  light_cursor_ = light;
 }
 
 void TerminalView::RepaintAll() {
   belief_ = Belief::kRepaintDue;
   message_shown_ = false;
   // The terminal was handed back meanwhile (Leave gave it its own cursor colour).
-  light_cursor_ = false;
+  writer_.ForgetCursorColor();
 }
 
 std::string TerminalView::Leave() const {
-  std::string out = caps_.Get(Capability::kResetAttributes);
+  std::string out = Caps().Get(Capability::kResetAttributes);
   int last = 0;
   bool known = false;
   // Below the last row: whether the program painted anything there (black blanks), and
@@ -283,24 +279,24 @@ std::string TerminalView::Leave() const {
   if (known) {
     const int row = TerminalRow(last);
     if (row < rows_) {
-      out += caps_.Format(Capability::kCursorAddress, row, 0);
+      out += Caps().Format(Capability::kCursorAddress, row, 0);
       // What the shell writes there comes in the terminal's own colours, on its own background.
-      if (painted_below && !others_below) out += caps_.Get(Capability::kClearToEnd);
+      if (painted_below && !others_below) out += Caps().Get(Capability::kClearToEnd);
     } else {
       // The bottom row is used: the line below it comes by scrolling.
-      out += caps_.Format(Capability::kCursorAddress, row - 1, 0) + "\n";
+      out += Caps().Format(Capability::kCursorAddress, row - 1, 0) + "\n";
     }
   }
-  out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
-  if (light_cursor_) out += caps_.Get(Capability::kCursorColorReset);
+  out += Caps().Get(Capability::kKeypadOff) + Caps().Get(Capability::kCursorVisible);
+  if (writer_.LightCursor()) out += Caps().Get(Capability::kCursorColorReset);
   return out;
 }
 
 std::string TerminalView::Release() {
   std::string out;
-  ResetPen(out);
-  out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
-  CursorColor(out, false);
+  writer_.ResetPen(out);
+  out += Caps().Get(Capability::kKeypadOff) + Caps().Get(Capability::kCursorVisible);
+  writer_.CursorColor(out, false);
   return out;
 }
 
@@ -309,11 +305,18 @@ TerminalView::Shown TerminalView::ShownOf(const Cell& cell) const {
   return Shown{' ', BlanksCarryForeground() ? BlankForeground(cell) : cell.fg, cell.bg};
 }
 
+Ink TerminalView::InkOf(const Cell& cell) const {
+  if (!IsBlank(cell.ch)) return Ink{cell.fg, cell.bg, false, false};
+  // A blank keeps a foreground of its own, for a cursor drawn in its cell's colours.
+  if (BlanksCarryForeground()) return Ink{BlankForeground(cell), cell.bg, true, true};
+  return Ink{cell.fg, cell.bg, true, false};
+}
+
 bool TerminalView::Matches(const Cell& cell, const Shown& shown) const {
   if (!shown.known) return false;
   const bool blank = IsBlank(cell.ch);
   if (blank ? shown.ch != ' ' : shown.ch != cell.ch) return false;
-  if (!caps_.HasColors()) return blank || MonochromeLook(cell.fg) == MonochromeLook(shown.fg);
+  if (!Caps().HasColors()) return blank || MonochromeLook(cell.fg) == MonochromeLook(shown.fg);
   if (cell.bg != shown.bg) return false;
   if (blank) return !BlanksCarryForeground() || shown.fg == BlankForeground(cell);
   return cell.fg == shown.fg;
@@ -321,29 +324,29 @@ bool TerminalView::Matches(const Cell& cell, const Shown& shown) const {
 
 int TerminalView::MonochromeLook(std::uint8_t fg) const {
   if (fg == kDefault) return 0;
-  return (fg >= 8 && caps_.Has(Capability::kBold) ? 1 : 0) |
-         (fg == kKeyLetterColor && caps_.Has(Capability::kUnderline) ? 2 : 0);
+  return (fg >= 8 && Caps().Has(Capability::kBold) ? 1 : 0) |
+         (fg == kKeyLetterColor && Caps().Has(Capability::kUnderline) ? 2 : 0);
 }
 
 void TerminalView::Repaint(std::string& out) {
-  ResetPen(out);
-  out += caps_.Get(Capability::kClearScreen);
+  writer_.ResetPen(out);
+  out += Caps().Get(Capability::kClearScreen);
   for (auto& row : shown_) row.fill(Shown{});
-  cursor_ = Position{1, 1};
+  writer_.SetCursor(Position{1, 1});
   belief_ = Belief::kGrid;
   child_output_since_.reset();
   below_ = 0;
 }
 
 void TerminalView::TooSmallMessage(std::string& out) {
-  ResetPen(out);
-  out += caps_.Get(Capability::kClearScreen);
+  writer_.ResetPen(out);
+  out += Caps().Get(Capability::kClearScreen);
   const auto lines = WindowTooSmallMessage(columns_, rows_);
   for (int i = 0; i < kMessageLines && i < rows_; ++i) {
-    out += caps_.Format(Capability::kCursorAddress, i, 0);
+    out += Caps().Format(Capability::kCursorAddress, i, 0);
     out += lines[i];
   }
-  cursor_.reset();
+  writer_.SetCursor(std::nullopt);
   message_shown_ = true;
   belief_ = Belief::kRepaintDue;  // the screen comes back whole when the window is large enough
 }
@@ -361,7 +364,7 @@ void TerminalView::UpdateRow(std::string& out, const ConsoleModel& model, int ro
       continue;
     }
     MoveTo(out, model, row, column);
-    SetPen(out, cell.fg, cell.bg, IsBlank(cell.ch));
+    writer_.SetPen(out, InkOf(cell));
     WriteCell(out, model, row, column, cell);
     ++column;
   }
@@ -369,10 +372,10 @@ void TerminalView::UpdateRow(std::string& out, const ConsoleModel& model, int ro
 
 int TerminalView::EraseRun(std::string& out, const ConsoleModel& model, int row, int column,
                            int last) {
-  if (!caps_.Has(Capability::kEraseChars)) return 0;
+  if (!Caps().Has(Capability::kEraseChars)) return 0;
   // Without background colour erase the blanks would take the terminal's own background; on a
   // light terminal they would not keep their foreground everywhere.
-  if (caps_.HasColors() && (!caps_.erases_in_background || BlanksCarryForeground())) return 0;
+  if (Caps().HasColors() && (!Caps().erases_in_background || BlanksCarryForeground())) return 0;
   const Cell& start = model.At(row, column);
   if (!IsBlank(start.ch)) return 0;
   int count = 1;
@@ -381,13 +384,13 @@ int TerminalView::EraseRun(std::string& out, const ConsoleModel& model, int row,
     if (!IsBlank(next.ch) || next.bg != start.bg) break;
     ++count;
   }
-  const std::string erase = caps_.Format(Capability::kEraseChars, count);
+  const std::string erase = Caps().Format(Capability::kEraseChars, count);
   // The cursor stays where the erase began, so whatever follows in the row needs a move.
   const std::size_t move_after =
-      column + count <= last ? caps_.Format(Capability::kCursorRight, count).size() : 0;
+      column + count <= last ? Caps().Format(Capability::kCursorRight, count).size() : 0;
   if (erase.size() + move_after >= static_cast<std::size_t>(count)) return 0;
   MoveTo(out, model, row, column);
-  SetPen(out, start.fg, start.bg, true);
+  writer_.SetPen(out, InkOf(start));
   out += erase;
   for (int i = 0; i < count; ++i) ShownAt(row, column + i) = Shown{' ', start.fg, start.bg};
   return count;
@@ -395,28 +398,21 @@ int TerminalView::EraseRun(std::string& out, const ConsoleModel& model, int row,
 
 void TerminalView::WriteCell(std::string& out, const ConsoleModel& model, int row, int column,
                              const Cell& cell) {
-  if (caps_.wraps_at_margin && !caps_.delays_wrap && TerminalRow(row - top_) == rows_ &&
+  if (Caps().wraps_at_margin && !Caps().delays_wrap && TerminalRow(row - top_) == rows_ &&
       column == columns_) {
     WriteLastCell(out, model, row, column, cell);
     return;
   }
   ShownAt(row, column) = ShownOf(cell);
-  LineDrawing(out, glyphs_.line_drawing.test(cell.ch));
-  out += Glyph(cell.ch);
-  if (column < columns_) {
-    cursor_->column = column + 1;
-  } else {
-    // At the last column terminals differ on where the cursor is.
-    cursor_.reset();
-  }
+  writer_.Put(out, cell.ch, column >= columns_);
 }
 
 void TerminalView::WriteLastCell(std::string& out, const ConsoleModel& model, int row, int column,
                                  const Cell& cell) {
-  if (!caps_.Has(Capability::kInsertChars) || column < 2) {
+  if (!Caps().Has(Capability::kInsertChars) || column < 2) {
     // Writing it would scroll the terminal; without a way round, the cell is left as it is.
     ShownAt(row, column) = ShownOf(cell);
-    cursor_.reset();
+    writer_.SetCursor(std::nullopt);
     return;
   }
   // The cell is written one column to the left, and pushed into place by inserting a cell
@@ -424,112 +420,39 @@ void TerminalView::WriteLastCell(std::string& out, const ConsoleModel& model, in
   // last column, so nothing scrolls.
   const Cell& before = model.At(row, column - 1);
   MoveTo(out, model, row, column - 1);
-  LineDrawing(out, glyphs_.line_drawing.test(cell.ch));
-  out += Glyph(cell.ch);
-  cursor_->column = column;
+  writer_.Put(out, cell.ch, false);
   MoveTo(out, model, row, column - 1);
-  out += caps_.Format(Capability::kInsertChars, 1);
-  SetPen(out, before.fg, before.bg, IsBlank(before.ch));
-  LineDrawing(out, glyphs_.line_drawing.test(before.ch));
-  out += Glyph(before.ch);
-  cursor_->column = column;
+  out += Caps().Format(Capability::kInsertChars, 1);
+  writer_.SetPen(out, InkOf(before));
+  writer_.Put(out, before.ch, false);
   ShownAt(row, column) = ShownOf(cell);
   ShownAt(row, column - 1) = ShownOf(before);
 }
 
 void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, int column) {
-  const int terminal_row = row - top_;
-  const bool on_row = cursor_ && cursor_->row == terminal_row;
-  if (on_row && cursor_->column == column) return;
-  std::string best =
-      caps_.Format(Capability::kCursorAddress, TerminalRow(terminal_row) - 1, column - 1);
-  const auto consider = [&best](std::string candidate) {
-    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
-  };
-  if (on_row) {
-    consider(caps_.Format(Capability::kColumnAddress, column - 1));
-    const int gap = column - cursor_->column;
-    if (gap > 0) {
-      consider(caps_.Format(Capability::kCursorRight, gap));
-      // Cells between that already show the model's cells in the colours set can be written
-      // again instead.
-      if (gap <= kRewriteLimit) {
-        std::string text;
-        bool same_pen = true;
-        for (int c = cursor_->column; c < column && same_pen; ++c) {
-          const Cell& cell = model.At(row, c);
-          // Only asked whether the colours would change: the pen the terminal has stays.
-          const std::optional<Pen> had = pen_;
-          std::string pen;
-          SetPen(pen, cell.fg, cell.bg, IsBlank(cell.ch));
-          pen_ = had;
-          same_pen = pen.empty() && Matches(cell, ShownAt(row, c)) && !in_line_drawing_ &&
-                     !glyphs_.line_drawing.test(cell.ch);
-          text += Glyph(cell.ch);
-        }
-        if (same_pen) consider(std::move(text));
-      }
-    }
+  const int grid_row = row - top_;
+  const auto& cursor = writer_.Cursor();
+  // Cells between that already show the model's cells in the attributes set can be written
+  // again instead of a move.
+  std::string rewrite;
+  if (cursor && cursor->row == grid_row && column > cursor->column &&
+      column - cursor->column <= kRewriteLimit) {
+    rewrite = Rewrite(model, row, cursor->column, column);
   }
-  out += best;
-  cursor_ = Position{terminal_row, column};
+  writer_.MoveTo(out, Position{grid_row, column}, TerminalRow(grid_row), rewrite);
 }
 
-void TerminalView::SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bool blank) {
-  const bool colours = caps_.HasColors();
-  // With fewer than 16 colours (or none) a bright foreground is the base colour in bold; with
-  // none, the key letters are underlined as well, so that they stand out.
-  const bool few = !colours || caps_.colors < 16;
-  const bool want_bold = few && fg >= 8 && caps_.Has(Capability::kBold);
-  const bool want_underline =
-      !colours && fg == kKeyLetterColor && caps_.Has(Capability::kUnderline);
-  // Attributes not known start from a reset; an underlined blank would show its line.
-  if (!pen_ || (blank && pen_->underline)) ResetPen(out);
-  Pen& pen = *pen_;
-  if (!blank) {
-    // Bold and underline end only with a reset of every attribute.
-    if ((pen.bold && !want_bold) || (pen.underline && !want_underline)) ResetPen(out);
-    if (want_bold && !pen.bold) {
-      out += caps_.Get(Capability::kBold);
-      pen.bold = true;
+std::string TerminalView::Rewrite(const ConsoleModel& model, int row, int from, int to) const {
+  std::string text;
+  for (int column = from; column < to; ++column) {
+    const Cell& cell = model.At(row, column);
+    const std::string* glyph = writer_.PlainGlyph(cell.ch);
+    if (!glyph || writer_.PenCost(InkOf(cell)) != 0 || !Matches(cell, ShownAt(row, column))) {
+      return "";
     }
-    if (want_underline && !pen.underline) {
-      out += caps_.Get(Capability::kUnderline);
-      pen.underline = true;
-    }
+    text += *glyph;
   }
-  if (!colours) return;
-  // A blank keeps a foreground of its own, for a cursor drawn in its cell's colours.
-  if (blank && BlanksCarryForeground()) fg = BlankForeground(Cell{' ', fg, bg});
-  const auto want_fg = static_cast<std::uint8_t>(AnsiColor(few ? fg & 7 : fg));
-  const auto want_bg = static_cast<std::uint8_t>(AnsiColor(bg & 7));
-  if (!blank || BlanksCarryForeground()) {
-    if (pen.fg != want_fg) {
-      out += caps_.Format(Capability::kForeground, want_fg);
-      pen.fg = want_fg;
-    }
-  }
-  if (pen.bg != want_bg) {
-    out += caps_.Format(Capability::kBackground, want_bg);
-    pen.bg = want_bg;
-  }
-}
-
-void TerminalView::ResetPen(std::string& out) {
-  const std::string& reset = caps_.Get(Capability::kResetAttributes);
-  // Where the reset leaves the line-drawing set too (xterm's does), it is not left twice.
-  if (in_line_drawing_ && reset.find(caps_.Get(Capability::kExitAcs)) != std::string::npos) {
-    in_line_drawing_ = false;
-  }
-  LineDrawing(out, false);
-  out += reset;
-  pen_ = Pen{};
-}
-
-void TerminalView::LineDrawing(std::string& out, bool on) {
-  if (on == in_line_drawing_) return;
-  out += caps_.Get(on ? Capability::kEnterAcs : Capability::kExitAcs);
-  in_line_drawing_ = on;
+  return text;
 }
 
 }  // namespace cuebatch

@@ -29,7 +29,10 @@
 // Without colours the bright colours are bold and the key letters also underlined. A terminal
 // that scrolls when its bottom-right cell is written gets that cell by an insert.
 //
-// The view writes nothing itself: it gives the bytes, and the host writes each frame at once.
+// The view plans the frames: what the terminal shows, which model row is on its top row, which
+// cells go out. Its writer (terminal_writer.h) sends them, keeping the cursor, the attributes
+// and the line-drawing set. The view writes nothing itself: it gives the bytes, and the host
+// writes each frame at once.
 #pragma once
 
 #include <array>
@@ -40,6 +43,7 @@
 
 #include "host/terminal/glyph_set.h"
 #include "host/terminal/terminal_caps.h"
+#include "host/terminal/terminal_writer.h"
 #include "host/terminal/window_fit.h"
 #include "platform/console/console.h"
 
@@ -94,8 +98,8 @@ class TerminalView {
   // that the view cannot paint again: the shell gets the alternate screen, and the normal screen
   // comes back as it was. Only where the terminal has one.
   bool CanStepAside() const {
-    return caps_.Has(Capability::kEnterAlternateScreen) &&
-           caps_.Has(Capability::kExitAlternateScreen);
+    return Caps().Has(Capability::kEnterAlternateScreen) &&
+           Caps().Has(Capability::kExitAlternateScreen);
   }
   std::string StepAside();
   std::string StepBack();
@@ -124,7 +128,7 @@ class TerminalView {
   bool ShowsMessage() const { return message_shown_; }
 
   // The bytes of the console bell.
-  const std::string& Bell() const { return caps_.Get(Capability::kBell); }
+  const std::string& Bell() const { return Caps().Get(Capability::kBell); }
 
  private:
   // What one cell of the terminal shows. Colours are DOS colours, or kDefault for the
@@ -155,19 +159,7 @@ class TerminalView {
     kRepaint,  // clears the terminal and draws every row
     kChanges,  // draws the cells of the dirty rows that differ
   };
-  // A terminal cursor position, from 1.
-  struct Position {
-    int row;
-    int column;
-  };
-  // The attributes the terminal has set. Colours are ANSI colour numbers, or kDefault for the
-  // terminal's own (after a reset).
-  struct Pen {
-    std::uint8_t fg = kDefault;
-    std::uint8_t bg = kDefault;
-    bool bold = false;
-    bool underline = false;
-  };
+  using Position = TerminalWriter::Position;
 
   // The frame, drawing the model's rows down to last_row (the rows below are left alone).
   std::string FrameDownTo(ConsoleModel& model, int last_row);
@@ -186,7 +178,7 @@ class TerminalView {
   std::uint8_t BlankForeground(const Cell& cell) const;
   // On a light terminal whose cursor cannot be given a colour, a cursor drawn in the colours of
   // its cell stays in sight on the black only where the blanks carry a foreground.
-  bool BlanksCarryForeground() const { return light_ && !caps_.Has(Capability::kLightCursor); }
+  bool BlanksCarryForeground() const { return light_ && !Caps().Has(Capability::kLightCursor); }
   // Forgets where the cursor is and which attributes are set; the model's changes so far are
   // taken as seen.
   void ForgetCursorAndPen(ConsoleModel& model);
@@ -194,10 +186,15 @@ class TerminalView {
   bool Matches(const Cell& cell, const Shown& shown) const;
   // What the terminal shows once the cell is written.
   Shown ShownOf(const Cell& cell) const;
+  // The attributes the cell is written with.
+  Ink InkOf(const Cell& cell) const;
   // The model row shown on the terminal's first row, less one: 0, or 1 in a 24-row window
   // while the bottom row matters.
   int WantedTop(const ConsoleModel& model) const;
   Shown& ShownAt(int model_row, int column) { return shown_[model_row - top_ - 1][column - 1]; }
+  const Shown& ShownAt(int model_row, int column) const {
+    return shown_[model_row - top_ - 1][column - 1];
+  }
   // The terminal row of a row of the second grid.
   int TerminalRow(int grid_row) const { return grid_row + below_; }
   void Repaint(std::string& out);
@@ -216,20 +213,13 @@ class TerminalView {
   // yellow also underlined.
   int MonochromeLook(std::uint8_t fg) const;
   void MoveTo(std::string& out, const ConsoleModel& model, int row, int column);
-  // Sets the colours for a cell; a blank needs only its background.
-  void SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bool blank);
-  void ResetPen(std::string& out);
-  // Into or out of the terminal's line-drawing set.
-  void LineDrawing(std::string& out, bool on);
-  // The light cursor set, or the terminal's own cursor colour given back.
-  void CursorColor(std::string& out, bool light);
+  // The glyphs of the model row's cells from column from up to before column to, where writing
+  // them again moves the cursor there and changes nothing on the terminal; "" where it would.
+  std::string Rewrite(const ConsoleModel& model, int row, int from, int to) const;
 
-  // What to send for a byte (in the line-drawing set where glyphs_.line_drawing says so).
-  const std::string& Glyph(std::uint8_t ch) const { return glyphs_.glyphs[ch]; }
+  const TerminalCaps& Caps() const { return writer_.Caps(); }
 
-  TerminalCaps caps_;
-  GlyphSet glyphs_;
-  bool in_line_drawing_ = false;
+  TerminalWriter writer_;
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
   // By terminal row (less below_).
@@ -239,8 +229,6 @@ class TerminalView {
   // the terminal shows above the model's first (0 otherwise).
   int below_ = 0;
   bool light_ = false;
-  // The terminal's cursor has the light colour the view gave it.
-  bool light_cursor_ = false;
   // What the view believed before the last child program, should it have written nothing.
   struct Before {
     std::array<std::array<Shown, kScreenColumns>, kScreenRows> shown;
@@ -260,17 +248,6 @@ class TerminalView {
   // writes on the terminal meanwhile (a child, the program's last lines), the message is not put
   // up again until the size changes or everything is repainted.
   bool message_shown_ = false;
-  // Where the terminal's cursor is and which attributes it has set; none when not known.
-  std::optional<Position> cursor_;
-  std::optional<Pen> pen_;
 };
-
-// The colour of the key letters in the legends and the menu.
-inline constexpr std::uint8_t kKeyLetterColor = 14;
-
-// The ANSI colour number (0-15) of a DOS colour: the red and blue bits change places.
-constexpr int AnsiColor(int dos_color) {
-  return ((dos_color & 1) << 2) | (dos_color & 2) | ((dos_color & 4) >> 2) | (dos_color & 8);
-}
 
 }  // namespace cuebatch

@@ -169,6 +169,92 @@ INSTANTIATE_TEST_SUITE_P(Unknown, NoKey,
                                            KeyCase{"invalid lead byte", "\xff", ""}),
                          testing::NameFromWhat{});
 
+// Sequences as the reader yields them, fed straight into the tables.
+using Introducer = EscapeSequence::Introducer;
+
+EscapeSequence Sequence(Introducer introducer, std::string parameters, char final,
+                        std::string intermediates = "", bool alt = false) {
+  std::string raw = alt ? "\x1b\x1b" : "\x1b";
+  raw += introducer == Introducer::kSs3 ? "O" : introducer == Introducer::kCsi ? "[" : "[[";
+  raw += parameters + intermediates + final;
+  return EscapeSequence{introducer, alt, parameters, intermediates, final, raw};
+}
+
+EscapeSequence Csi(std::string parameters, char final) {
+  return Sequence(Introducer::kCsi, std::move(parameters), final);
+}
+
+EscapeSequence Ss3(std::string parameters, char final) {
+  return Sequence(Introducer::kSs3, std::move(parameters), final);
+}
+
+struct SequenceCase {
+  const char* what;
+  EscapeSequence sequence;
+  SequenceKey::Kind kind;
+  std::string key;  // with kKey
+};
+
+class SequenceTable : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(SequenceTable, TellsTheKeyOfASequence) {
+  const SequenceCase& c = GetParam();
+  // The terminal's own list knows one sequence no table has.
+  const TerminalKeys terminal_keys{{"\x1b[224z", Scan(scan::kF1)}, {"\x1b[A", "own up"}};
+  const SequenceKey result = KeyOfSequence(c.sequence, terminal_keys);
+  EXPECT_EQ(result.kind, c.kind);
+  EXPECT_EQ(result.key, c.key);
+}
+
+constexpr auto kKey = SequenceKey::Kind::kKey;
+constexpr auto kIgnored = SequenceKey::Kind::kIgnored;
+constexpr auto kNotAKey = SequenceKey::Kind::kNotAKey;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, SequenceTable,
+    ::testing::Values(
+        SequenceCase{"cursor key", Csi("", 'B'), kKey, Scan(scan::kDown)},
+        SequenceCase{"terminal's own sequence first", Csi("", 'A'), kKey, "own up"},
+        SequenceCase{"terminal's own sequence no table has", Csi("224", 'z'), kKey,
+                     Scan(scan::kF1)},
+        SequenceCase{"Alt is no sequence of the terminal's own",
+                     Sequence(Introducer::kCsi, "", 'A', "", true), kKey, Scan(scan::kAltUp)},
+        SequenceCase{"xterm modifier", Csi("1;5", 'D'), kKey, Scan(scan::kCtrlLeft)},
+        SequenceCase{"old modifier form", Csi("5", 'D'), kKey, Scan(scan::kCtrlLeft)},
+        SequenceCase{"VT220 keypad", Csi("3", '~'), kKey, Scan(scan::kDelete)},
+        SequenceCase{"VT220 keypad with modifier", Csi("5;5", '~'), kKey, Scan(scan::kCtrlPageUp)},
+        SequenceCase{"function key", Csi("24", '~'), kKey, Scan(scan::kF12)},
+        SequenceCase{"rxvt Shift final", Csi("8", '$'), kKey, Scan(scan::kEnd)},
+        SequenceCase{"rxvt Ctrl final", Csi("8", '^'), kKey, Scan(scan::kCtrlEnd)},
+        SequenceCase{"rxvt Ctrl Shift final", Csi("3", '@'), kKey, Scan(scan::kCtrlDelete)},
+        SequenceCase{"rxvt Shift letter", Csi("", 'a'), kKey, Scan(scan::kUp)},
+        SequenceCase{"rxvt Ctrl letter", Ss3("", 'd'), kKey, Scan(scan::kCtrlLeft)},
+        SequenceCase{"Shift Tab", Csi("", 'Z'), kKey, Scan(scan::kShiftTab)},
+        SequenceCase{"SS3 function key", Ss3("", 'P'), kKey, Scan(scan::kF1)},
+        SequenceCase{"SS3 with modifier", Ss3("5", 'D'), kKey, Scan(scan::kCtrlLeft)},
+        SequenceCase{"keypad digit", Ss3("", 'w'), kKey, "7"},
+        SequenceCase{"keypad Enter", Ss3("", 'M'), kKey, "\r"},
+        SequenceCase{"Linux console F1", Sequence(Introducer::kLinuxConsole, "", 'A'), kKey,
+                     Scan(scan::kF1)},
+        SequenceCase{"Linux console F5 with Alt",
+                     Sequence(Introducer::kLinuxConsole, "", 'E', "", true), kKey,
+                     Scan(scan::kAltF1 + 4)},
+        SequenceCase{"F3 with Shift", Csi("1;2", 'R'), kKey, Scan(scan::kShiftF1 + 2)},
+        SequenceCase{"cursor report no question asked for", Csi("21;1", 'R'), kIgnored, ""},
+        SequenceCase{"unknown tilde number", Csi("99", '~'), kNotAKey, ""},
+        SequenceCase{"unknown final", Csi("1;5", 'z'), kNotAKey, ""},
+        SequenceCase{"private parameters", Csi("?1;2", 'c'), kNotAKey, ""},
+        SequenceCase{"too many parameters", Csi("1;2;3", 'A'), kNotAKey, ""},
+        SequenceCase{"intermediate byte", Sequence(Introducer::kCsi, "1", 'q', " "), kNotAKey, ""},
+        SequenceCase{"intermediate byte on a key's final", Sequence(Introducer::kCsi, "", 'A', "!"),
+                     kNotAKey, ""},
+        SequenceCase{"keypad key with a parameter", Ss3("2", 'w'), kNotAKey, ""},
+        SequenceCase{"keypad key with Alt", Sequence(Introducer::kSs3, "", 'w', "", true), kNotAKey,
+                     ""},
+        SequenceCase{"bad Linux console letter", Sequence(Introducer::kLinuxConsole, "", 'Z'),
+                     kNotAKey, ""}),
+    testing::NameFromWhat{});
+
 TEST(KeyDecoder, KeysOneAfterAnotherInOneBurst) {
   EXPECT_EQ(Decode({"a\x1b[Ab\x1b[3~\r"}),
             (std::vector<std::string>{"a", Scan(scan::kUp), "b", Scan(scan::kDelete), "\r"}));

@@ -64,8 +64,9 @@ TerminalCaps Caps(const std::string& term) {
         return ::testing::AssertionFailure()
                << "row " << r + top << " column " << c << ": model has byte " << int{cell.ch}
                << " fg " << int{cell.fg} << " bg " << int{cell.bg} << "; terminal shows U+"
-               << std::hex << static_cast<unsigned>(shown.ch) << std::dec << " fg " << shown.fg
-               << " bg " << shown.bg << (shown.bold ? " bold" : "");
+               << std::hex << static_cast<unsigned>(shown.ch) << std::dec << " fg "
+               << testing::Describe(shown.fg) << " bg " << testing::Describe(shown.bg)
+               << (shown.bold ? " bold" : "");
       }
     }
   }
@@ -541,11 +542,11 @@ TEST(TerminalView, AChildGetsTheRowsBelowThePictureInTheTerminalsOwnColours) {
     for (int row = 1; row <= 17; ++row) EXPECT_EQ(term.At(row, 40).bg, 0) << "row " << row;
     EXPECT_EQ(term.Text(17, 3, 12), "< > Decrease");
     for (int row = 18; row <= kScreenRows; ++row) {
-      EXPECT_EQ(term.At(row, 1).bg, -1) << "row " << row;
-      EXPECT_EQ(term.At(row, 80).bg, -1) << "row " << row;
+      EXPECT_EQ(term.At(row, 1).bg, testing::kTerminalColour) << "row " << row;
+      EXPECT_EQ(term.At(row, 80).bg, testing::kTerminalColour) << "row " << row;
     }
-    EXPECT_EQ(term.Pen().bg, -1);
-    EXPECT_EQ(term.Pen().fg, -1);
+    EXPECT_EQ(term.Pen().bg, testing::kTerminalColour);
+    EXPECT_EQ(term.Pen().fg, testing::kTerminalColour);
     EXPECT_EQ(term.CursorRow(), 19);
     EXPECT_EQ(term.CursorColumn(), 27);
 
@@ -560,7 +561,8 @@ TEST(TerminalView, AChildGetsTheRowsBelowThePictureInTheTerminalsOwnColours) {
     EXPECT_LT(cleared.size(), 40u) << ::testing::PrintToString(cleared);
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; column += 79) {
-        EXPECT_EQ(term.At(row, column).bg, -1) << "row " << row << " column " << column;
+        EXPECT_EQ(term.At(row, column).bg, testing::kTerminalColour)
+            << "row " << row << " column " << column;
       }
     }
     EXPECT_EQ(term.CursorRow(), 1);
@@ -671,8 +673,8 @@ TEST(TerminalView, LeavingErasesTheBlackBelowThePicture) {
     EXPECT_EQ(term.CursorRow(), 4);
     EXPECT_EQ(term.At(3, 30).bg, 0);  // the picture stays
     for (int row = 4; row <= kScreenRows; ++row) {
-      EXPECT_EQ(term.At(row, 1).bg, -1) << "row " << row;
-      EXPECT_EQ(term.At(row, 80).bg, -1) << "row " << row;
+      EXPECT_EQ(term.At(row, 1).bg, testing::kTerminalColour) << "row " << row;
+      EXPECT_EQ(term.At(row, 80).bg, testing::kTerminalColour) << "row " << row;
     }
   }
   // A child's output below the picture stays.
@@ -764,7 +766,7 @@ TEST(TerminalView, SteppingAsideKeepsTheNormalScreenAsItWas) {
   const std::string before = term.Dump();
   term.Feed(s.view.StepAside());
   EXPECT_TRUE(term.OnAlternateScreen());
-  EXPECT_EQ(term.Pen().bg, -1);
+  EXPECT_EQ(term.Pen().bg, testing::kTerminalColour);
   term.Feed("\r\n[1]+  Stopped   cuebatch -T\r\n$ fg\r\ncuebatch -T\r\n");
   term.Feed(s.view.StepBack());
   EXPECT_FALSE(term.OnAlternateScreen());

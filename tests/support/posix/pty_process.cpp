@@ -180,6 +180,20 @@ bool PtyProcess::ReadSome(int wait_ms) {
   return !got.empty();
 }
 
+void PtyProcess::Resize(int window_rows, int window_columns) {
+  // (term.h names columns and lines as macros.)
+  if (screen_ != nullptr) screen_->Resize(window_rows, window_columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(window_rows);
+  size.ws_col = static_cast<unsigned short>(window_columns);
+  if (master_ >= 0) ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyProcess::ReadWaiting() {
+  while (ReadSome(0)) {
+  }
+}
+
 bool PtyProcess::ReadUntil(const std::function<bool()>& condition,
                            std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;

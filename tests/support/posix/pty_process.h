@@ -58,6 +58,11 @@ class PtyProcess {
   int answers_typed() const { return answers_typed_; }
 
   void Type(std::string_view keys);
+  // Gives the terminal a new size; the kernel tells the foreground group (SIGWINCH), and the
+  // screen shown on takes the size too.
+  void Resize(int rows, int columns);
+  // Reads what the program has written so far, without waiting for more.
+  void ReadWaiting();
   // Closes the terminal's master side, as a terminal window that is closed does: the terminal
   // hangs up. Nothing more is read or typed.
   void HangUp();

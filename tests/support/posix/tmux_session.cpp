@@ -1,4 +1,4 @@
-#include "e2e/pty_harness.h"
+#include "support/posix/tmux_session.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -7,74 +7,12 @@
 #include <sstream>
 #include <thread>
 
-#include "host/terminal/terminal_view.h"
 #include "support/process.h"
 #include "support/vt_screen.h"
 
-namespace cuebatch::e2e {
-namespace {
+namespace cuebatch::testing {
 
-// The DOS colour of a colour the screen shows: the 16 colours by the program's own table
-// (its own inverse), the others of the 256 as 100 + n.
-int DosColor(int shown) {
-  return shown < 0 ? shown : shown < 16 ? AnsiColor(shown) : 100 + shown;
-}
-
-// The UTF-8 characters of text, one a cell.
-std::vector<std::string> Characters(std::string_view text) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    out.emplace_back(text.substr(i, length));
-    i += length;
-  }
-  return out;
-}
-
-}  // namespace
-
-std::string Screen::Row(int row) const {
-  std::string out;
-  if (row < 1 || row > Rows()) return out;
-  for (const ScreenCell& cell : cells[row - 1]) out += cell.glyph;
-  return out;
-}
-
-bool Screen::Contains(std::string_view text) const {
-  for (int r = 1; r <= Rows(); ++r) {
-    if (Row(r).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
-::testing::AssertionResult Screen::TextAt(int row, int column, std::string_view text, int fg,
-                                          int bg) const {
-  const std::vector<std::string> wanted = Characters(text);
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    const int c = column + static_cast<int>(i);
-    const bool inside =
-        row >= 1 && row <= Rows() && c >= 1 && c <= static_cast<int>(cells[row - 1].size());
-    const ScreenCell cell = inside ? cells[row - 1][c - 1] : ScreenCell{"", -3, -3};
-    if (cell.glyph != wanted[i] || (fg != -2 && cell.fg != fg) || (bg != -2 && cell.bg != bg)) {
-      return ::testing::AssertionFailure()
-             << "row " << row << " column " << c << ": expected '" << wanted[i] << "' fg " << fg
-             << " bg " << bg << ", found '" << cell.glyph << "' fg " << cell.fg << " bg " << cell.bg
-             << "\n"
-             << Dump();
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-std::string Screen::Dump() const {
-  std::string out;
-  for (int r = 1; r <= Rows(); ++r) out += "|" + Row(r) + "|\n";
-  out += "cursor " + std::to_string(cursor_row) + "," + std::to_string(cursor_column) + "\n";
-  return out;
-}
-
-PtyHarness::PtyHarness() {
+TmuxSession::TmuxSession() {
   char pattern[] = "/tmp/cuebatch-e2e-XXXXXX";
   const char* made = ::mkdtemp(pattern);
   if (made == nullptr) {
@@ -93,12 +31,12 @@ PtyHarness::PtyHarness() {
             "set -g history-limit 0\n";
 }
 
-PtyHarness::~PtyHarness() {
+TmuxSession::~TmuxSession() {
   if (started_) {
     // The pane leads a session and a process group of its own, which holds the program and
     // whatever it started: it goes at once, with no hang-up for the program to act on. Then the
     // server, which left the group of the client that started it.
-    if (pane_pid_ > 0) ::kill(-pane_pid_, SIGKILL);
+    End();
     Tmux({"kill-server"});
     if (server_pid_ > 0) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -112,29 +50,29 @@ PtyHarness::~PtyHarness() {
   std::filesystem::remove_all(scratch_, ignored);
 }
 
-void PtyHarness::Configure(const std::string& line) {
+void TmuxSession::Configure(const std::string& line) {
   std::ofstream(scratch_ / "tmux.conf", std::ios::app) << line << "\n";
 }
 
-std::string PtyHarness::Tmux(const std::vector<std::string>& args, int* status) {
+std::string TmuxSession::Tmux(const std::vector<std::string>& args, int* status) {
   std::vector<std::string> argv{"env", "LC_ALL=C.UTF-8", "tmux", "-u",
                                 "-S",  socket_.string(), "-f",   (scratch_ / "tmux.conf").string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  testing::ChildOptions options;
+  ChildOptions options;
   options.errors_apart = true;  // what it says is parsed
-  const testing::ChildRun run = testing::RunChild(argv, options);
+  const ChildRun run = RunChild(argv, options);
   if (status != nullptr) *status = run.exit_code;
   return run.output;
 }
 
-std::string PtyHarness::Display(const std::string& format) {
+std::string TmuxSession::Display(const std::string& format) {
   std::string text = Tmux({"display-message", "-p", "-t", "t", format});
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
 
-void PtyHarness::StartCommand(const std::filesystem::path& dir, const std::string& command,
-                              int rows, int columns) {
+void TmuxSession::StartCommand(const std::filesystem::path& dir, const std::string& command,
+                               int rows, int columns) {
   // The shell around the command notes its exit status in a file: tmux itself may be late to
   // learn of a pane's end. It takes Ctrl+C for the command and goes on to note the status.
   const std::string wrapped = "cd " + ShellQuote(dir.string()) + " && trap : INT; " + command +
@@ -149,40 +87,40 @@ void PtyHarness::StartCommand(const std::filesystem::path& dir, const std::strin
   pids >> server_pid_ >> pane_pid_;
 }
 
-void PtyHarness::Start(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env, int rows, int columns) {
+void TmuxSession::Start(const Launch& launch) {
   // The program's own process id is noted before it starts in its place.
-  std::string command = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " +
-                        ShellQuote((scratch_ / "pid").string()) + " env TERM=tmux-256color";
-  for (const std::string& e : env) command += " " + ShellQuote(e);
+  std::string command =
+      "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + ShellQuote((scratch_ / "pid").string()) +
+      " env TERM=" + ShellQuote(launch.term.empty() ? "tmux-256color" : launch.term);
+  for (const std::string& e : launch.env) command += " " + ShellQuote(e);
   command += " " + ShellQuote(CUEBATCH_BINARY);
-  for (const std::string& a : args) command += " " + ShellQuote(a);
-  StartCommand(dir, command, rows, columns);
+  for (const std::string& a : launch.args) command += " " + ShellQuote(a);
+  StartCommand(launch.directory, command, launch.rows, launch.columns);
 }
 
-void PtyHarness::StartShell(const std::filesystem::path& dir, const std::string& command_line,
-                            const std::vector<std::string>& env, int rows, int columns) {
+void TmuxSession::StartShell(const std::filesystem::path& dir, const std::string& command_line,
+                             const std::vector<std::string>& env, int rows, int columns) {
   std::string command = "env TERM=tmux-256color CUEBATCH=" + ShellQuote(CUEBATCH_BINARY);
   for (const std::string& e : env) command += " " + ShellQuote(e);
   command += " /bin/sh -c " + ShellQuote(command_line);
   StartCommand(dir, command, rows, columns);
 }
 
-void PtyHarness::SendKeys(const std::vector<std::string>& names) {
+void TmuxSession::SendKeys(const std::vector<std::string>& names) {
   std::vector<std::string> args{"send-keys", "-t", "t"};
   args.insert(args.end(), names.begin(), names.end());
   Tmux(args);
 }
 
-void PtyHarness::SendText(std::string_view text) {
-  Tmux({"send-keys", "-t", "t", "-l", std::string(text)});
+void TmuxSession::Type(std::string_view bytes) {
+  Tmux({"send-keys", "-t", "t", "-l", std::string(bytes)});
 }
 
-void PtyHarness::Resize(int rows, int columns) {
+void TmuxSession::Resize(int rows, int columns) {
   Tmux({"resize-window", "-t", "t", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
-Screen PtyHarness::Capture() {
+Screen TmuxSession::Capture() {
   // The pane's rows with their attributes, each put in place on a screen of the pane's size.
   std::istringstream lines(Tmux({"capture-pane", "-p", "-e", "-N", "-t", "t"}));
   std::istringstream shape(Display("#{pane_height} #{pane_width} #{cursor_y} #{cursor_x}"));
@@ -193,24 +131,19 @@ Screen PtyHarness::Capture() {
   ++screen.cursor_row;
   ++screen.cursor_column;
   if (rows <= 0 || columns <= 0) return screen;
-  testing::VtScreen pane(rows, columns, true, "", false);
+  VtScreen pane(rows, columns, true, "", false);
   std::string line;
   for (int row = 1; row <= rows && std::getline(lines, line); ++row) {
     pane.Feed("\x1b[" + std::to_string(row) + "H" + line);
   }
-  screen.cells.assign(rows, std::vector<ScreenCell>(columns));
-  for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) {
-      const testing::VtScreen::Cell& shown = pane.At(row, column);
-      screen.cells[row - 1][column - 1] = {pane.Text(row, column, 1), DosColor(shown.fg),
-                                           DosColor(shown.bg), shown.bold};
-    }
-  }
-  return screen;
+  Screen shown = pane.Shown();
+  shown.cursor_row = screen.cursor_row;
+  shown.cursor_column = screen.cursor_column;
+  return shown;
 }
 
-bool PtyHarness::WaitFor(const std::function<bool(const Screen&)>& condition,
-                         std::chrono::milliseconds timeout) {
+bool TmuxSession::WaitFor(const std::function<bool(const Screen&)>& condition,
+                          std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (condition(Capture())) return true;
@@ -219,13 +152,9 @@ bool PtyHarness::WaitFor(const std::function<bool(const Screen&)>& condition,
   }
 }
 
-bool PtyHarness::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
-  return WaitFor([text](const Screen& screen) { return screen.Contains(text); }, timeout);
-}
-
-bool PtyHarness::WaitForExit(std::chrono::milliseconds timeout) {
+bool TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (testing::ReadBytes(scratch_ / "status").find('\n') == std::string::npos) {
+  while (ReadBytes(scratch_ / "status").find('\n') == std::string::npos) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -242,27 +171,31 @@ bool PtyHarness::WaitForExit(std::chrono::milliseconds timeout) {
   return true;
 }
 
-std::optional<int> PtyHarness::ExitStatus() {
-  const std::string text = testing::ReadBytes(scratch_ / "status");
+std::optional<int> TmuxSession::ExitStatus() {
+  const std::string text = ReadBytes(scratch_ / "status");
   if (text.empty()) return std::nullopt;
   const int status = std::stoi(text);
   if (status > 128) return std::nullopt;
   return status;
 }
 
-int PtyHarness::ExitSignal() {
-  const std::string text = testing::ReadBytes(scratch_ / "status");
+int TmuxSession::ExitSignal() {
+  const std::string text = ReadBytes(scratch_ / "status");
   const int status = text.empty() ? 0 : std::stoi(text);
   return status > 128 ? status - 128 : 0;
 }
 
-std::string PtyHarness::Tty() {
+void TmuxSession::End() {
+  if (pane_pid_ > 0) ::kill(-pane_pid_, SIGKILL);
+}
+
+std::string TmuxSession::Tty() {
   return Display("#{pane_tty}");
 }
 
-pid_t PtyHarness::Pid() {
-  const std::string text = testing::ReadBytes(scratch_ / "pid");
+pid_t TmuxSession::Pid() {
+  const std::string text = ReadBytes(scratch_ / "pid");
   return text.empty() ? -1 : static_cast<pid_t>(std::stoi(text));
 }
 
-}  // namespace cuebatch::e2e
+}  // namespace cuebatch::testing
