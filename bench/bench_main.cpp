@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "host/posix/terminal_charset.h"
+#include "host/posix/terminfo.h"
+#include "host/terminal/terminal_view.h"
 #include "measure.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/machine.h"
-#include "platform/posix/terminal_charset.h"
-#include "platform/posix/terminfo.h"
-#include "platform/terminal/terminal_view.h"
 #include "screens/screen_layouts.h"
 #include "store/event_record.h"
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
+#include "platform/command/command_processor.h"
+#include "platform/console/console.h"
 #include "platform/text.h"
 #include "store/event_store.h"
 #include "store/store_lock.h"

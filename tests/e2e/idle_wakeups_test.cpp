@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/pty_process.h"
+#include "support/posix/pty_process.h"
 #include "support/scratch.h"
 
 namespace cuebatch::e2e {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/locales.h"
+#include "support/posix/locales.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"

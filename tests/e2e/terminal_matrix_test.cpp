@@ -16,12 +16,12 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/posix/terminfo.h"
-#include "platform/terminal/terminal_view.h"
+#include "host/posix/terminfo.h"
+#include "host/terminal/terminal_view.h"
 #include "support/comspec_scripts.h"
-#include "support/locales.h"
+#include "support/posix/locales.h"
+#include "support/posix/pty_process.h"
 #include "support/process.h"
-#include "support/pty_process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "robustness/fault_tools.h"
-#include "support/pty_process.h"
+#include "support/posix/pty_process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/host_files.h"
-#include "platform/record_file.h"
+#include "host/host_files.h"
+#include "platform/files/record_file.h"
 #include "platform/text.h"
 #include "store/store_lock.h"
 #include "support/process.h"

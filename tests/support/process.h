@@ -16,7 +16,7 @@
 
 #include <chrono>
 
-#include "platform/host.h"
+#include "host/host.h"
 #endif
 
 namespace cuebatch::testing {

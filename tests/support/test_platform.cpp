@@ -5,12 +5,12 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
+#include "platform/command/command_processor.h"
+#include "platform/command_tail.h"
+#include "platform/console/console.h"
+#include "platform/console/printer.h"
+#include "platform/files/record_file.h"
 #include "platform/machine.h"
-#include "platform/printer.h"
-#include "platform/program.h"
-#include "platform/record_file.h"
 #include "shell/entry.h"
 #include "store/event_record.h"
 #include "store/event_store.h"

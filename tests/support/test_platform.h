@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/host.h"
+#include "host/host.h"
+#include "platform/console/console.h"
 #include "support/case_names.h"
 
 namespace cuebatch::testing {

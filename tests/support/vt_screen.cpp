@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/terminal/terminal_view.h"
+#include "host/terminal/terminal_view.h"
 #include "platform/text.h"
 
 namespace cuebatch::testing {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "support/pty_process.h"
+#include "support/posix/pty_process.h"
 #include "support/terminal_session.h"
 #include "support/vt_screen.h"
 
