@@ -81,6 +81,15 @@ struct HostEnd {
   int signal_number = 0;  // with kSignal
 };
 
+// What stopped a print job: kNone when the printer took it whole. The host only reports it; the
+// program's printer stops the program with the runtime error that goes with it.
+enum class PrinterFailure {
+  kNone,
+  kTimeout,     // the printer did not take the job, or its command did not end, in time
+  kOutOfPaper,  // the device or the disk it writes to has no room left
+  kFault,       // anything else: no such printer, a command that failed
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -170,8 +179,8 @@ class Host {
   // The locale's character set, which text for scripts is written and read in.
   virtual const CharacterSet& TextCharacterSet() = 0;
 
-  // One print job, the bytes exactly as they go to the printer.
-  virtual void PrintJob(std::string_view bytes) = 0;
+  // One print job, the bytes exactly as they go to the printer; what stopped it, if anything.
+  virtual PrinterFailure PrintJob(std::string_view bytes) = 0;
 
   // Ends the program. The real host restores the terminal and exits; the test platform unwinds.
   // The program has closed its files and given up its print job before.

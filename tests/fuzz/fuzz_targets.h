@@ -2,8 +2,9 @@
 // test platform, and aborts (so that the fuzzer or the test that replays it reports the input)
 // when the program crashes, hangs waiting for a key, or breaks one of the properties checked.
 //
-// The same bodies are built twice: into libFuzzer targets by tests/fuzz/CMakeLists.txt (clang),
-// and into the ordinary test binary, which replays a fixed, seeded set of inputs through them.
+// The same bodies are built twice: into libFuzzer targets (tests/fuzz/CMakeLists.txt, in the
+// main project built with clang and CUEBATCH_FUZZ), and into the ordinary test binary, which
+// replays a fixed, seeded set of inputs through them.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
-// The short, repeatable libFuzzer run (tests/fuzz/run --check): every fuzzer built with clang and
-// run over a fixed number of inputs from a fixed seed. Without clang and its fuzzer runtime the
-// run is skipped, and the replayed inputs of fuzz_replay_test.cpp still cover the bodies.
+// The short, repeatable libFuzzer run (tests/fuzz/run --check): the main project built with clang
+// and -DCUEBATCH_FUZZ=ON in build-fuzz/, and every fuzzer run over a fixed number of inputs from
+// a fixed seed. Without clang and its fuzzer runtime the run is skipped, and the replayed inputs
+// of fuzz_replay_test.cpp still cover the bodies.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -72,6 +72,11 @@ FileError TestHost::OutputAll(std::string_view bytes) {
   return FileError::kNone;
 }
 
+PrinterFailure TestHost::PrintJob(std::string_view bytes) {
+  print_jobs.emplace_back(bytes);
+  return printer ? printer(bytes) : PrinterFailure::kNone;
+}
+
 void TestHost::End(int exit_code) {
   TakeLines();
   throw ProgramEnded{exit_code};

@@ -65,6 +65,9 @@ class TestHost final : public Host {
   std::vector<std::vector<std::string>> spawned;
   std::vector<PipelineRun> pipelines;
   std::vector<std::string> print_jobs;
+  // What the printer does with each job, once it is kept in print_jobs: takes it when unset. A
+  // test makes a job fail, or hands it to a real printer device.
+  std::function<PrinterFailure(std::string_view)> printer;
   std::string standard_output;
   std::string standard_error;
   // What ReadStandardInput reads.
@@ -108,7 +111,7 @@ class TestHost final : public Host {
   FileError OutputAll(std::string_view bytes) override;
   int OutputColumns() const override { return output_columns; }
   const CharacterSet& TextCharacterSet() override { return text_set; }
-  void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
+  PrinterFailure PrintJob(std::string_view bytes) override;
   HostEnd PendingEnd() const override { return end_seen; }
   [[noreturn]] void End(int exit_code) override;
   [[noreturn]] void Reraise(int signal_number) override;

@@ -350,7 +350,7 @@ class PosixHost final : public Host {
     return *text_set_;
   }
 
-  void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
+  PrinterFailure PrintJob(std::string_view bytes) override { return DeliverPrintJob(bytes); }
 
   bool ReportsMissingPrograms() const override { return true; }
 

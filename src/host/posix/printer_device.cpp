@@ -14,14 +14,12 @@
 #include <vector>
 
 #include "host/posix/pipe_signal.h"
-#include "platform/program_end.h"
 
 extern char** environ;
 
 namespace cuebatch {
 namespace {
 
-constexpr std::string_view kPlace = "PRINTER";
 constexpr auto kRetryStep = std::chrono::milliseconds(10);
 
 using Clock = std::chrono::steady_clock;
@@ -49,10 +47,10 @@ class UniqueFd {
   int fd_;
 };
 
-RuntimeError WriteFailure(int error) {
-  if (error == ETIMEDOUT) return RuntimeError::kDeviceTimeout;
-  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return RuntimeError::kOutOfPaper;
-  return RuntimeError::kDeviceFault;
+PrinterFailure WriteFailure(int error) {
+  if (error == ETIMEDOUT) return PrinterFailure::kTimeout;
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return PrinterFailure::kOutOfPaper;
+  return PrinterFailure::kFault;
 }
 
 int Remaining(Clock::time_point deadline) {
@@ -82,7 +80,8 @@ int WriteAll(int fd, std::string_view bytes, Clock::time_point deadline) {
 }
 
 // A file or a device: the job is appended in one write where the device takes it whole.
-void AppendToDevice(const std::string& path, std::string_view bytes, Clock::time_point deadline) {
+PrinterFailure AppendToDevice(const std::string& path, std::string_view bytes,
+                              Clock::time_point deadline) {
   UniqueFd fd;
   for (;;) {
     fd.Adopt(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
@@ -96,12 +95,12 @@ void AppendToDevice(const std::string& path, std::string_view bytes, Clock::time
       std::this_thread::sleep_for(kRetryStep);
       continue;
     }
-    Fatal(not_ready ? RuntimeError::kDeviceTimeout : WriteFailure(error), kPlace);
+    return not_ready ? PrinterFailure::kTimeout : WriteFailure(error);
   }
   int error = WriteAll(fd.get(), bytes, deadline);
   const int close_error = fd.Reset();  // a network file system may report only now
   if (error == 0) error = close_error;
-  if (error != 0) Fatal(WriteFailure(error), kPlace);
+  return error == 0 ? PrinterFailure::kNone : WriteFailure(error);
 }
 
 // Starts argv in its own process group with the read end of a pipe as its standard input and its
@@ -161,18 +160,15 @@ void Reap(pid_t pid) {
 }
 
 // A program that takes the job on its standard input and must end with status 0.
-void PipeToProgram(const std::vector<std::string>& argv, bool search_path, std::string_view bytes,
-                   Clock::time_point deadline) {
+PrinterFailure PipeToProgram(const std::vector<std::string>& argv, bool search_path,
+                             std::string_view bytes, Clock::time_point deadline) {
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) Fatal(RuntimeError::kDeviceFault, kPlace);
+  if (::pipe2(ends, O_CLOEXEC) != 0) return PrinterFailure::kFault;
   UniqueFd read_end(ends[0]);
   UniqueFd write_end(ends[1]);
   const pid_t pid = StartPrinterProgram(argv, search_path, read_end.get());
   read_end.Reset();
-  if (pid < 0) {
-    write_end.Reset();
-    Fatal(RuntimeError::kDeviceFault, kPlace);
-  }
+  if (pid < 0) return PrinterFailure::kFault;
   int error = 0;
   {
     const PipeSignalBlocked blocked;
@@ -186,24 +182,25 @@ void PipeToProgram(const std::vector<std::string>& argv, bool search_path, std::
   if (error == 0 && !WaitUntil(pid, deadline, &status)) error = ETIMEDOUT;
   if (error != 0) {
     Reap(pid);
-    Fatal(error == ETIMEDOUT ? RuntimeError::kDeviceTimeout : RuntimeError::kDeviceFault, kPlace);
+    return error == ETIMEDOUT ? PrinterFailure::kTimeout : PrinterFailure::kFault;
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fatal(RuntimeError::kDeviceFault, kPlace);
+  const bool printed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return printed ? PrinterFailure::kNone : PrinterFailure::kFault;
 }
 
 }  // namespace
 
-void DeliverPrintJob(std::string_view bytes, std::chrono::milliseconds timeout) {
-  if (bytes.empty()) return;
+PrinterFailure DeliverPrintJob(std::string_view bytes, std::chrono::milliseconds timeout) {
+  if (bytes.empty()) return PrinterFailure::kNone;
   const Clock::time_point deadline = Clock::now() + timeout;
   const char* setting = std::getenv("CUEBATCH_PRINTER");
   if (setting == nullptr || *setting == '\0') {
-    PipeToProgram({"lp"}, /*search_path=*/true, bytes, deadline);
-  } else if (setting[0] == '|') {
-    PipeToProgram({"/bin/sh", "-c", setting + 1}, /*search_path=*/false, bytes, deadline);
-  } else {
-    AppendToDevice(setting, bytes, deadline);
+    return PipeToProgram({"lp"}, /*search_path=*/true, bytes, deadline);
   }
+  if (setting[0] == '|') {
+    return PipeToProgram({"/bin/sh", "-c", setting + 1}, /*search_path=*/false, bytes, deadline);
+  }
+  return AppendToDevice(setting, bytes, deadline);
 }
 
 }  // namespace cuebatch

@@ -8,19 +8,18 @@
 
 #include "host/windows/child_process.h"
 #include "host/windows/files/wide_text.h"
-#include "platform/program_end.h"
 
 namespace cuebatch {
 namespace {
 
-constexpr std::string_view kPlace = "PRINTER";
-
-RuntimeError WriteFailure(DWORD error) {
-  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return RuntimeError::kOutOfPaper;
-  if (error == WAIT_TIMEOUT || error == ERROR_TIMEOUT || error == ERROR_SEM_TIMEOUT) {
-    return RuntimeError::kDeviceTimeout;
+PrinterFailure WriteFailure(DWORD error) {
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
+    return PrinterFailure::kOutOfPaper;
   }
-  return RuntimeError::kDeviceFault;
+  if (error == WAIT_TIMEOUT || error == ERROR_TIMEOUT || error == ERROR_SEM_TIMEOUT) {
+    return PrinterFailure::kTimeout;
+  }
+  return PrinterFailure::kFault;
 }
 
 class Handle {
@@ -53,25 +52,24 @@ DWORD WriteAll(HANDLE handle, std::string_view bytes) {
 }
 
 // A file or a device: the job is appended.
-void AppendToDevice(const std::string& path, std::string_view bytes) {
+PrinterFailure AppendToDevice(const std::string& path, std::string_view bytes) {
   const Handle file(CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.ok()) Fatal(WriteFailure(GetLastError()), kPlace);
+  if (!file.ok()) return WriteFailure(GetLastError());
   const DWORD error = WriteAll(file.get(), bytes);
-  if (error != 0) Fatal(WriteFailure(error), kPlace);
+  return error == 0 ? PrinterFailure::kNone : WriteFailure(error);
 }
 
 // A command through cmd.exe that takes the job on its standard input and must end with 0.
-void PipeToCommand(const std::string& command, std::string_view bytes,
-                   std::chrono::milliseconds timeout) {
+PrinterFailure PipeToCommand(const std::string& command, std::string_view bytes,
+                             std::chrono::milliseconds timeout) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
   // A pipe that holds the whole job, so that writing it cannot wait for a command that never reads.
   const DWORD room = static_cast<DWORD>(bytes.size() + 4096);
-  if (CreatePipe(&read_end, &write_end, &inherit, room) == 0)
-    Fatal(RuntimeError::kDeviceFault, kPlace);
+  if (CreatePipe(&read_end, &write_end, &inherit, room) == 0) return PrinterFailure::kFault;
   Handle reader(read_end);
   Handle writer(write_end);
   SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
@@ -82,7 +80,7 @@ void PipeToCommand(const std::string& command, std::string_view bytes,
   HANDLE started = nullptr;
   const SpawnResult result = StartChildProcess({Utf8FromWide(comspec), "/C", command},
                                                {reader.get(), nul.get(), nul.get()}, &started);
-  if (result != SpawnResult::kRan) Fatal(RuntimeError::kDeviceFault, kPlace);
+  if (result != SpawnResult::kRan) return PrinterFailure::kFault;
   const Handle process(started);
   reader.Reset();
   DWORD error = WriteAll(writer.get(), bytes);
@@ -92,11 +90,11 @@ void PipeToCommand(const std::string& command, std::string_view bytes,
   const DWORD waited = WaitForSingleObject(process.get(), static_cast<DWORD>(timeout.count()));
   if (waited != WAIT_OBJECT_0) {
     TerminateProcess(process.get(), 1);
-    Fatal(RuntimeError::kDeviceTimeout, kPlace);
+    return PrinterFailure::kTimeout;
   }
   DWORD exit_code = 1;
   GetExitCodeProcess(process.get(), &exit_code);
-  if (error != 0 || exit_code != 0) Fatal(RuntimeError::kDeviceFault, kPlace);
+  return error == 0 && exit_code == 0 ? PrinterFailure::kNone : PrinterFailure::kFault;
 }
 
 // The spooler's calls, from winspool.drv loaded when a job goes to it: loaded at the start, it
@@ -124,8 +122,8 @@ void Find(HMODULE library, const char* name, Function* function) {
   *function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
-// The spooler's calls, or Device fault when the system has no spooler.
-const Spooler& TheSpooler() {
+// The spooler's calls, or nullptr when the system has no spooler.
+const Spooler* TheSpooler() {
   static const Spooler spooler = [] {
     Spooler found;
     found.library = LoadLibraryExW(L"winspool.drv", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
@@ -140,25 +138,22 @@ const Spooler& TheSpooler() {
     Find(found.library, "ClosePrinter", &found.close);
     return found;
   }();
-  if (!spooler.Loaded()) Fatal(RuntimeError::kDeviceFault, kPlace);
-  return spooler;
+  return spooler.Loaded() ? &spooler : nullptr;
 }
 
 // The default printer, through the spooler, the job as raw bytes.
-void SendToSpooler(std::string_view bytes) {
-  const Spooler& spooler = TheSpooler();
+PrinterFailure SendToSpooler(std::string_view bytes) {
+  const Spooler* loaded = TheSpooler();
+  if (loaded == nullptr) return PrinterFailure::kFault;
+  const Spooler& spooler = *loaded;
   DWORD size = 0;
   spooler.get_default_printer(nullptr, &size);
-  if (size == 0) Fatal(RuntimeError::kDeviceFault, kPlace);
+  if (size == 0) return PrinterFailure::kFault;
   std::wstring name(size, L'\0');
-  if (spooler.get_default_printer(name.data(), &size) == 0) {
-    Fatal(RuntimeError::kDeviceFault, kPlace);
-  }
+  if (spooler.get_default_printer(name.data(), &size) == 0) return PrinterFailure::kFault;
   name.resize(size > 0 ? size - 1 : 0);
   HANDLE printer = nullptr;
-  if (spooler.open_printer(name.data(), &printer, nullptr) == 0) {
-    Fatal(RuntimeError::kDeviceFault, kPlace);
-  }
+  if (spooler.open_printer(name.data(), &printer, nullptr) == 0) return PrinterFailure::kFault;
   wchar_t document[] = L"Cuebatch";
   wchar_t raw[] = L"RAW";
   DOC_INFO_1W info{document, nullptr, raw};
@@ -178,21 +173,17 @@ void SendToSpooler(std::string_view bytes) {
   }
   const DWORD error = ok ? 0 : GetLastError();
   spooler.close(printer);
-  if (!ok) Fatal(WriteFailure(error), kPlace);
+  return ok ? PrinterFailure::kNone : WriteFailure(error);
 }
 
 }  // namespace
 
-void DeliverPrintJob(std::string_view bytes, std::chrono::milliseconds timeout) {
-  if (bytes.empty()) return;
+PrinterFailure DeliverPrintJob(std::string_view bytes, std::chrono::milliseconds timeout) {
+  if (bytes.empty()) return PrinterFailure::kNone;
   const std::wstring setting = EnvironmentValue(L"CUEBATCH_PRINTER");
-  if (setting.empty()) {
-    SendToSpooler(bytes);
-  } else if (setting[0] == L'|') {
-    PipeToCommand(Utf8FromWide(setting.substr(1)), bytes, timeout);
-  } else {
-    AppendToDevice(Utf8FromWide(setting), bytes);
-  }
+  if (setting.empty()) return SendToSpooler(bytes);
+  if (setting[0] == L'|') return PipeToCommand(Utf8FromWide(setting.substr(1)), bytes, timeout);
+  return AppendToDevice(Utf8FromWide(setting), bytes);
 }
 
 }  // namespace cuebatch

@@ -359,7 +359,7 @@ class WindowsHost final : public Host {
 
   const CharacterSet& TextCharacterSet() override { return text_set_; }
 
-  void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
+  PrinterFailure PrintJob(std::string_view bytes) override { return DeliverPrintJob(bytes); }
 
   [[noreturn]] void End(int exit_code) override {
     if (screen_ && screen_->TooSmall()) {

@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "platform/machine.h"
+#include "platform/program_end.h"
 
 namespace cuebatch {
 namespace {
@@ -17,6 +18,18 @@ std::string& PendingJob() {
   return TheMachine().Get<PrintJob>().bytes;
 }
 
+// The runtime error a printer that did not take the job stops the program with.
+RuntimeError PrinterError(PrinterFailure failure) {
+  switch (failure) {
+    case PrinterFailure::kTimeout:
+      return RuntimeError::kDeviceTimeout;
+    case PrinterFailure::kOutOfPaper:
+      return RuntimeError::kOutOfPaper;
+    default:
+      return RuntimeError::kDeviceFault;
+  }
+}
+
 }  // namespace
 
 void PrinterWrite(std::string_view text, bool line_end) {
@@ -28,7 +41,8 @@ void FlushPrinter() {
   if (PendingJob().empty()) return;
   std::string job;
   job.swap(PendingJob());
-  TheHost().PrintJob(job);
+  const PrinterFailure failure = TheHost().PrintJob(job);
+  if (failure != PrinterFailure::kNone) Fatal(PrinterError(failure), "PRINTER");
 }
 
 void DiscardPrinter() {

@@ -8,7 +8,8 @@ namespace cuebatch {
 
 // Text to the printer; with line_end, then a carriage return and a line feed.
 void PrinterWrite(std::string_view text, bool line_end = true);
-// Sends the job collected so far, if any.
+// Sends the job collected so far, if any. A printer that does not take it stops the program
+// (Fatal, in module PRINTER): Device timeout, Out of paper or Device fault.
 void FlushPrinter();
 // Drops the job collected so far.
 void DiscardPrinter();

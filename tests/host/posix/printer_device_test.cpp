@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "platform/console/printer.h"
 #include "support/process.h"
@@ -45,9 +46,14 @@ class PrinterDeviceTest : public Scenario {
   static void UsePrinter(const std::string& setting) {
     ::setenv("CUEBATCH_PRINTER", setting.c_str(), 1);
   }
-  // Delivers a job; the exit code of the fatal error it ended with, or -1.
+  // Prints a job through this printer as the program does; the exit code of the fatal error it
+  // ended with, or -1.
   int Deliver(const std::string& job, std::chrono::milliseconds timeout = kPrinterTimeout) {
-    return Run([&] { DeliverPrintJob(job, timeout); });
+    host_.printer = [timeout](std::string_view bytes) { return DeliverPrintJob(bytes, timeout); };
+    return Run([&] {
+      PrinterWrite(job, /*line_end=*/false);
+      FlushPrinter();
+    });
   }
   std::string Contents(const std::string& name) const { return ReadBytes(dir_ / name); }
   // A program named name in a directory of its own, with that directory as the whole PATH.
@@ -93,6 +99,7 @@ TEST_F(PrinterDeviceTest, DefaultPrinterIsLp) {
 TEST_F(PrinterDeviceTest, EmptyJobReachesNoPrinter) {
   UsePrinter((dir_ / "printer.out").string());
   EXPECT_EQ(Deliver(""), -1);
+  EXPECT_EQ(DeliverPrintJob(""), PrinterFailure::kNone);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "printer.out"));
 }
 

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "host/windows/printer_device.h"
+#include "platform/console/printer.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
@@ -32,7 +34,11 @@ class PrinterDeviceWindowsTest : public Scenario {
   }
   int Deliver(const std::string& setting, const std::string& job) {
     SetEnvironment("CUEBATCH_PRINTER", setting);
-    return Run([&] { DeliverPrintJob(job); });
+    host_.printer = [](std::string_view bytes) { return DeliverPrintJob(bytes); };
+    return Run([&] {
+      PrinterWrite(job, /*line_end=*/false);
+      FlushPrinter();
+    });
   }
 };
 
