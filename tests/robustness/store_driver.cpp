@@ -2,9 +2,15 @@
 // test: it does one store operation on the real host, in the working directory, and ends the way
 // cuebatch ends (EndProgram, or the fatal-error path with its message and exit code). The
 // robustness tests start it under strace to fail or kill it at chosen system calls, which they
-// cannot do to their own process.
+// cannot do to their own process; and on Windows, and under wine beside Linux processes, as one
+// more process on a shared DATA. Built on its own (CUEBATCH_STORE_DRIVER_ALONE), it is a program
+// that is only the driver.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,8 +20,8 @@
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/posix/posix_host.h"
 #include "platform/program.h"
+#include "platform/real_host.h"
 #include "platform/record_file.h"
 #include "platform/text.h"
 #include "shell/entry.h"
@@ -72,10 +78,19 @@ void ForEachNumbered(std::string_view arguments, bool append) {
   }
 }
 
+// A look-up of a name that does not exist, which marks a place in a trace of the system calls.
+void MarkInTrace(const char* name) {
+#ifndef _WIN32
+  ::access(name, F_OK);
+#else
+  static_cast<void>(name);
+#endif
+}
+
 [[noreturn]] void RunDriver(std::string_view command) {
   static Machine machine;
   SetMachine(&machine);
-  static std::unique_ptr<Host> host = MakePosixHost();
+  static std::unique_ptr<Host> host = MakeRealHost(false);
   StartProgram(*host, machine);
   OpenStore(0);
   if (command == "count") {
@@ -98,11 +113,11 @@ void ForEachNumbered(std::string_view arguments, bool append) {
   } else if (command.starts_with("compact ")) {
     // Two look-ups of names that do not exist mark where the compaction starts and ends in a
     // trace of the system calls.
-    ::access("cuebatch-compaction-starts", F_OK);
+    MarkInTrace("cuebatch-compaction-starts");
     const auto d = static_cast<std::int16_t>(std::atoi(std::string(command.substr(8)).c_str()));
     ReadEvent(d);
     CompactStore(d);
-    ::access("cuebatch-compaction-ends", F_OK);
+    MarkInTrace("cuebatch-compaction-ends");
   } else {
     PrintLine("unknown driver command");
     TheHost().End(2);
@@ -117,3 +132,10 @@ void ForEachNumbered(std::string_view arguments, bool append) {
 
 }  // namespace
 }  // namespace cuebatch::testing
+
+#ifdef CUEBATCH_STORE_DRIVER_ALONE
+int main() {
+  std::fputs("set CUEBATCH_STORE_DRIVER to the command to run\n", stderr);
+  return 2;
+}
+#endif

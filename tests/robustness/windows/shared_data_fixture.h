@@ -1,0 +1,105 @@
+// The fixture of the tests of one DATA shared by real processes on Windows: cuebatch.exe and the
+// store driver (this test program) started as other processes, cmd.exe or the tests' own
+// command processor for a deletion's DEL and REN; and, under wine, the Linux build's cuebatch
+// and store driver beside them on the same files, where the test needs a Linux process.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "robustness/fault_tools.h"
+#include "support/process.h"
+#include "support/test_platform.h"
+
+namespace cuebatch::testing {
+
+// Which system a process of a test runs on.
+enum class Side { kWindows, kLinux };
+
+inline const char* SideName(Side side) {
+  return side == Side::kWindows ? "Windows" : "Linux";
+}
+
+// An active event whose program does nothing ("true": true.cmd for cmd, /usr/bin/true on Linux).
+inline std::string Named(const std::string& name, std::string_view file = "true",
+                         std::string_view switches = "") {
+  return MakeRecord(name, "C:.", file, switches, 1);
+}
+
+// The names of the events in a store, in order.
+inline std::vector<std::string> NamesIn(const std::string& bytes) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at + 234 <= bytes.size(); at += 234) {
+    std::string name = bytes.substr(at + 22, 20);
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.push_back(name);
+  }
+  return names;
+}
+
+// The test holds a lock of the lock file as another process would.
+class HeldLock {
+ public:
+  HeldLock(const std::filesystem::path& lock_file, std::int64_t offset, bool exclusive)
+      : file_(HostOpenLockFile(lock_file.string(), lock_file.parent_path().string()).file) {
+    locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void Release() {
+    HostClose(file_);
+    file_ = kNoHostFile;
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  HostFile file_;
+  bool locked_ = false;
+};
+
+// Waits until done() holds, looking again every few milliseconds; false after a minute.
+bool WaitUntil(const std::function<bool()>& done);
+// Whether the process of that id (as decimal text) has ended within a minute, or had already.
+bool ProcessEnds(const std::string& id);
+
+class SharedDataTest : public Scenario {
+ protected:
+  void SetUp() override;
+
+  std::filesystem::path Data() const { return dir_ / "DATA"; }
+  std::filesystem::path Lock() const { return Data() / "VUDO.LCK"; }
+  std::string Store() const { return FileBytes(StorePath()).value_or(""); }
+  // DATA emptied, for the next case of a table.
+  void FreshData() const;
+
+  // Whether Linux processes can run beside this one (under wine, with a Linux build given); why
+  // not, for GTEST_SKIP, when they cannot.
+  static bool LinuxBeside(std::string* why_not);
+  // The tests' command processor (a copy in the test directory), named by COMSPEC, with
+  // CUEBATCH_TEST_PROCESSOR set to mode.
+  std::vector<std::pair<std::string, std::string>> Processor(const std::string& mode) const;
+
+  // cuebatch with arguments, or the store driver with a command, run on a side to its end in
+  // the test directory, with env set on top of the environment.
+  ChildRun Cuebatch(Side side, const std::vector<std::string>& arguments,
+                    std::vector<std::pair<std::string, std::string>> env = {},
+                    const std::string& input = "") const;
+  ChildRun Driver(Side side, const std::string& command,
+                  std::vector<std::pair<std::string, std::string>> env = {}) const;
+  // A Linux command run in the test directory (under wine).
+  ChildRun Linux(const std::vector<std::string>& argv) const;
+
+  // A program of the events, for both sides: tick notes its first argument in dir/log, then
+  // takes a moment.
+  void WriteTick() const;
+  // The log's lines, their line ends made alike ("1\n2\n").
+  std::string Log() const;
+};
+
+}  // namespace cuebatch::testing
