@@ -1,9 +1,10 @@
 // The host-file seam on Windows. Files are opened in binary mode always (the Windows calls know
-// no other), shared for reading, writing and deleting as POSIX files are, and never inherited by
-// a child. Offsets are 64 bits. Names are UTF-8 host texts, given to the system as UTF-16 with
-// backslashes (see WidePath). An
-// entry's identity is its volume serial number and file index. A rename that replaces goes
-// through MoveFileExW with write-through, so that it is on the disk when it returns.
+// no other), shared for reading and writing, and never inherited by a child. A file opened by
+// name (the store) cannot be deleted or renamed by others while it is open; a new file and the
+// lock file are shared for deleting too, as POSIX files are. Offsets are 64 bits. Names are UTF-8
+// host texts, given to the system as UTF-16 with backslashes (see WidePath). An entry's identity is
+// its volume serial number and file index. A rename that replaces goes through MoveFileExW with
+// write-through, so that it is on the disk when it returns.
 //
 // Locks are LockFileEx byte ranges, which belong to the open handle as POSIX's open-file locks
 // belong to the open file. Windows does not convert a lock in place, and unlocks only a range
@@ -129,9 +130,17 @@ HostFile Kept(HANDLE handle) {
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A file held this way cannot be deleted or renamed by another process until it is closed.
+// Without FILE_SHARE_DELETE a DEL of it would "succeed" and leave it in place under its name
+// until the last handle goes (as wine, FAT and Windows before 10 always do), so that the REN
+// after it fails, the deletion is told undone and its scratch file taken away, and the events
+// go with the doomed file once the other process closes it. Refused at once instead, the DEL
+// leaves the store as it was.
+constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-HANDLE Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
-  return CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, disposition,
+HANDLE Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
+            DWORD share = kShareAll) {
+  return CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
                      FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
@@ -215,7 +224,7 @@ HostOpened HostOpenFile(const std::string& path, bool follow_link) {
   DWORD error = ERROR_SUCCESS;
   for (const HostAccess access :
        {HostAccess::kReadWrite, HostAccess::kWriteOnly, HostAccess::kReadOnly}) {
-    const HANDLE handle = Open(path, AccessOf(access), OPEN_ALWAYS, flags);
+    const HANDLE handle = Open(path, AccessOf(access), OPEN_ALWAYS, flags, kShareReadWrite);
     if (handle != INVALID_HANDLE_VALUE) return KeepIfRegular(handle, access);
     error = GetLastError();
     if (!RefusedForRights(error)) break;
@@ -224,8 +233,10 @@ HostOpened HostOpenFile(const std::string& path, bool follow_link) {
 }
 
 HostOpened HostCreateNewFile(const std::string& path) {
-  const HANDLE handle =
-      Open(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
+  // Renamed while open (a scratch file is), so shared for deleting; WRITE_DAC, so that it can
+  // be given the access list of the file it is to replace.
+  const HANDLE handle = Open(path, GENERIC_READ | GENERIC_WRITE | WRITE_DAC, CREATE_NEW,
+                             FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return {kNoHostFile, LastError(), HostAccess::kReadWrite};
   return {Kept(handle), FileError::kNone, HostAccess::kReadWrite};
 }

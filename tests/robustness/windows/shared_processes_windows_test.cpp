@@ -57,5 +57,32 @@ TEST_F(SharedProcessesWindowsTest, TwoSessionsThatAddAtTheSameMomentKeepBothEven
             (std::multiset<std::string>{"from A", "from B"}));
 }
 
+// On Windows a file cannot lose its name while a process has it open: a DEL then leaves it in
+// place until the last handle goes, and the REN after it fails. A deletion must then leave the
+// store as it was, and not take its scratch file away with the events the doomed store held.
+TEST_F(SharedProcessesWindowsTest, ADeletionWhileASessionHasTheStoreOpenLosesNothing) {
+  const std::string events = Named("e1") + Named("e2") + Named("e3");
+  WriteBytes(StorePath(), events);
+  PipedChild session({CUEBATCH_BINARY, "-C"}, dir_);
+  ASSERT_TRUE(session.WaitFor("Please Enter Selection :")) << session.output();
+  const ChildRun refused = Driver(Side::kWindows, "compact 1");
+  EXPECT_NE(refused.output.find("The event was not deleted: DATA\\VUDO.DAT could not be replaced"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(Store(), events);
+  EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
+  // The session goes on with the one store: it sees every event, and its add lands there.
+  session.Type("v");
+  EXPECT_TRUE(session.WaitFor("1  Of #  3")) << session.output();
+  session.Type("q" + AddKeys("mine") + "qq");
+  EXPECT_EQ(session.Finish(), 0) << session.output();
+  EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e1", "e2", "e3", "mine"}));
+  // Once nobody else has it open, the deletion is made.
+  const ChildRun deleted = Driver(Side::kWindows, "compact 1");
+  EXPECT_EQ(deleted.exit_code, 0) << deleted.output;
+  EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e2", "e3", "mine"}));
+  EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
+}
+
 }  // namespace
 }  // namespace cuebatch::testing
