@@ -17,6 +17,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/windows/child_process.h"
 #include "platform/windows/wide_text.h"
 
 namespace cuebatch {
@@ -379,9 +380,11 @@ void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length) {
 }
 
 void HostLendToChildren(HostFile file, bool lend) {
-  // A Windows lock belongs to the handle and the process that took it: a child given the handle
-  // does not keep it held. The handle is lent all the same, so that the seam means one thing.
-  SetHandleInformation(Handle(file), HANDLE_FLAG_INHERIT, lend ? HANDLE_FLAG_INHERIT : 0);
+  // A Windows lock belongs to the process that took it (under wine it goes with that process,
+  // whoever holds the handle), so a child cannot keep it held after this program. Instead the
+  // children started meanwhile die with this program: none of them outlives its locks.
+  static_cast<void>(file);
+  HoldChildrenToThisProgram(lend);
 }
 
 FileError HostTakeRightsOf(HostFile /*from*/, HostFile /*to*/) {

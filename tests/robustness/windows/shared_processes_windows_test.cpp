@@ -84,5 +84,26 @@ TEST_F(SharedProcessesWindowsTest, ADeletionWhileASessionHasTheStoreOpenLosesNot
   EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
 }
 
+// A Windows lock dies with the process that took it: the swap's DEL and REN must die with it
+// too, or an orphaned DEL removes a store that another process wrote since.
+TEST_F(SharedProcessesWindowsTest, TheSwapsCommandsDoNotOutliveADeleterThatIsKilled) {
+  WriteBytes(StorePath(), Named("e1") + Named("e2") + Named("e3"));
+  std::vector<std::pair<std::string, std::string>> env = Processor("waiting-del");
+  env.push_back(DriverEnv("compact 1"));
+  PipedChild deleter(DriverCommand(), dir_, env);
+  ASSERT_TRUE(WaitUntil([&] { return !ReadBytes(dir_ / "del-started").empty(); }))
+      << deleter.output();
+  deleter.Kill();
+  // Another session adds once the lock is free; then the DEL, were it still there, goes on.
+  const ChildRun add = Driver(Side::kWindows, "append");
+  EXPECT_EQ(add.exit_code, 0) << add.output;
+  WriteBytes(dir_ / "go-on", "");
+  EXPECT_TRUE(ProcessEnds(ReadBytes(dir_ / "del-started")));
+  EXPECT_FALSE(fs::exists(dir_ / "del-done"));
+  const ChildRun next = Cuebatch(Side::kWindows, {"-H"});
+  EXPECT_EQ(next.exit_code, 0) << next.output;
+  EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e1", "e2", "e3", "appended"}));
+}
+
 }  // namespace
 }  // namespace cuebatch::testing
