@@ -56,24 +56,35 @@ bool DeleteNamed(std::string_view name) {
   return false;
 }
 
-// "append-many P K" and "delete-many P K": the events P1 ... PK one after another, each as a
-// setup session would (the store reopened before each).
-void ForEachNumbered(std::string_view arguments, bool append) {
+// How ForEachNumbered treats each event: added; deleted, tried again until it is; or tried a
+// few times, and said which became of it ("deleted P1" or "kept P1"), where a deletion may be
+// refused for good while others hold the store (a Windows file cannot be deleted while another
+// process has it open).
+enum class Each { kAppend, kDelete, kDeleteOrKeep };
+
+// "append-many P K", "delete-many P K" and "delete-each P K": the events P1 ... PK one after
+// another, each as a setup session would (the store reopened before each).
+void ForEachNumbered(std::string_view arguments, Each each) {
   const auto blank = arguments.find(' ');
   const std::string prefix(arguments.substr(0, blank));
   const int count = std::atoi(std::string(arguments.substr(blank + 1)).c_str());
   for (int i = 1; i <= count; ++i) {
     const std::string name = prefix + std::to_string(i);
-    if (append) {
+    if (each == Each::kAppend) {
       OpenStore(1);
       AppendNamed(name);
-    } else {
-      // Another process may change the store between the look-up and the deletion, which is
-      // then refused: it is tried again.
-      int tries = 0;
-      while (!DeleteNamed(name)) {
-        if (++tries == 100) Fatal(RuntimeError::kPathFileAccessError, "DRIVER");
-      }
+      continue;
+    }
+    // Another process may change the store between the look-up and the deletion, which is then
+    // refused: it is tried again.
+    const int limit = each == Each::kDelete ? 100 : 3;
+    int tries = 0;
+    bool deleted = false;
+    while (!deleted && tries++ < limit) deleted = DeleteNamed(name);
+    if (each == Each::kDeleteOrKeep) {
+      PrintLine((deleted ? "deleted " : "kept ") + name);
+    } else if (!deleted) {
+      Fatal(RuntimeError::kPathFileAccessError, "DRIVER");
     }
   }
 }
@@ -107,9 +118,11 @@ void MarkInTrace(const char* name) {
     }
     CloseFile(kStoreChannel);
   } else if (command.starts_with("append-many ")) {
-    ForEachNumbered(command.substr(12), true);
+    ForEachNumbered(command.substr(12), Each::kAppend);
   } else if (command.starts_with("delete-many ")) {
-    ForEachNumbered(command.substr(12), false);
+    ForEachNumbered(command.substr(12), Each::kDelete);
+  } else if (command.starts_with("delete-each ")) {
+    ForEachNumbered(command.substr(12), Each::kDeleteOrKeep);
   } else if (command.starts_with("compact ")) {
     // Two look-ups of names that do not exist mark where the compaction starts and ends in a
     // trace of the system calls.

@@ -206,11 +206,37 @@ bool UnderWine();
 // The Linux path of a path of this program's, under wine ("" elsewhere).
 std::string LinuxPath(const std::filesystem::path& path);
 
-// Runs a Linux program (argv[0] a Linux path) beside this one, under wine: in options.directory,
-// with options.input on its standard input and its output gathered, to its end or its limit
-// (then its process group is killed). options.env is set on top of the Linux environment this
-// program was started in; COMSPEC is not in it. Wine gives no handle of such a program, so its
-// exit code comes back through a file.
+class ScratchDirectory;
+
+// A Linux program (argv[0] a Linux path) run beside this one, under wine: in options.directory,
+// with options.input on its standard input, in a process group of its own, killed at its limit
+// and when it is dropped before its end. options.env is set on top of the Linux environment
+// this program was started in; COMSPEC is not in it. Wine gives no handle of such a program, nor
+// pipes, so its input, output and exit code go through files.
+class LinuxChild {
+ public:
+  LinuxChild(const std::vector<std::string>& argv, const ChildOptions& options);
+  ~LinuxChild();
+  LinuxChild(const LinuxChild&) = delete;
+  LinuxChild& operator=(const LinuxChild&) = delete;
+
+  // What it wrote so far.
+  std::string output() const;
+  // Waits until text has come (true) or the time is up, or it ended without it (false).
+  bool WaitFor(std::string_view text,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) const;
+  // Waits for its end, within limit (then its group is killed).
+  ChildRun Finish(std::chrono::milliseconds limit = std::chrono::minutes(5));
+
+ private:
+  bool Ended() const;
+
+  std::unique_ptr<ScratchDirectory> files_;
+  std::string why_not_;
+  bool finished_ = false;
+};
+
+// Runs a Linux program beside this one to its end, as LinuxChild does.
 ChildRun RunLinuxChild(const std::vector<std::string>& argv, const ChildOptions& options);
 
 #endif  // _WIN32

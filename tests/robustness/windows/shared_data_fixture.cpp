@@ -69,6 +69,43 @@ std::vector<std::pair<std::string, std::string>> SharedDataTest::Processor(
   return {{"COMSPEC", (dir_ / "processor.exe").string()}, {"CUEBATCH_TEST_PROCESSOR", mode}};
 }
 
+Started::Started(Side side, const std::vector<std::string>& argv, const ChildOptions& options) {
+  if (side == Side::kWindows) {
+    windows_ = std::make_unique<PipedChild>(argv, options.directory, options.env);
+  } else {
+    linux_ = std::make_unique<LinuxChild>(argv, options);
+  }
+}
+
+bool Started::WaitFor(std::string_view text) const {
+  return windows_ ? windows_->WaitFor(text, std::chrono::minutes(1))
+                  : linux_->WaitFor(text, std::chrono::minutes(1));
+}
+
+ChildRun Started::Finish() {
+  if (linux_) return linux_->Finish();
+  ChildRun run;
+  run.exit_code = windows_->Finish();
+  run.output = windows_->output();
+  return run;
+}
+
+namespace {
+
+std::vector<std::string> CuebatchCommand(Side side, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {side == Side::kWindows ? std::string(CUEBATCH_BINARY)
+                                                          : LinuxBuild() + "/cuebatch"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+std::vector<std::string> DriverCommandOf(Side side) {
+  return side == Side::kWindows ? DriverCommand()
+                                : std::vector<std::string>{LinuxBuild() + "/cuebatch_store_driver"};
+}
+
+}  // namespace
+
 ChildRun SharedDataTest::Cuebatch(Side side, const std::vector<std::string>& arguments,
                                   std::vector<std::pair<std::string, std::string>> env,
                                   const std::string& input) const {
@@ -76,9 +113,7 @@ ChildRun SharedDataTest::Cuebatch(Side side, const std::vector<std::string>& arg
   options.directory = dir_;
   options.env = std::move(env);
   options.input = input;
-  std::vector<std::string> argv = {side == Side::kWindows ? std::string(CUEBATCH_BINARY)
-                                                          : LinuxBuild() + "/cuebatch"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const std::vector<std::string> argv = CuebatchCommand(side, arguments);
   return side == Side::kWindows ? RunChild(argv, options) : RunLinuxChild(argv, options);
 }
 
@@ -88,8 +123,27 @@ ChildRun SharedDataTest::Driver(Side side, const std::string& command,
   options.directory = dir_;
   options.env = std::move(env);
   options.env.push_back(DriverEnv(command));
-  if (side == Side::kWindows) return RunChild(DriverCommand(), options);
-  return RunLinuxChild({LinuxBuild() + "/cuebatch_store_driver"}, options);
+  const std::vector<std::string> argv = DriverCommandOf(side);
+  return side == Side::kWindows ? RunChild(argv, options) : RunLinuxChild(argv, options);
+}
+
+std::unique_ptr<Started> SharedDataTest::Start(
+    Side side, const std::vector<std::string>& arguments,
+    std::vector<std::pair<std::string, std::string>> env) const {
+  ChildOptions options;
+  options.directory = dir_;
+  options.env = std::move(env);
+  return std::make_unique<Started>(side, CuebatchCommand(side, arguments), options);
+}
+
+std::unique_ptr<Started> SharedDataTest::StartDriver(
+    Side side, const std::string& command,
+    std::vector<std::pair<std::string, std::string>> env) const {
+  ChildOptions options;
+  options.directory = dir_;
+  options.env = std::move(env);
+  options.env.push_back(DriverEnv(command));
+  return std::make_unique<Started>(side, DriverCommandOf(side), options);
 }
 
 ChildRun SharedDataTest::Linux(const std::vector<std::string>& argv) const {
@@ -100,7 +154,7 @@ ChildRun SharedDataTest::Linux(const std::vector<std::string>& argv) const {
 
 void SharedDataTest::WriteTick() const {
   // cmd's side: the note, then a pause by the tests' command processor.
-  WriteBytes(dir_ / "tick.cmd", "@(echo %1)>> log\r\n@processor.exe pause 300\r\n");
+  WriteBytes(dir_ / "tick.cmd", "@>>log echo %1\r\n@processor.exe pause 300\r\n");
   std::string why_not;
   if (!LinuxBeside(&why_not)) return;
   WriteBytes(dir_ / "tick", "#!/bin/sh\necho \"$1\" >> log\nsleep 0.3\n");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,19 @@ class HeldLock {
   bool locked_ = false;
 };
 
+// cuebatch or the store driver started on a side, running while the test goes on; killed, with
+// what it started, when it is dropped before its end.
+class Started {
+ public:
+  Started(Side side, const std::vector<std::string>& argv, const ChildOptions& options);
+  bool WaitFor(std::string_view text) const;
+  ChildRun Finish();
+
+ private:
+  std::unique_ptr<PipedChild> windows_;
+  std::unique_ptr<LinuxChild> linux_;
+};
+
 // Waits until done() holds, looking again every few milliseconds; false after a minute.
 bool WaitUntil(const std::function<bool()>& done);
 // Whether the process of that id (as decimal text) has ended within a minute, or had already.
@@ -92,6 +106,12 @@ class SharedDataTest : public Scenario {
                     const std::string& input = "") const;
   ChildRun Driver(Side side, const std::string& command,
                   std::vector<std::pair<std::string, std::string>> env = {}) const;
+  // The same, started to run beside the test.
+  std::unique_ptr<Started> Start(Side side, const std::vector<std::string>& arguments,
+                                 std::vector<std::pair<std::string, std::string>> env = {}) const;
+  std::unique_ptr<Started> StartDriver(
+      Side side, const std::string& command,
+      std::vector<std::pair<std::string, std::string>> env = {}) const;
   // A Linux command run in the test directory (under wine).
   ChildRun Linux(const std::vector<std::string>& argv) const;
 

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -104,6 +106,219 @@ TEST_F(SharedProcessesWindowsTest, TheSwapsCommandsDoNotOutliveADeleterThatIsKil
   EXPECT_EQ(next.exit_code, 0) << next.output;
   EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e1", "e2", "e3", "appended"}));
 }
+
+// Who runs the events and who deletes one, when Linux processes share the DATA of Windows ones.
+struct RunAndDeletion {
+  const char* name;
+  Side run;
+  Side deletion;
+};
+
+void PrintTo(const RunAndDeletion& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RunsAndDeletions : public SharedProcessesWindowsTest,
+                         public ::testing::WithParamInterface<RunAndDeletion> {
+ protected:
+  void SetUp() override {
+    SharedProcessesWindowsTest::SetUp();
+    std::string why_not;
+    if ((GetParam().run == Side::kLinux || GetParam().deletion == Side::kLinux) &&
+        !LinuxBeside(&why_not)) {
+      GTEST_SKIP() << why_not;
+    }
+    WriteTick();
+  }
+  // The deleter's command processor, whose DEL removes the store, says so in deleted, and ends
+  // only once the test has made go-on: until then the events are in the scratch file alone.
+  std::vector<std::pair<std::string, std::string>> LingeringProcessor() const {
+    if (GetParam().deletion == Side::kWindows) return Processor("del-waiting");
+    WriteBytes(dir_ / "slow-comspec",
+               "#!/bin/sh\n"
+               "case \"$2\" in\n"
+               "  \"DEL \"*) rm -f -- \"${2#DEL }\"; echo $$ > ../deleted\n"
+               "    while [ ! -e ../go-on ]; do sleep 0.01; done ;;\n"
+               "  \"REN \"*) set -- $2; mv -n -- \"$2\" \"$3\" ;;\n"
+               "esac\n");
+    const ChildRun made = Linux({"/bin/chmod", "+x", "slow-comspec"});
+    EXPECT_EQ(made.exit_code, 0) << made.output;
+    return {{"COMSPEC", LinuxPath(dir_ / "slow-comspec")}};
+  }
+};
+
+TEST_P(RunsAndDeletions, ADeletionWaitsForARunThatRunsEveryEventOnce) {
+  std::string events;
+  for (int i = 1; i <= 5; ++i) events += Named("e" + std::to_string(i), "tick", std::to_string(i));
+  WriteBytes(StorePath(), events);
+  const std::unique_ptr<Started> run = Start(GetParam().run, {});
+  // The run is under way once its first program has noted itself.
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "log"); }));
+  const ChildRun deletion = Driver(GetParam().deletion, "compact 1");
+  const ChildRun ran = run->Finish();
+  EXPECT_EQ(ran.exit_code, 0) << ran.output;
+  EXPECT_EQ(deletion.exit_code, 0) << deletion.output;
+  EXPECT_NE(deletion.output.find("Waiting for a run of the events to end..."), std::string::npos)
+      << deletion.output;
+  EXPECT_EQ(Log(), "1\n2\n3\n4\n5\n");
+  EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e2", "e3", "e4", "e5"}));
+}
+
+TEST_P(RunsAndDeletions, ARunStartedBetweenDelAndRenWaitsAndRunsTheNewStore) {
+  WriteBytes(StorePath(),
+             Named("e1", "tick", "1") + Named("e2", "tick", "2") + Named("e3", "tick", "3"));
+  std::vector<std::pair<std::string, std::string>> env = LingeringProcessor();
+  const std::unique_ptr<Started> deletion = StartDriver(GetParam().deletion, "compact 1", env);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "deleted"); }));
+  EXPECT_FALSE(fs::exists(StorePath()));
+  const std::unique_ptr<Started> run = Start(GetParam().run, {});
+  EXPECT_TRUE(run->WaitFor("Waiting for another Cuebatch to finish writing the event file..."));
+  WriteBytes(dir_ / "go-on", "");
+  const ChildRun deleted = deletion->Finish();
+  const ChildRun ran = run->Finish();
+  EXPECT_EQ(deleted.exit_code, 0) << deleted.output;
+  EXPECT_EQ(ran.exit_code, 0) << ran.output;
+  EXPECT_EQ(Log(), "2\n3\n");
+  EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e2", "e3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, RunsAndDeletions,
+    ::testing::Values(RunAndDeletion{"WindowsRunWindowsDeletion", Side::kWindows, Side::kWindows},
+                      RunAndDeletion{"LinuxRunWindowsDeletion", Side::kLinux, Side::kWindows},
+                      RunAndDeletion{"WindowsRunLinuxDeletion", Side::kWindows, Side::kLinux}),
+    [](const ::testing::TestParamInfo<RunAndDeletion>& param) {
+      return std::string(param.param.name);
+    });
+
+// The shapes DATA and its lock file come in, and who shares it: each session's adds and
+// deletions either all happen, or are all refused with the line that says why. A Windows
+// deletion is refused, and tried again a few times, while another process has the store open
+// (another deleter, a run that waits for it); the store then ends with exactly the events its
+// deleter says it kept.
+struct StressShape {
+  const char* name;
+  bool linux_beside;  // one run in two, one adder and one deleter are Linux processes
+  void (*plant)(const fs::path& data);
+  const char* refusal;  // "" when every change is made or said to be refused
+};
+
+void PrintTo(const StressShape& shape, std::ostream* out) {
+  *out << shape.name;
+}
+
+class Stress : public SharedProcessesWindowsTest,
+               public ::testing::WithParamInterface<StressShape> {};
+
+// The names a delete-each session says it kept; false when it did not say so of every one.
+bool KeptBy(std::string output, const std::string& prefix, int count,
+            std::vector<std::string>* kept) {
+  std::erase(output, '\r');
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = prefix + std::to_string(i);
+    if (output.find("kept " + name + "\n") != std::string::npos) {
+      kept->push_back(name);
+    } else if (output.find("deleted " + name + "\n") == std::string::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_P(Stress, AddsAndDeletionsAgainstLoopingRunsEndWithExactlyTheRightEvents) {
+  const StressShape& shape = GetParam();
+  std::string why_not;
+  if (shape.linux_beside && !LinuxBeside(&why_not)) GTEST_SKIP() << why_not;
+  // The events there at the start are not active, so that each run starts no more programs
+  // than there are events added.
+  std::string events;
+  const auto inactive = [](const std::string& name) {
+    return MakeRecord(name, "C:.", "true", "", 0);
+  };
+  for (int i = 1; i <= 10; ++i) events += inactive("keep" + std::to_string(i));
+  for (int i = 1; i <= 8; ++i) events += inactive("doomed" + std::to_string(i));
+  for (int i = 1; i <= 8; ++i) events += inactive("gone" + std::to_string(i));
+  WriteBytes(StorePath(), events);
+  shape.plant(Data());
+  std::atomic<bool> stop = false;
+  std::atomic<int> runs = 0;
+  std::atomic<int> failed_runs = 0;
+  std::string failed_output;
+  std::thread runner([&] {
+    while (!stop) {
+      const Side side = shape.linux_beside && runs % 2 == 1 ? Side::kLinux : Side::kWindows;
+      const ChildRun run = Cuebatch(side, {});
+      if (run.exit_code != 0) {
+        ++failed_runs;
+        failed_output = run.output;
+      }
+      ++runs;
+    }
+  });
+  // Two sessions adding and two deleting, all at once; with Linux beside, one of each is there.
+  struct Session {
+    Side side;
+    std::string command;
+  };
+  const Side other = shape.linux_beside ? Side::kLinux : Side::kWindows;
+  const Session sessions[] = {
+      {Side::kWindows, "append-many one 12"},
+      {other, "append-many two 12"},
+      {Side::kWindows, "delete-each doomed 8"},
+      {other, other == Side::kLinux ? "delete-many gone 8" : "delete-each gone 8"}};
+  std::vector<ChildRun> results(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < 4; ++i) {
+    threads.emplace_back([&, i] { results[i] = Driver(sessions[i].side, sessions[i].command); });
+  }
+  for (std::thread& t : threads) t.join();
+  stop = true;
+  runner.join();
+  EXPECT_EQ(failed_runs, 0) << failed_output;
+  EXPECT_GT(runs, 0);
+  if (*shape.refusal) {
+    for (const ChildRun& r : results) {
+      EXPECT_NE(r.output.find(shape.refusal), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(Store(), events);
+    return;
+  }
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 10; ++i) expected.push_back("keep" + std::to_string(i));
+  for (int i = 1; i <= 12; ++i) expected.push_back("one" + std::to_string(i));
+  for (int i = 1; i <= 12; ++i) expected.push_back("two" + std::to_string(i));
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Session& session = sessions[i];
+    const ChildRun& result = results[i];
+    EXPECT_EQ(result.exit_code, 0) << SideName(session.side) << " " << session.command << ":\n"
+                                   << result.output;
+    if (session.command.starts_with("delete-each ")) {
+      const std::string prefix = i == 2 ? "doomed" : "gone";
+      const std::size_t before = expected.size();
+      EXPECT_TRUE(KeptBy(result.output, prefix, 8, &expected)) << result.output;
+      RecordProperty(prefix + " kept", static_cast<int>(expected.size() - before));
+    }
+  }
+  const std::vector<std::string> names = NamesIn(Store());
+  EXPECT_EQ(std::multiset<std::string>(names.begin(), names.end()),
+            std::multiset<std::string>(expected.begin(), expected.end()));
+  EXPECT_EQ(Store().size(), expected.size() * 234);
+  EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
+  EXPECT_FALSE(fs::exists(Data() / "VUDO.NEW"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Stress,
+    ::testing::Values(StressShape{"WindowsAlone", false, [](const fs::path&) {}, ""},
+                      StressShape{"LinuxBeside", true, [](const fs::path&) {}, ""},
+                      StressShape{
+                          "LockFileADirectory", true,
+                          [](const fs::path& data) { fs::create_directory(data / "VUDO.LCK"); },
+                          "The event file cannot be locked: DATA\\VUDO.LCK is not a regular file: "
+                          "nothing was written"}),
+    [](const ::testing::TestParamInfo<StressShape>& param) {
+      return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace cuebatch::testing

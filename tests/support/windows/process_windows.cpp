@@ -382,56 +382,93 @@ bool StartLinux(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-ChildRun RunLinuxChild(const std::vector<std::string>& argv, const ChildOptions& options) {
-  ChildRun run;
-  const ScratchDirectory files("cuebatch-linux-child");
-  const std::string place = LinuxPath(files.path());
+LinuxChild::LinuxChild(const std::vector<std::string>& argv, const ChildOptions& options)
+    : files_(std::make_unique<ScratchDirectory>("cuebatch-linux-child")) {
+  const std::string place = LinuxPath(files_->path());
   const std::string directory =
       LinuxPath(options.directory.empty() ? fs::current_path() : options.directory);
-  if (argv.empty() || files.path().empty() || place.empty() || directory.empty()) {
-    run.output = "no Linux program can be run from here";
-    return run;
+  if (argv.empty() || files_->path().empty() || place.empty() || directory.empty()) {
+    why_not_ = "no Linux program can be run from here";
+    return;
   }
-  WriteBytes(files.path() / "input", options.input);
+  WriteBytes(files_->path() / "input", options.input);
   // The program leads a session (so a process group) of its own, whose number is kept for the
-  // kill at the limit; timeout kills the group too should this program be gone by then.
+  // kill; timeout kills the group too at the limit, should this program be gone by then.
   const long long seconds = options.limit.count() / 1000 + 1;
   std::string script = "cd " + Quoted(directory) + " || exit 126\nunset COMSPEC\n";
-  for (const auto& [name, value] : options.env)
+  for (const auto& [name, value] : options.env) {
     script += "export " + name + "=" + Quoted(value) + "\n";
+  }
   script += "setsid -w sh -c 'echo $$ > \"$0/group\"; shift; exec timeout -k 5 " +
             std::to_string(seconds) + " \"$@\"' " + Quoted(place) + " -";
   for (const std::string& argument : argv) script += " " + Quoted(argument);
   script += " < " + Quoted(place + "/input") + " > " + Quoted(place + "/output") + " 2>&1\n";
   script += "echo $? > " + Quoted(place + "/status.new") + "\nmv " + Quoted(place + "/status.new") +
             " " + Quoted(place + "/status") + "\n";
-  WriteBytes(files.path() / "run.sh", script);
-  if (!StartLinux({"/bin/sh", place + "/run.sh"})) {
-    run.output = "/bin/sh could not be started";
-    return run;
-  }
-  const fs::path status = files.path() / "status";
-  const auto deadline = Clock::now() + options.limit;
-  while (!fs::exists(status) && Clock::now() < deadline) {
+  WriteBytes(files_->path() / "run.sh", script);
+  if (!StartLinux({"/bin/sh", place + "/run.sh"})) why_not_ = "/bin/sh could not be started";
+}
+
+LinuxChild::~LinuxChild() {
+  if (why_not_.empty() && !finished_) Finish(std::chrono::milliseconds(0));
+}
+
+bool LinuxChild::Ended() const {
+  return !why_not_.empty() || fs::exists(files_->path() / "status");
+}
+
+std::string LinuxChild::output() const {
+  return why_not_.empty() ? ReadBytes(files_->path() / "output") : why_not_;
+}
+
+bool LinuxChild::WaitFor(std::string_view text, std::chrono::milliseconds limit) const {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    const bool ended = Ended();
+    if (output().find(text) != std::string::npos) return true;
+    if (ended || Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (!fs::exists(status)) {
+}
+
+ChildRun LinuxChild::Finish(std::chrono::milliseconds limit) {
+  ChildRun run;
+  if (!why_not_.empty()) {
+    run.output = why_not_;
+    return run;
+  }
+  finished_ = true;
+  const auto deadline = Clock::now() + limit;
+  while (!Ended() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!Ended()) {
     run.timed_out = true;
-    const std::string group = ReadBytes(files.path() / "group");
-    if (!group.empty())
+    // The group may not be known yet, if the shell has not come so far: it is looked for a while.
+    std::string group;
+    for (int i = 0; i < 1000 && (group = ReadBytes(files_->path() / "group")).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!group.empty()) {
       StartLinux({"/bin/kill", "-KILL", "--", "-" + group.substr(0, group.find('\n'))});
-    for (int i = 0; i < 1000 && !fs::exists(status); ++i) {
+    }
+    for (int i = 0; i < 1000 && !Ended(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  run.output = ReadBytes(files.path() / "output");
-  const int code = std::atoi(ReadBytes(status).c_str());
+  run.output = output();
+  const int code = std::atoi(ReadBytes(files_->path() / "status").c_str());
   if (run.timed_out || code > 128) {
     run.signal = run.timed_out ? 9 : code - 128;
   } else {
     run.exit_code = code;
   }
   return run;
+}
+
+ChildRun RunLinuxChild(const std::vector<std::string>& argv, const ChildOptions& options) {
+  LinuxChild child(argv, options);
+  return child.Finish(options.limit);
 }
 
 }  // namespace cuebatch::testing
