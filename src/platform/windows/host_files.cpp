@@ -13,7 +13,10 @@
 #include "platform/host_files.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -213,6 +216,65 @@ void UnlockRange(HostFile file, std::int64_t offset, std::int64_t length) {
   UnlockFileEx(Handle(file), 0, low, high, &at);
 }
 
+// The calls that read and set a file's access list, from advapi32 loaded when a deletion first
+// needs them, so that the program needs kernel32 and the C runtime alone.
+struct AccessLists {
+  decltype(&GetSecurityInfo) get = nullptr;
+  decltype(&SetSecurityInfo) set = nullptr;
+  decltype(&GetSecurityDescriptorControl) control = nullptr;
+
+  bool Loaded() const { return get != nullptr && set != nullptr && control != nullptr; }
+};
+
+template <typename Function>
+void Find(HMODULE library, const char* name, Function* function) {
+  *function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+// A file's access list (DACL), as read from its handle.
+struct AccessList {
+  AccessList() = default;
+  AccessList(const AccessList&) = delete;
+  AccessList& operator=(const AccessList&) = delete;
+  ~AccessList() {
+    if (descriptor != nullptr) LocalFree(descriptor);
+  }
+
+  DWORD Read(const AccessLists& lists, HANDLE file) {
+    const DWORD got = lists.get(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                &dacl, nullptr, &descriptor);
+    if (got == ERROR_SUCCESS) {
+      DWORD revision = 0;
+      lists.control(descriptor, &control, &revision);
+    }
+    return got;
+  }
+  bool Protected() const { return (control & SE_DACL_PROTECTED) != 0; }
+  // The same entries in the same order, and protected alike.
+  friend bool operator==(const AccessList& a, const AccessList& b) {
+    if (a.Protected() != b.Protected()) return false;
+    if (a.dacl == nullptr || b.dacl == nullptr) return a.dacl == b.dacl;
+    return a.dacl->AclSize == b.dacl->AclSize && std::memcmp(a.dacl, b.dacl, a.dacl->AclSize) == 0;
+  }
+
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+};
+
+const AccessLists& TheAccessLists() {
+  static const AccessLists lists = [] {
+    AccessLists found;
+    const HMODULE library = LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library == nullptr) return found;
+    Find(library, "GetSecurityInfo", &found.get);
+    Find(library, "SetSecurityInfo", &found.set);
+    Find(library, "GetSecurityDescriptorControl", &found.control);
+    return found;
+  }();
+  return lists;
+}
+
 }  // namespace
 
 HostOpened HostOpenFile(const std::string& path, bool follow_link) {
@@ -387,9 +449,30 @@ void HostLendToChildren(HostFile file, bool lend) {
   HoldChildrenToThisProgram(lend);
 }
 
-FileError HostTakeRightsOf(HostFile /*from*/, HostFile /*to*/) {
-  // A file made in a directory inherits its access list, as the store it replaces did.
-  return FileError::kNone;
+FileError HostTakeRightsOf(HostFile from, HostFile to) {
+  // A file made in a directory gets the access list the directory hands down, which is not the
+  // store's where someone gave the store one of its own; that one is given to the new file. The
+  // owner stays the maker's: Windows lets only an administrator give a file to someone else.
+  const AccessLists& lists = TheAccessLists();
+  if (!lists.Loaded()) return FileError::kNone;
+  AccessList store;
+  const DWORD got = store.Read(lists, Handle(from));
+  // A file system without access lists (FAT) has none to keep.
+  if (got == ERROR_NOT_SUPPORTED || got == ERROR_INVALID_FUNCTION) return FileError::kNone;
+  if (got != ERROR_SUCCESS) return ErrorKind(got);
+  // Alike already, it is not set again: wine makes an access list up from the Unix mode, and
+  // one set makes a mode again, not always the same one (0644 comes back as 0775).
+  AccessList made;
+  if (made.Read(lists, Handle(to)) == ERROR_SUCCESS && made == store) return FileError::kNone;
+  // Protected from what the directory hands down, or not, as the store was; what it inherits
+  // comes from the same directory.
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION | (store.Protected() ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  const DWORD set =
+      lists.set(Handle(to), SE_FILE_OBJECT, what, nullptr, nullptr, store.dacl, nullptr);
+  if (set == ERROR_NOT_SUPPORTED || set == ERROR_INVALID_FUNCTION) return FileError::kNone;
+  return set == ERROR_SUCCESS ? FileError::kNone : ErrorKind(set);
 }
 
 bool HostLinkMayBeFollowed(const std::string& /*path*/) {

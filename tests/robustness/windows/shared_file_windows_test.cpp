@@ -3,6 +3,9 @@
 // deletions that did not happen, each leaving no scratch file that a later start could take for
 // the events.
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <filesystem>
 #include <ostream>
@@ -30,6 +33,42 @@ void SetAttribute(const fs::path& path, DWORD attribute) {
 bool HasAttribute(const fs::path& path, DWORD attribute) {
   const DWORD now = GetFileAttributesW(path.wstring().c_str());
   return now != INVALID_FILE_ATTRIBUTES && (now & attribute) != 0;
+}
+
+// The access list of a file as Windows writes it down (SDDL), or why it could not be read.
+std::string AccessListOf(const fs::path& path) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD got =
+      GetNamedSecurityInfoW(path.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, &dacl, nullptr, &descriptor);
+  if (got != ERROR_SUCCESS) return "error " + std::to_string(got);
+  LPWSTR text = nullptr;
+  ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                       DACL_SECURITY_INFORMATION, &text, nullptr);
+  std::string sddl;
+  for (const wchar_t* c = text; c != nullptr && *c != L'\0'; ++c) sddl += static_cast<char>(*c);
+  LocalFree(text);
+  LocalFree(descriptor);
+  return sddl;
+}
+
+// Gives a file the access list of an SDDL text, protected from what its directory hands down.
+void SetAccessList(const fs::path& path, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_NE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
+                                                                 nullptr),
+            0);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+  std::wstring name = path.wstring();
+  const DWORD set = SetNamedSecurityInfoW(
+      name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, dacl, nullptr);
+  LocalFree(descriptor);
+  ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 class SharedFileWindowsTest : public SharedDataTest {};
@@ -106,6 +145,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Unlockable>& param) {
       return std::string(param.param.name);
     });
+
+TEST_F(SharedFileWindowsTest, ADeletionKeepsTheStoresAccessList) {
+  // Everyone may read and write it, as a store shared by the users of one machine is; under
+  // wine, whose access lists are the Unix mode, it is 0766 where a new file is 0644.
+  WriteBytes(StorePath(), Named("e1") + Named("e2"));
+  SetAccessList(StorePath(), L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;OW)(A;;FRFW;;;WD)");
+  const std::string before = AccessListOf(StorePath());
+  // Under wine the Linux side sees the mode itself.
+  std::string why_not;
+  const bool linux_beside = LinuxBeside(&why_not);
+  const auto mode = [&] { return Linux({"/usr/bin/stat", "-c", "%a", "DATA/VUDO.DAT"}).output; };
+  const std::string mode_before = linux_beside ? mode() : "";
+  const ChildRun deletion = Driver(Side::kWindows, "compact 1");
+  EXPECT_EQ(deletion.exit_code, 0) << deletion.output;
+  EXPECT_EQ(NamesIn(Store()), std::vector<std::string>{"e2"}) << deletion.output;
+  EXPECT_EQ(AccessListOf(StorePath()), before);
+  if (linux_beside) {
+    EXPECT_EQ(mode(), mode_before);
+  }
+  // An add by another process lands in the new store.
+  const ChildRun add = Driver(Side::kWindows, "append");
+  EXPECT_EQ(add.exit_code, 0) << add.output;
+  EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e2", "appended"}));
+}
 
 TEST_F(SharedFileWindowsTest, AReadOnlyStoreIsNotDeletedFromAndStaysReadOnly) {
   const std::string events = Named("e1") + Named("e2");
