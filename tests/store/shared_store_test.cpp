@@ -15,6 +15,7 @@
 #include "store/event_store.h"
 #include "store/store_lock.h"
 #include "support/key_script.h"
+#include "support/process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -45,10 +46,31 @@ class SharedStoreTest : public Scenario {
   void ReplaceStore(const std::string& bytes) const {
     const fs::path fresh = dir_ / "DATA" / "fresh";
     std::ofstream(fresh, std::ios::binary) << bytes;
+#ifdef _WIN32
+    // No Windows process can, while this one has the store open; under wine a Linux one, a
+    // deletion on Linux, can.
+    ChildOptions options;
+    options.directory = dir_;
+    const ChildRun moved =
+        RunLinuxChild({"/bin/mv", LinuxPath(fresh), LinuxPath(StorePath())}, options);
+    EXPECT_EQ(moved.exit_code, 0) << moved.output;
+#else
     fs::rename(fresh, StorePath());
+#endif
+  }
+  // Where the store can be replaced under the program, on Windows only by a Linux process
+  // beside it under wine.
+  static bool StoreCanBeReplaced() {
+#ifdef _WIN32
+    return UnderWine();
+#else
+    return true;
+#endif
   }
   // The store written in place, as an edit or an add in another process writes it.
-  void ChangeInPlace(const std::string& bytes) const { WriteStore(bytes); }
+  void ChangeInPlace(const std::string& bytes) const {
+    WriteStore(bytes);
+  }
 
   // Runs the setup menu with keys; the other process acts once, on the poll where the "" key of
   // the script is about to be taken.
@@ -70,9 +92,8 @@ class SharedStoreTest : public Scenario {
   }
 };
 
-// Another process replaces the store by a rename while this one has it open, which Windows refuses.
-#ifndef _WIN32
 TEST_F(SharedStoreTest, AChangeMadeOnlyToTheEventOnScreenAndOnlyAsItWasShown) {
+  if (!StoreCanBeReplaced()) GTEST_SKIP() << "no process here can replace an open store";
   struct Case {
     const char* what;
     std::string before;
@@ -131,7 +152,6 @@ TEST_F(SharedStoreTest, AChangeMadeOnlyToTheEventOnScreenAndOnlyAsItWasShown) {
     EXPECT_TRUE(host_.keys.empty());
   }
 }
-#endif
 
 TEST_F(SharedStoreTest, TheEditScreenSaysSoAndShowsTheEventAsTheFileHoldsIt) {
   WriteStore(Events({1, 2, 3}));
@@ -150,9 +170,8 @@ TEST_F(SharedStoreTest, TheEditScreenSaysSoAndShowsTheEventAsTheFileHoldsIt) {
   EXPECT_EQ(StoreBytes(), Event(1) + renamed + Event(3));
 }
 
-// Another process replaces the store by a rename while this one has it open, which Windows refuses.
-#ifndef _WIN32
 TEST_F(SharedStoreTest, AnAddGoesAfterTheLastRecordReallyInTheFile) {
+  if (!StoreCanBeReplaced()) GTEST_SKIP() << "no process here can replace an open store";
   const struct {
     const char* what;
     std::function<void(const SharedStoreTest&)> other;
@@ -178,12 +197,14 @@ TEST_F(SharedStoreTest, AnAddGoesAfterTheLastRecordReallyInTheFile) {
     EXPECT_EQ(bytes.substr(c.before_new.size() + 22, 4), "mine");
   }
 }
-#endif
 
-// The events run "true" from PATH, a POSIX program.
-#ifndef _WIN32
 TEST_F(SharedStoreTest, ARunReadsEachRecordAfterThePreviousEventsProgramRan) {
   WriteStore(Events({1, 2, 3}));
+#ifdef _WIN32
+  // The events' program "true", where the built-in command processor looks first: Windows has
+  // none on its PATH.
+  WriteBytes(dir_ / "true", "");
+#endif
   host_.on_spawn = [&](const std::vector<std::string>&) {
     // Event 1's program switches event 3 off.
     if (host_.spawned.size() == 1) {
@@ -195,7 +216,6 @@ TEST_F(SharedStoreTest, ARunReadsEachRecordAfterThePreviousEventsProgramRan) {
   ASSERT_EQ(host_.spawned.size(), 2u);
   EXPECT_EQ(host_.spawned[1].back(), "/N2");
 }
-#endif
 
 TEST_F(SharedStoreTest, ViewShowsWhatAnotherSessionChangedSinceTheScreenOpened) {
   WriteStore(Events({1, 2}));
