@@ -8,11 +8,13 @@
 #include <sddl.h>
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "robustness/windows/shared_data_fixture.h"
+#include "store/store_lock.h"
 
 namespace cuebatch::testing {
 namespace {
@@ -182,6 +184,32 @@ TEST_F(SharedFileWindowsTest, AReadOnlyStoreIsNotDeletedFromAndStaysReadOnly) {
   EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
   EXPECT_FALSE(fs::exists(Data() / "VUDO.NEW"));
   SetFileAttributesW(StorePath().wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A Windows lock in the way of a Linux one: the Linux run holds its lock for as long as its
+// event's program lingers, and a Windows deletion with nobody at the keyboard gives up.
+TEST_F(SharedFileWindowsTest, AWaitForALinuxRunGivesUpAfterThirtySecondsAndChangesNothing) {
+  std::string why_not;
+  if (!LinuxBeside(&why_not)) GTEST_SKIP() << why_not;
+  WriteBytes(dir_ / "linger",
+             "#!/bin/sh\ntouch started\nwhile [ ! -e go-on ]; do sleep 0.05; done\n");
+  const ChildRun made = Linux({"/bin/chmod", "+x", "linger"});
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const std::string events = Named("e1", "linger") + Named("e2");
+  WriteBytes(StorePath(), events);
+  const std::unique_ptr<Started> run = Start(Side::kLinux, {});
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "started"); }));
+  const ChildRun deletion = Driver(Side::kWindows, "compact 1");
+  WriteBytes(dir_ / "go-on", "");
+  EXPECT_EQ(run->Finish().exit_code, 0);
+  EXPECT_EQ(deletion.exit_code, kGaveUpWaitingExitCode) << deletion.output;
+  EXPECT_NE(deletion.output.find("Gave up after 30 seconds of waiting for a run of the events to "
+                                 "end: nothing was changed"),
+            std::string::npos)
+      << deletion.output;
+  EXPECT_EQ(Store(), events);
+  EXPECT_FALSE(fs::exists(Data() / "VUDO.NEW"));
+  EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
 }
 
 // A deletion whose swap did not happen, or happened another way: told from what the store then

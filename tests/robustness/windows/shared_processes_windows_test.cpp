@@ -107,7 +107,8 @@ TEST_F(SharedProcessesWindowsTest, TheSwapsCommandsDoNotOutliveADeleterThatIsKil
   EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e1", "e2", "e3", "appended"}));
 }
 
-// Who runs the events and who deletes one, when Linux processes share the DATA of Windows ones.
+// Where the run of the events (or the other writer) and the deletion are, when Linux processes
+// share the DATA of Windows ones.
 struct RunAndDeletion {
   const char* name;
   Side run;
@@ -182,11 +183,38 @@ TEST_P(RunsAndDeletions, ARunStartedBetweenDelAndRenWaitsAndRunsTheNewStore) {
   EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e2", "e3"}));
 }
 
+// An add on Windows and an edit on the run's side, both made while the deletion lingers between
+// its DEL and its REN, wait for it and land in the new store.
+TEST_P(RunsAndDeletions, AddsAndEditsDuringADeletionLandInTheNewStore) {
+  WriteBytes(StorePath(), Named("e1") + Named("e2") + Named("e3"));
+  const std::unique_ptr<Started> deletion =
+      StartDriver(GetParam().deletion, "compact 1", LingeringProcessor());
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "deleted"); }));
+  const std::unique_ptr<Started> add = StartDriver(Side::kWindows, "append");
+  const std::unique_ptr<Started> edit = StartDriver(GetParam().run, "rename-first changed");
+  const char* waiting = "Waiting for another Cuebatch to finish writing the event file...";
+  EXPECT_TRUE(add->WaitFor(waiting));
+  EXPECT_TRUE(edit->WaitFor(waiting));
+  EXPECT_FALSE(fs::exists(StorePath()));
+  WriteBytes(dir_ / "go-on", "");
+  const ChildRun deleted = deletion->Finish();
+  const ChildRun added = add->Finish();
+  const ChildRun edited = edit->Finish();
+  EXPECT_EQ(deleted.exit_code, 0) << deleted.output;
+  EXPECT_EQ(added.exit_code, 0) << added.output;
+  EXPECT_EQ(edited.exit_code, 0) << edited.output;
+  // The edit read record 1 of the new store, e2.
+  const std::vector<std::string> names = NamesIn(Store());
+  EXPECT_EQ(std::multiset<std::string>(names.begin(), names.end()),
+            (std::multiset<std::string>{"changed", "e3", "appended"}));
+  EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sides, RunsAndDeletions,
-    ::testing::Values(RunAndDeletion{"WindowsRunWindowsDeletion", Side::kWindows, Side::kWindows},
-                      RunAndDeletion{"LinuxRunWindowsDeletion", Side::kLinux, Side::kWindows},
-                      RunAndDeletion{"WindowsRunLinuxDeletion", Side::kWindows, Side::kLinux}),
+    ::testing::Values(RunAndDeletion{"WindowsAndWindows", Side::kWindows, Side::kWindows},
+                      RunAndDeletion{"LinuxAndWindows", Side::kLinux, Side::kWindows},
+                      RunAndDeletion{"WindowsAndLinux", Side::kWindows, Side::kLinux}),
     [](const ::testing::TestParamInfo<RunAndDeletion>& param) {
       return std::string(param.param.name);
     });
