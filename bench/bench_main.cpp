@@ -5,8 +5,9 @@
 // Environment: BENCH_REPEAT scales the repetitions (default 1), BENCH_IDLE_SECONDS sets the idle
 // windows on the setup screens (default 10), BENCH_SESSIONS the number of terminal sessions
 // (default 3), BENCH_BASELINE another build of the program for the lock's figure. An argument
-// "limit", "report", "scale" or "lock" measures only the runner's figures, those of the runs you
-// can see (--log, --dry-run), the scale table or the lock's figure.
+// "limit", "pipeline", "report", "scale", "lock" or "text" measures only the runner's figures,
+// the run of DOS pipelines, those of the runs you can see (--log, --dry-run), the scale table,
+// the lock's figure or the text form's.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include "platform/posix/terminfo.h"
 #include "platform/terminal/terminal_view.h"
 #include "screens/screen_layouts.h"
+#include "store/event_record.h"
 
 namespace bench {
 namespace {
@@ -155,6 +157,8 @@ struct EventRecipe {
   std::string word = "noop";      // the program as the record names it
   std::string program;            // where it is
   std::string path;
+  std::string switches = {};    // of every event, as the record holds them
+  std::string shell_rest = {};  // what the dash script writes after the word, the same in sh
 };
 
 EventSet MakeEventSet(const std::string& work, const EventRecipe& recipe) {
@@ -167,11 +171,11 @@ EventSet MakeEventSet(const std::string& work, const EventRecipe& recipe) {
   for (std::size_t i = 0; i < recipe.dirs.size(); ++i) {
     const bool active = (i + 1) % static_cast<std::size_t>(recipe.active_every) == 0;
     store += Record("event " + std::to_string(i + 1), "C:" + recipe.dirs[i], recipe.word,
-                    active ? 1.0f : 0.0f);
+                    active ? 1.0f : 0.0f, recipe.switches);
     if (!active) continue;
     ++set.events;
     list += recipe.dirs[i] + "\n";
-    script += "cd " + recipe.dirs[i] + "\n" + recipe.word + "\n";
+    script += "cd " + recipe.dirs[i] + "\n" + recipe.word + recipe.shell_rest + "\n";
   }
   WriteFile(work + "/DATA/VUDO.DAT", store);
   WriteFile(set.list, list);
@@ -309,6 +313,42 @@ void LimitFigures(int events, int repeats) {
               Format("%.3f", q[3]) + " x)",
           "at most 1.05 x the vfork loop, and faster than dash",
           Verdict(q[0] <= 1.05 && q[0] < q[3])};
+  if (!invalid.empty()) row.result = invalid;
+  Table().push_back(row);
+}
+
+// A run of events whose line is a pipe of two programs in DOS's syntax ("NOOP | NOOP"), which
+// the program splits and starts itself, against a dash script of the same changes of directory
+// and the same pipes.
+void PipelineFigure(int events, int repeats) {
+  WorkDir work("pipeline");
+  const std::string w = work.path();
+  MakeDirectory(w + "/bin");
+  InstallProgram(kTools + "/bench-noop", w + "/bin/noop");
+  MakeDirectory(w + "/run");
+  EventRecipe recipe{EventDirectories(w, events), 1, "noop", w + "/bin/noop",
+                     w + "/bin:" + std::string(std::getenv("PATH"))};
+  recipe.switches = "| noop";
+  recipe.shell_rest = " | noop";
+  const EventSet set = MakeEventSet(w + "/run", recipe);
+  const std::string invalid = CheckRunner(set);
+  const std::string calls = PerEvent(SystemCalls(RunnerRequest(set)), set.events);
+  RunRequest dash = Cmd({"/bin/dash", set.script}, set.work);
+  dash.env = {{"PATH", set.path}};
+  Settle();
+  std::vector<long> peaks;
+  std::vector<double> q;
+  const auto t = MedianTimes({RunnerRequest(set), dash}, Repeats(repeats), nullptr, &peaks, &q);
+  PeakMemory().emplace_back("runner, " + std::to_string(events) + " two-stage pipelines", peaks[0]);
+  const double us = 1e6 / events;
+  Row row{"runner: " + std::to_string(events) +
+              " active events, each a change of directory and a two-stage DOS pipeline "
+              "(NOOP \\| NOOP)",
+          Ms(t[0]) + " (" + Format("%.3f", q[0]) + " x dash; " +
+              Format("%+.1f", (t[0] - t[1]) * us) + " us an event; " + calls +
+              " system calls an event)",
+          "dash script of the same cd and noop \\| noop lines " + Ms(t[1]), "at most 1.05 x dash",
+          Verdict(q[0] <= 1.05)};
   if (!invalid.empty()) row.result = invalid;
   Table().push_back(row);
 }
@@ -616,6 +656,86 @@ void CompactionFigure(const std::string& master) {
   Table().push_back(row);
 }
 
+// A list as an administrator keeps one: every field filled, half the events active.
+std::string ListedStore(int records) {
+  std::string store;
+  store.reserve(static_cast<std::size_t>(records) * kRecordLength);
+  for (int i = 0; i < records; ++i) {
+    cuebatch::EventRecord record;
+    const std::string n = std::to_string(i + 1);
+    record.Store(cuebatch::TimeCreated, "09:30:00");
+    record.Store(cuebatch::DateCreated, "12-01-2026");
+    record.SetActive(i % 2 == 0 ? 1 : 0);
+    record.Store(cuebatch::EventName, "Backup share " + n);
+    record.Store(cuebatch::EventPath, "C:\\SRV\\SHARES\\" + n);
+    record.Store(cuebatch::EventFile, "rsync");
+    record.Store(cuebatch::Switches, "-a --delete . /MNT/BACKUP/" + n);
+    record.Store(cuebatch::Comments, "Nightly copy of share " + n + " to the backup disk");
+    store.append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+  }
+  return store;
+}
+
+// The text form both ways at the size limit: an export against cat of the file, and an import
+// of the list with one event changed against cp of the file and a sync of the copy (an import,
+// like a deletion, is on the disk before it is done).
+void TextFormFigures() {
+  WorkDir work("text");
+  const std::string w = work.path();
+  MakeDirectory(w + "/DATA");
+  const std::string store = w + "/DATA/VUDO.DAT";
+  const std::string listed = ListedStore(kMaxRecords);
+  std::string changed = listed;
+  changed[static_cast<std::size_t>(kMaxRecords / 2) * kRecordLength + 22] = 'X';
+  WriteFile(w + "/listed.dat", listed);
+  WriteFile(w + "/changed.dat", changed);
+  CopyFile(w + "/listed.dat", store);
+  const RunStats exported = Run(Cmd({kCuebatch, "--export", "events.tsv"}, w));
+  CopyFile(w + "/changed.dat", store);
+  const RunStats imported = Run(Cmd({kCuebatch, "--import", "events.tsv"}, w));
+  const bool right = exported.exit_code == 0 && imported.exit_code == 0 &&
+                     ReadAll(store) == listed && !Exists(w + "/DATA/VUDO.TXT");
+
+  std::vector<long> peaks;
+  std::vector<double> ratios;
+  const auto t = MedianTimes({Cmd({kCuebatch, "--export"}, w, w + "/out.tsv"),
+                              Cmd({"/bin/cat", "listed.dat"}, w, w + "/out.dat")},
+                             Repeats(11), nullptr, &peaks, &ratios);
+  PeakMemory().emplace_back("--export of 32767 records", peaks[0]);
+  Row row{"--export of 32767 records (" +
+              Format("%.1f", static_cast<double>(ReadAll(w + "/events.tsv").size()) / 1e6) +
+              " MB of text) to a file",
+          Ms(t[0]) + " (" + Format("%.2f", ratios[0]) + " x)",
+          "cat of the file to a file: " + Ms(t[1]), "at most 3 x", Verdict(ratios[0] <= 3)};
+  if (!right) row.result = "INVALID (the import did not give the store back)";
+  Table().push_back(row);
+
+  std::vector<double> import;
+  std::vector<double> copy;
+  long peak = 0;
+  for (int r = 0; r <= Repeats(11); ++r) {
+    CopyFile(w + "/changed.dat", store);
+    const RunStats i = Run(Cmd({kCuebatch, "--import", "events.tsv"}, w));
+    std::filesystem::remove(w + "/copy.dat");
+    const RunStats cp = Run(Cmd({"/bin/cp", "listed.dat", "copy.dat"}, w));
+    const RunStats sync = Run(Cmd({"/bin/sync", "copy.dat"}, w));
+    if (r == 0) continue;
+    import.push_back(i.seconds);
+    copy.push_back(cp.seconds + sync.seconds);
+    peak = std::max(peak, i.peak_kib);
+  }
+  PeakMemory().emplace_back("--import of 32767 records", peak);
+  std::vector<double> round_ratios;
+  for (std::size_t k = 0; k < import.size(); ++k) round_ratios.push_back(import[k] / copy[k]);
+  const double ratio = Median(round_ratios);
+  Row second{"--import of 32767 records, one of them changed",
+             Ms(Median(import)) + " (" + Format("%.2f", ratio) + " x)",
+             "cp of the file, then sync of the copy: " + Ms(Median(copy)), "at most 2 x",
+             Verdict(ratio <= 2)};
+  if (!right) second.result = "INVALID (the import did not give the store back)";
+  Table().push_back(second);
+}
+
 void InactiveRunFigure(const std::string& master) {
   WorkDir work("inactive");
   const std::string w = work.path();
@@ -900,7 +1020,8 @@ int main(int argc, char** argv) {
   cuebatch::Machine machine;
   cuebatch::SetMachine(&machine);
   // "bench-run scale" prints the scale table alone; "bench-run limit" the runner's figures alone;
-  // "bench-run report" those of --log and --dry-run; "bench-run lock" the event file's locks alone.
+  // "bench-run pipeline" the run of DOS pipelines alone; "bench-run report" those of --log and
+  // --dry-run; "bench-run lock" the event file's locks alone; "bench-run text" the text form's.
   const std::string only = argc > 1 ? argv[1] : "";
   WorkDir shared("master");
   const std::string master = shared.path() + "/store.dat";
@@ -908,6 +1029,7 @@ int main(int argc, char** argv) {
     LimitFigures(200, 11);
     LimitFigures(1000, 5);
   }
+  if (only.empty() || only == "pipeline") PipelineFigure(1000, 7);
   if (only.empty() || only == "report") {
     LogFigure(1000, 9);
     DryRunFigure();
@@ -917,9 +1039,16 @@ int main(int argc, char** argv) {
   if (only.empty()) {
     CompactionFigure(master);
     InactiveRunFigure(master);
+    TextFormFigures();
     HelpFigure();
     TerminalFigures();
     MenuRepaintFigures();
+  }
+  if (only == "text") {
+    // The deletion's swap, which an import shares, measured beside it.
+    WriteFile(master, InactiveStore(kMaxRecords));
+    CompactionFigure(master);
+    TextFormFigures();
   }
   if (only.empty() || only == "scale") {
     const std::string noop = kTools + "/bench-noop";

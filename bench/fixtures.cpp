@@ -28,7 +28,7 @@ WorkDir::~WorkDir() {
 }
 
 std::string Record(const std::string& name, const std::string& dos_path, const std::string& program,
-                   float active) {
+                   float active, const std::string& switches) {
   cuebatch::EventRecord record;
   record.Store(cuebatch::TimeCreated, "09:30:00");
   record.Store(cuebatch::DateCreated, "12-01-2026");
@@ -36,7 +36,7 @@ std::string Record(const std::string& name, const std::string& dos_path, const s
   record.Store(cuebatch::EventName, name);
   record.Store(cuebatch::EventPath, dos_path);
   record.Store(cuebatch::EventFile, program);
-  record.Store(cuebatch::Switches, "");
+  record.Store(cuebatch::Switches, switches);
   record.Store(cuebatch::Comments, "benchmark event");
   return {reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size()};
 }

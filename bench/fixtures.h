@@ -20,9 +20,9 @@ class WorkDir {
   std::string path_;
 };
 
-// One 234-byte record: a name, a directory, a program, and the Active value.
+// One 234-byte record: a name, a directory, a program, the Active value and the switches.
 std::string Record(const std::string& name, const std::string& dos_path, const std::string& program,
-                   float active);
+                   float active, const std::string& switches = "");
 
 void WriteFile(const std::string& path, const std::string& bytes);
 void CopyFile(const std::string& from, const std::string& to);

@@ -5,6 +5,8 @@
 
 #include "platform/command_words.h"
 #include "platform/console.h"
+#include "platform/dos_arguments.h"
+#include "platform/dos_devices.h"
 #include "platform/dos_path.h"
 #include "platform/dos_wildcard.h"
 #include "platform/host_files.h"
@@ -23,84 +25,74 @@ constexpr std::string_view kPlace = "SHELL";
 constexpr std::string_view kShellCharacters = "|&;<>()$`\"'*?[]#~\n";
 constexpr const char* kShell = "/bin/sh";
 
-// The words of a DOS command's arguments, switches ("/P") left out. A longer word that starts
-// with a slash is a host path.
-std::vector<std::string_view> Parameters(std::string_view text) {
-  std::vector<std::string_view> words = SplitWords(text);
-  std::erase_if(words, [](std::string_view w) { return w.size() == 2 && w.front() == '/'; });
-  return words;
-}
-
-bool IsDriveOnly(std::string_view text) {
-  return text.size() == 2 && text[1] == ':' && IsNameCharacter(text[0]);
-}
-
-// A DOS name split into its directory part (with its last separator) and the last name.
-std::pair<std::string_view, std::string_view> SplitDirectory(std::string_view name) {
-  const auto cut = name.find_last_of("\\/:");
-  if (cut == std::string_view::npos) return {{}, name};
-  return {name.substr(0, cut + 1), name.substr(cut + 1)};
-}
-
-std::string HostDirectory(std::string_view dos_directory) {
-  return dos_directory.empty() ? std::string() : ResolveDosPath(dos_directory);
-}
-
-// A command's complaint: on the screen, and as what became of the command.
-CommandOutcome Complain(std::string_view message) {
-  PrintLine(message);
-  return CommandOutcome::Refused(message);
-}
+constexpr InternalCommand kInternalCommands[] = {
+    {"CD", ChangeDirectory, true},
+    {"CHDIR", ChangeDirectory, true},
+    {"DEL", DeleteFiles, true},
+    {"ERASE", DeleteFiles, true},
+    {"REN", RenameFile, true},
+    {"RENAME", RenameFile, true},
+    {"ECHO", Echo},
+    {"TYPE", TypeFile},
+    {"COPY", CopyFiles},
+    {"MD", MakeDirectory},
+    {"MKDIR", MakeDirectory},
+    {"RD", RemoveDirectory},
+    {"RMDIR", RemoveDirectory},
+    {"DIR", ListDirectory},
+    {"CLS", ClearTheScreen},
+    {"VER", ShowVersion},
+    {"VOL", ShowVolume},
+    {"PAUSE", Pause},
+    {"SET", SetVariable},
+};
 
 // --- DEL ----------------------------------------------------------------------------------------
 
-// DOS asks before a wildcard takes every file of a directory. Nobody can answer when the
-// program runs unattended, and then the answer is no.
-bool ConfirmDeleteAll() {
-  PrintLine("All files in directory will be deleted!");
-  PrintText("Are you sure (Y/N)?");
-  if (!TheHost().Interactive()) {
-    PrintLine("");
-    return false;
-  }
+// The answer to "Are you sure (Y/N)?" from the keyboard; none when nobody can answer, as when
+// the program runs unattended.
+std::string KeyboardAnswer() {
+  if (!TheHost().Interactive()) return "";
   for (;;) {
     const std::string key = UpperCase(WaitForKey());
-    if (key == "Y" || key == "N") {
-      PrintLine(key);
-      return key == "Y";
-    }
+    if (key == "Y" || key == "N") return key;
   }
 }
 
-CommandOutcome DeleteOne(const std::string& path) {
-  if (IsHostReadOnly(path) || HostRemove(path) != FileError::kNone)
-    return Complain("Access denied");
+// The answer from what the line gives the command ("ECHO Y | DEL *.*"): the first line that
+// starts with Y or N; none when the input ends first.
+std::string GivenAnswer(CommandInput& in) {
+  while (const std::optional<std::string> line = in.NextLine()) {
+    const std::string answer = UpperCase(TrimSeparators(*line).substr(0, 1));
+    if (answer == "Y" || answer == "N") return answer;
+  }
+  return "";
+}
+
+// DOS asks before a wildcard takes every file of a directory; no answer means no.
+bool ConfirmDeleteAll(CommandIo& io) {
+  io.out.Line("All files in directory will be deleted!");
+  io.out.Text("Are you sure (Y/N)?");
+  const std::string answer = io.in.IsKeyboard() ? KeyboardAnswer() : GivenAnswer(io.in);
+  io.out.Line(answer);
+  return answer == "Y";
+}
+
+CommandOutcome DeleteOne(const std::string& path, CommandIo& io) {
+  if (IsHostReadOnly(path) || HostRemove(path) != FileError::kNone) {
+    return Complain(io, "Access denied");
+  }
   return {};
 }
 
-// The regular files of a directory that a wildcard matches, in name order. Names that begin with
-// a dot are the host's hidden files and are never matched.
-std::vector<std::string> MatchingFiles(const std::string& directory, const std::string& pattern) {
-  std::vector<std::string> names;
-  std::vector<std::string> listed;
-  if (!HostListDirectory(directory.empty() ? "." : directory, &listed)) return names;
-  for (const std::string& name : listed) {
-    if (name.front() != '.' && MatchesWildcard(pattern, name) &&
-        IsHostRegularFile(JoinHostPath(directory, name))) {
-      names.push_back(name);
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-CommandOutcome DeleteMatching(const std::string& directory, const std::string& pattern) {
+CommandOutcome DeleteMatching(const std::string& directory, const std::string& pattern,
+                              CommandIo& io) {
   const std::vector<std::string> names = MatchingFiles(directory, pattern);
-  if (names.empty()) return Complain("File not found");
-  if (DeletesEverything(pattern) && !ConfirmDeleteAll()) return {};
+  if (names.empty()) return Complain(io, "File not found");
+  if (DeletesEverything(pattern) && !ConfirmDeleteAll(io)) return {};
   CommandOutcome outcome;
   for (const std::string& name : names) {
-    CommandOutcome one = DeleteOne(JoinHostPath(directory, name));
+    CommandOutcome one = DeleteOne(JoinHostPath(directory, name), io);
     if (!one.Succeeded()) outcome = std::move(one);
   }
   return outcome;
@@ -115,7 +107,19 @@ CommandOutcome RunThroughShell(const std::string& program, std::string_view argu
   return OutcomeOf(child);
 }
 
+CommandOutcome BadCommand() {
+  PrintLine("Bad command or file name");
+  return CommandOutcome::Refused("Bad command or file name");
+}
+
 }  // namespace
+
+const InternalCommand* FindInternalCommand(std::string_view command_word) {
+  for (const InternalCommand& command : kInternalCommands) {
+    if (command.name == command_word) return &command;
+  }
+  return nullptr;
+}
 
 std::string ShellQuoted(std::string_view text) {
   std::string out = "'";
@@ -132,54 +136,59 @@ std::string ShellQuoted(std::string_view text) {
 
 // --- CD -----------------------------------------------------------------------------------------
 
-CommandOutcome ChangeDirectory(std::string_view arguments) {
+CommandOutcome ChangeDirectory(std::string_view arguments, CommandIo& io) {
   const std::string_view target = TrimSeparators(arguments);
   if (target.empty() || IsDriveOnly(target)) {
-    PrintLine(FromHostText(HostWorkingDirectory()));
+    io.out.Line(FromHostText(HostWorkingDirectory()));
     return {};
   }
-  if (!HostChangeDirectory(ResolveDosPath(target))) return Complain("Invalid directory");
+  if (!HostChangeDirectory(ResolveDosPath(target))) return Complain(io, "Invalid directory");
   return {};
 }
 
 // --- DEL ----------------------------------------------------------------------------------------
 
-CommandOutcome DeleteFiles(std::string_view arguments) {
+CommandOutcome DeleteFiles(std::string_view arguments, CommandIo& io) {
   const std::vector<std::string_view> parameters = Parameters(arguments);
-  if (parameters.empty()) return Complain("Required parameter missing");
+  if (parameters.empty()) return Complain(io, "Required parameter missing");
+  if (DeviceNamed(parameters.front()).device != DosDevice::kNone) {
+    return Complain(io, "Access denied");
+  }
   const auto [dos_directory, dos_name] = SplitDirectory(parameters.front());
   const std::string directory = HostDirectory(dos_directory);
-  if (dos_name.empty()) return DeleteMatching(directory, "*.*");
+  if (dos_name.empty()) return DeleteMatching(directory, "*.*", io);
   const std::string name = HostText(dos_name);
-  if (HasWildcard(name)) return DeleteMatching(directory, name);
+  if (HasWildcard(name)) return DeleteMatching(directory, name, io);
   const std::string entry = FindEntry(directory, name);
-  if (entry.empty()) return Complain("File not found");
+  if (entry.empty()) return Complain(io, "File not found");
   // A directory named alone stands for every file in it.
   if (IsHostDirectory(JoinHostPath(directory, entry))) {
-    return DeleteMatching(JoinHostPath(directory, entry), "*.*");
+    return DeleteMatching(JoinHostPath(directory, entry), "*.*", io);
   }
-  return DeleteOne(JoinHostPath(directory, entry));
+  return DeleteOne(JoinHostPath(directory, entry), io);
 }
 
 // --- REN ----------------------------------------------------------------------------------------
 
-CommandOutcome RenameFile(std::string_view arguments) {
+CommandOutcome RenameFile(std::string_view arguments, CommandIo& io) {
   const std::vector<std::string_view> parameters = Parameters(arguments);
-  if (parameters.size() != 2) return Complain("Invalid number of parameters");
+  if (parameters.size() != 2) return Complain(io, "Invalid number of parameters");
   const std::string_view new_name = parameters[1];
   if (new_name.find_first_of("\\/:") != std::string_view::npos) {
-    return Complain("Invalid parameter");
+    return Complain(io, "Invalid parameter");
   }
   const auto [dos_directory, dos_name] = SplitDirectory(parameters[0]);
   const std::string directory = HostDirectory(dos_directory);
   const std::string source = FindEntry(directory, HostText(dos_name));
   const std::string target = HostText(new_name);
-  // The target's name is tried without regard to case too: on DOS it would be the same file.
+  // The target's name is tried without regard to case too: on DOS it would be the same file. A
+  // device's name is taken on DOS, and no file is ever given one.
   if (source.empty() || !IsHostRegularFile(JoinHostPath(directory, source)) ||
-      !FindEntry(directory, target).empty() ||
+      DeviceNamed(parameters[0]).device != DosDevice::kNone ||
+      DeviceNamed(new_name).device != DosDevice::kNone || !FindEntry(directory, target).empty() ||
       HostRename(JoinHostPath(directory, source), JoinHostPath(directory, target),
                  /*replace=*/true) != FileError::kNone) {
-    return Complain("Duplicate file name or file not found");
+    return Complain(io, "Duplicate file name or file not found");
   }
   return {};
 }
@@ -189,7 +198,18 @@ CommandOutcome RenameFile(std::string_view arguments) {
 ChildOutcome SpawnChild(const std::vector<std::string>& argv) {
   const ChildOutcome result = TheHost().Spawn(argv);
   ActOnHostEnd();
-  if (result.Ran()) Console().NoteChildProgram();
+  if (result.Ran() && TheHost().ChildMayHaveWritten()) Console().NoteChildOutput();
+  return result;
+}
+
+PipelineOutcome SpawnPipeline(const PipelineRun& run) {
+  PipelineOutcome result = TheHost().RunPipeline(run);
+  ActOnHostEnd();
+  if (std::any_of(result.stages.begin(), result.stages.end(),
+                  [](const ChildOutcome& stage) { return stage.Ran(); }) &&
+      TheHost().ChildMayHaveWritten()) {
+    Console().NoteChildOutput();
+  }
   return result;
 }
 
@@ -215,7 +235,7 @@ CommandOutcome RunProgram(std::string_view line) {
   // The shell's own start of the program cannot be seen: a remembered place is looked at first.
   FoundProgram program = search.Find(word, !needs_shell && TheHost().ReportsMissingPrograms());
   for (;;) {
-    if (program.path.empty()) return Complain("Bad command or file name");
+    if (program.path.empty()) return BadCommand();
     if (needs_shell) return RunThroughShell(program.path, arguments);
     std::vector<std::string> argv = {program.path};
     for (const std::string_view w : SplitWords(arguments)) argv.push_back(HostText(w));
@@ -229,7 +249,7 @@ CommandOutcome RunProgram(std::string_view line) {
       case SpawnResult::kRan:
         return OutcomeOf(result);
       case SpawnResult::kNotFound:
-        return Complain("Bad command or file name");
+        return BadCommand();
       case SpawnResult::kNotStartable:
         // A script without a "#!" line, say: the shell runs such a file itself.
         return RunThroughShell(program.path, arguments);

@@ -9,6 +9,8 @@
 
 #include "platform/builtin_commands.h"
 #include "platform/command_words.h"
+#include "platform/dos_line.h"
+#include "platform/dos_line_runner.h"
 #include "platform/host.h"
 #include "platform/host_files.h"
 #include "platform/machine.h"
@@ -37,6 +39,20 @@ std::string CommandProcessor() {
   return set != nullptr && *set != '\0' ? std::string(set) : TheHost().DefaultCommandProcessor();
 }
 
+// The built-in processor, standing in for COMMAND.COM. A plain line (no pipe, no redirection)
+// is carried out as it always was: an internal command by the program, anything else by
+// RunProgram, directly or through the shell. A line with DOS's signs is split and carried out
+// by the program, unless it holds the shell's syntax; then the shell has it, as before.
+CommandOutcome RunOwnProcessor(std::string_view line, const InternalCommand* internal) {
+  const auto is_internal = [](std::string_view word) {
+    return FindInternalCommand(word) != nullptr;
+  };
+  const bool own = internal != nullptr && (internal->always_own || !NeedsShell(line, is_internal));
+  if (!HasDosSigns(line)) return own ? RunInternalCommand(*internal, line) : RunProgram(line);
+  if (own || (internal == nullptr && !NeedsShell(line, is_internal))) return RunDosLine(line);
+  return RunProgram(line);
+}
+
 }  // namespace
 
 void RememberStartDirectory() {
@@ -56,21 +72,16 @@ CommandOutcome RunCommand(std::string_view text) {
   // The line ends at its first carriage return; and since no host path or argument can hold a
   // NUL, at a NUL as well (a record read past the end of its file has them).
   const std::string_view line = text.substr(0, text.find_first_of(std::string_view("\r\0", 2)));
-  const std::string_view command = SkipSeparators(line);
-  const auto word_end = static_cast<std::size_t>(
-      std::find_if_not(command.begin(), command.end(), IsNameCharacter) - command.begin());
-  const std::string word = UpperCase(command.substr(0, word_end));
-  const std::string_view arguments = command.substr(word_end);
-  if (word == "CD" || word == "CHDIR") return ChangeDirectory(arguments);
+  const std::string word = CommandWordOf(line);
+  const InternalCommand* internal = FindInternalCommand(word);
   const std::string processor = CommandProcessor();
   if (!processor.empty()) {
+    if (word == "CD" || word == "CHDIR") return RunInternalCommand(*internal, line);
     const ChildOutcome child = SpawnChild({processor, "/C", HostText(line)});
     if (!child.Ran()) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
     return OutcomeOf(child);
   }
-  if (word == "DEL" || word == "ERASE") return DeleteFiles(arguments);
-  if (word == "REN" || word == "RENAME") return RenameFile(arguments);
-  return RunProgram(line);
+  return RunOwnProcessor(line, internal);
 }
 
 }  // namespace cuebatch

@@ -10,10 +10,14 @@ namespace cuebatch {
 void ConsoleModel::Reset() {
   fg_ = 7;
   bg_ = 0;
-  transcript_.clear();
   Clear();
+  taken_rows_.fill("");
+  pending_lines_.clear();
+  leaving_ = {};
+  wait_taken_ = false;
+  transcript_.clear();
   clears_ = 0;
-  child_programs_ = 0;
+  child_outputs_ = 0;
 }
 
 std::string ConsoleModel::RowText(int row) const {
@@ -33,10 +37,53 @@ void ConsoleModel::MarkAllDirty() {
   for (auto& range : dirty_) range = DirtyRange{1, kScreenColumns};
 }
 
+namespace {
+
+// A row's text as a line: without its trailing blanks (a NUL shows as one).
+std::string RowLine(const std::array<Cell, kScreenColumns>& row) {
+  std::size_t end = row.size();
+  while (end > 0 && (row[end - 1].ch == ' ' || row[end - 1].ch == '\0')) --end;
+  std::string line;
+  line.reserve(end);
+  for (std::size_t c = 0; c < end; ++c) line += static_cast<char>(row[c].ch);
+  return line;
+}
+
+}  // namespace
+
+std::vector<std::string> ConsoleModel::TakeChangedRows() {
+  std::vector<std::string> lines;
+  lines.swap(pending_lines_);
+  for (int r = 0; r < kScreenRows;) {
+    // A text that ran on past the last column into the rows below is one line; so is one whose
+    // start has scrolled away.
+    int last = r;
+    while (last + 1 < kScreenRows && runs_on_[last]) ++last;
+    std::string line = r == 0 ? std::move(leaving_.text) : std::string();
+    bool changed = r == 0 && leaving_.changed;
+    for (int i = r; i <= last; ++i) {
+      std::string text = RowLine(cells_[i]);
+      changed = changed || text != taken_rows_[i];
+      line += i < last ? RowText(i + 1) : text;
+      taken_rows_[i] = std::move(text);
+    }
+    if (changed && !line.empty()) lines.push_back(std::move(line));
+    r = last + 1;
+  }
+  leaving_ = {};
+  return lines;
+}
+
 std::string ConsoleModel::TakeTranscript() {
   std::string out;
   out.swap(transcript_);
   return out;
+}
+
+std::vector<std::string> ConsoleModel::TakeRowsAtKeyWait() {
+  if (wait_taken_) return {};
+  wait_taken_ = true;
+  return TakeChangedRows();
 }
 
 void ConsoleModel::Touch(int row, int first, int last) {
@@ -46,10 +93,14 @@ void ConsoleModel::Touch(int row, int first, int last) {
 }
 
 void ConsoleModel::Clear() {
+  // What the screen showed and no one has taken goes out before it is gone (a run's messages
+  // between its programs, say).
+  pending_lines_ = TakeChangedRows();
   for (auto& row : cells_) row.fill(Cell{' ', fg_, bg_});
   MarkAllDirty();
   row_ = 1;
   column_ = 1;
+  runs_on_.fill(false);
   ++clears_;
   printed_at_.reset();
 }
@@ -65,6 +116,24 @@ void ConsoleModel::SetColor(int foreground, int background) {
 }
 
 void ConsoleModel::Scroll() {
+  // The top row leaves the screen: given out when it changed since it was last taken (with the
+  // rows its text runs on into, once they leave too or are taken). The rows as taken move up
+  // with the rows themselves.
+  std::string text = RowLine(cells_[0]);
+  leaving_.changed = leaving_.changed || text != taken_rows_[0];
+  if (runs_on_[0]) {
+    leaving_.text += RowText(1);
+  } else {
+    leaving_.text += text;
+    if (leaving_.changed && !leaving_.text.empty()) {
+      pending_lines_.push_back(std::move(leaving_.text));
+    }
+    leaving_ = {};
+  }
+  std::move(taken_rows_.begin() + 1, taken_rows_.begin() + kViewportRows, taken_rows_.begin());
+  taken_rows_[kViewportRows - 1].clear();
+  std::move(runs_on_.begin() + 1, runs_on_.begin() + kViewportRows, runs_on_.begin());
+  runs_on_[kViewportRows - 1] = false;
   std::move(cells_.begin() + 1, cells_.begin() + kViewportRows, cells_.begin());
   cells_[kViewportRows - 1].fill(Cell{' ', fg_, bg_});
   printed_at_.reset();  // every place now holds something else
@@ -82,7 +151,14 @@ void ConsoleModel::LineEnd() {
 }
 
 void ConsoleModel::PutChar(std::uint8_t ch) {
-  if (column_ > kScreenColumns) LineEnd();
+  if (column_ > kScreenColumns) {
+    // The text runs on from the full row into the next (row 25 runs into none: it does not
+    // scroll).
+    const int from = row_;
+    LineEnd();
+    if (from < kViewportRows) runs_on_[from - 1] = true;
+    if (from == kViewportRows) runs_on_[kViewportRows - 2] = true;
+  }
   cells_[row_ - 1][column_ - 1] = Cell{ch, fg_, bg_};
   Touch(row_, column_, column_);
   ++column_;

@@ -2,8 +2,10 @@
 // colour, a cursor and a current colour, written by the print rules of the BASIC runtime.
 //
 // This is the truth of what the screen shows; a terminal is only a view of it. The model keeps,
-// per row, the range of columns written since a presenter last looked, and a transcript of the
-// text printed, for output that is not a terminal. Pure: no I/O.
+// per row, the range of columns written since a presenter last looked; and, for output that is
+// no terminal, the text of each row as it was last given out, so that a presenter gives out the
+// rows that changed since; and a transcript of the text printed, for a terminal's plain lines
+// (before the program's first screen, and in a window too small for one). Pure: no I/O.
 #pragma once
 
 #include <array>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cuebatch {
 
@@ -56,17 +59,30 @@ class ConsoleModel {
   void MarkAllDirty();
   // Counts screen clears, so that a presenter can tell a cleared screen from a written one.
   std::uint64_t ClearCount() const { return clears_; }
-  // Counts the child programs that had the screen. What they wrote is not in the model, so a
-  // caller tells by this count whether anything but the program may have written there.
-  void NoteChildProgram() { ++child_programs_; }
-  std::uint64_t ChildProgramCount() const { return child_programs_; }
+  // Counts the child programs that had the screen and may have written on it. What they wrote
+  // is not in the model, so a caller tells by this count whether anything but the program may
+  // have written there.
+  void NoteChildOutput() { ++child_outputs_; }
+  std::uint64_t ChildOutputCount() const { return child_outputs_; }
 
+  // The screen as lines, for output that is no terminal: the rows whose text changed since the
+  // last take, each whole with its trailing blanks dropped, top to bottom, after the changed rows
+  // that scrolled off the top or were cleared meanwhile. A text printed past the last column, on
+  // into the rows below, is one line. Code page 437 bytes, one string a line; a row that has
+  // gone blank is left out.
+  std::vector<std::string> TakeChangedRows();
+  // The same at a key wait, once a wait: until a key comes, a screen that repaints while it
+  // waits (the entry form's clock) gives nothing more.
+  std::vector<std::string> TakeRowsAtKeyWait();
   // What was printed since the last take, with "\n" for each line end; clears are not in it,
   // nor a print at a place already printed at since the last key came: a screen that repaints
   // a clock or a status line while it waits would otherwise fill it.
   std::string TakeTranscript();
-  // A key came: what is printed from now on is new.
-  void KeyCame() { printed_at_.reset(); }
+  // A key came: the next key wait is a new one, and what is printed from now on is new.
+  void KeyCame() {
+    wait_taken_ = false;
+    printed_at_.reset();
+  }
 
   // The operations of the console.
   void Clear();
@@ -88,7 +104,18 @@ class ConsoleModel {
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
   std::uint64_t clears_ = 0;
-  std::uint64_t child_programs_ = 0;
+  std::uint64_t child_outputs_ = 0;
+  // Whether a row's text runs on into the next row (it was printed past the last column).
+  std::array<bool, kScreenRows> runs_on_{};
+  // Each row's text as last taken; the changed lines that scrolled off the top or were cleared
+  // since; and the start of a line that is scrolling off, row by row.
+  std::array<std::string, kScreenRows> taken_rows_{};
+  std::vector<std::string> pending_lines_;
+  struct Leaving {
+    std::string text;
+    bool changed = false;
+  } leaving_;
+  bool wait_taken_ = false;
   std::string transcript_;
   // The places (row, column) prints began at since the last key or clear.
   std::bitset<(kScreenRows + 1) * (kScreenColumns + 2)> printed_at_;

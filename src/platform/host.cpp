@@ -15,6 +15,13 @@ void Host::Reraise(int signal_number) {
   std::abort();  // a host's End never returns
 }
 
+PipelineOutcome Host::RunPipeline(const PipelineRun& run) {
+  PipelineOutcome outcome;
+  outcome.stages.assign(run.stages.size(), ChildOutcome(SpawnResult::kNotStartable));
+  outcome.captured.assign(run.stages.size(), std::string());
+  return outcome;
+}
+
 std::string Host::SignalName(int signal_number) const {
   return std::to_string(signal_number);
 }

@@ -6,25 +6,17 @@
 // host never calls back into the program: it reports what happened, and the program acts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace cuebatch {
+#include "platform/character_set.h"
+#include "platform/host_files.h"
 
-// A reading of the wall clock, as the DOS clock gives it.
-struct ClockReading {
-  int year = 1980;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int hundredths = 0;
-  // How far local time is ahead of UTC, in minutes (west of Greenwich, behind: negative).
-  int utc_offset_minutes = 0;
-};
+namespace cuebatch {
 
 // Whether a child program started.
 enum class SpawnResult { kRan, kNotFound, kNotStartable };
@@ -40,6 +32,44 @@ struct ChildOutcome {
   SpawnResult start = SpawnResult::kRan;
   int exit_status = 0;    // when it ran and exited
   int signal_number = 0;  // when it ran and a signal ended it; 0 when it exited
+};
+
+// One program of a pipeline, and where its standard input comes from and its output goes. Files
+// are opened by the caller (a redirection's DOS name is the program's business) and stay its own.
+struct PipelineStage {
+  enum class From {
+    kInherit,   // the program's own standard input (the keyboard)
+    kNull,      // nothing: at once the end of input
+    kFile,      // input_file
+    kBytes,     // input_bytes, written by the host as the stage reads them
+    kPrevious,  // the previous stage's output, through a pipe
+  };
+  enum class To {
+    kInherit,  // the program's own standard output (the screen)
+    kNull,     // thrown away
+    kFile,     // output_file
+    kCapture,  // collected by the host and handed back (PipelineOutcome::captured)
+    kNext,     // the next stage's input, through a pipe
+  };
+  std::vector<std::string> argv;  // argv[0] is the path of the program
+  From input = From::kInherit;
+  To output = To::kInherit;
+  HostFile input_file = kNoHostFile;   // with kFile
+  HostFile output_file = kNoHostFile;  // with kFile
+  std::string input_bytes;             // with kBytes
+};
+
+// The stages of a pipeline, started together, and the environment they all get: "NAME=value"
+// entries, or none to get the program's own.
+struct PipelineRun {
+  std::vector<PipelineStage> stages;
+  std::optional<std::vector<std::string>> environment;
+};
+
+// What became of each stage, and what the host collected of the stages it captured.
+struct PipelineOutcome {
+  std::vector<ChildOutcome> stages;
+  std::vector<std::string> captured;  // one per stage; "" for a stage not captured
 };
 
 // What the host has seen that ends the program though the program did not ask: no key can come
@@ -63,6 +93,10 @@ class Host {
   virtual HostEnd PendingEnd() const { return {}; }
   // Drops keys typed ahead (the fatal-error path does this before its wait).
   virtual void DropTypeAhead() {}
+  // Brings the screen up to date where the program would wait for a key that nobody can give
+  // (Interactive() is false): without a terminal, what the screen shows there comes out as a
+  // key wait's does.
+  virtual void ShowScreen() {}
   // True when a person can answer: keyboard input and screen output are not redirected.
   virtual bool Interactive() const = 0;
   // The console bell.
@@ -87,9 +121,20 @@ class Host {
   // Runs a child program with the screen handed over to it, and waits for it.
   // argv[0] is the path of the program to start.
   virtual ChildOutcome Spawn(const std::vector<std::string>& argv) = 0;
+  // Runs the stages of a pipeline at once, with the screen handed over to them, and waits for
+  // every one. A stage that does not start is reported so (its neighbours see its pipe end
+  // at once); a stage whose program is no format the system starts directly (a script without
+  // "#!") is run by the host's shell, as execvp does. Only the program's own command processor
+  // builds pipelines, and only where the host has none of its own (DefaultCommandProcessor is
+  // ""): a host with one refuses them, every stage kNotStartable.
+  virtual PipelineOutcome RunPipeline(const PipelineRun& run);
   // True when Spawn tells a program that is not there (kNotFound) from one that ran: the real
   // host learns it from the start itself, so a program found before need not be looked at first.
   virtual bool ReportsMissingPrograms() const { return false; }
+  // Whether the child program Spawn ran last may have written on the screen: true unless the
+  // host knows that it wrote nothing (the real host asks the terminal where the child left the
+  // cursor).
+  virtual bool ChildMayHaveWritten() const { return true; }
 
   // The name of a signal that ended a child ("SIGTERM"); its number where the host has no name.
   virtual std::string SignalName(int signal_number) const;
@@ -101,6 +146,24 @@ class Host {
   virtual void StandardOutput(std::string_view text) = 0;
   // Text for standard error as it stands, past the screen (a usage message, a run's report).
   virtual void StandardError(std::string_view text) = 0;
+
+  // From now on the program answers a script (the options that list, export, import and change
+  // events): nobody is taken to be at the keyboard, so nothing waits for a key and a wait for
+  // another process gives up in time (Interactive is false), and what the program prints as
+  // lines (a fatal error, a wait) goes to standard error, leaving standard output to its answer.
+  virtual void ServeScript() = 0;
+  // Standard input read to its end: kNoRoom when it holds more than max_bytes.
+  virtual FileError ReadStandardInput(std::size_t max_bytes, std::string& bytes) = 0;
+  // All of bytes to standard output as they stand, or what stopped them (a full disk, a pipe
+  // whose reader has gone).
+  virtual FileError OutputAll(std::string_view bytes) = 0;
+  // Standard output as a file the program may write itself, when it is a regular file, whose
+  // writes never wait for a reader; kNoHostFile otherwise.
+  virtual HostFile StandardOutputFile() const { return kNoHostFile; }
+  // The width in columns of the terminal standard output shows on; 0 when it goes to none.
+  virtual int OutputColumns() const = 0;
+  // The locale's character set, which text for scripts is written and read in.
+  virtual const CharacterSet& TextCharacterSet() = 0;
 
   // One print job, the bytes exactly as they go to the printer.
   virtual void PrintJob(std::string_view bytes) = 0;

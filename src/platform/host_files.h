@@ -1,6 +1,8 @@
 // The host's file system, as the portable file layer above it needs it: files read and written
 // at an offset, resized and forced to the disk; which entry a name leads to; renaming without
-// replacing; byte-range locks; the working directory held as a handle. Paths here are host paths
+// replacing; byte-range locks; the working directory held as a handle; and, for the command
+// processor's own commands, files read and written as streams, directories made and removed,
+// the room left, the local time of a stamp and the environment. Paths here are host paths
 // (what ResolveDosPath gives); DOS rules stay above this seam. Each host has its own
 // implementation; every failure comes back as a portable kind, never as an error number.
 #pragma once
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cuebatch {
@@ -102,12 +105,47 @@ HostFileInfo HostInfo(HostFile file);
 FileError HostCopyRange(HostFile from, std::int64_t from_offset, HostFile to,
                         std::int64_t to_offset, std::int64_t length);
 
+// A file or device a command reads (TYPE, COPY, "<"): never made; a directory is kNotRegular.
+HostOpened HostOpenInput(const std::string& path);
+// A file or device a command writes (">", ">>", COPY's target), made as named when missing and
+// emptied first, or with append written at its end. Links are followed, as for any program's
+// output.
+HostOpened HostOpenOutput(const std::string& path, bool append);
+// The next bytes of a file opened for input: *got is 0 at its end.
+FileError HostRead(HostFile file, std::span<std::uint8_t> buffer, std::size_t* got);
+// All of bytes where the file stands (at its end when it was opened to append).
+FileError HostWrite(HostFile file, std::span<const std::uint8_t> bytes);
+
 // Byte-range locks that belong to the open file, not to the process: held until unlocked or
 // closed, never inherited by a child program. The call does not wait: kBusy when another open
 // file holds a lock in the way.
 FileError HostLock(HostFile file, std::int64_t offset, std::int64_t length, bool exclusive);
 void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length);
 
+// Opens a file of the user's, named on the command line, to read it from its start to its end: a
+// link followed, a pipe or a device as well as a regular file; kNotRegular for a directory. size
+// is its length when it is a regular file, else 0.
+struct HostInputFile {
+  HostFile file = kNoHostFile;
+  FileError error = FileError::kNone;
+  std::int64_t size = 0;
+};
+HostInputFile HostOpenInputFile(const std::string& path);
+// Up to buffer.size() bytes from where such a file has come to; *got is 0 at its end.
+FileError HostReadSome(HostFile file, std::span<std::uint8_t> buffer, std::size_t* got);
+// Opens such a file to write it whole from its start, made when missing (with the rights the
+// user's defaults give), emptied when it is there. regular tells a regular file, whose writes
+// never wait for a reader, from a pipe or a device.
+struct HostOutputFile {
+  HostFile file = kNoHostFile;
+  FileError error = FileError::kNone;
+  bool regular = false;
+};
+HostOutputFile HostOpenOutputFile(const std::string& path);
+// All of bytes at the place the file has come to, a pipe or a device too.
+FileError HostWriteAll(HostFile file, std::string_view bytes);
+// Closes a file written: a network file system may tell of a failed write only then.
+FileError HostCloseOutputFile(HostFile file);
 // Whether child programs started from now on get file along, and so keep its locks held for as
 // long as one of them lives, also when this program ends first.
 void HostLendToChildren(HostFile file, bool lend);
@@ -137,6 +175,28 @@ bool HostListDirectory(const std::string& path, std::vector<std::string>* names)
 // names in bulk (a listing of a large directory costs little more than the kernel's own scan);
 // count is set to how many there are. False when the directory cannot be read.
 bool HostReadDirectoryNames(const std::string& path, std::string& names, std::size_t& count);
+FileError HostMakeDirectory(const std::string& path);
+// Removes an empty directory.
+FileError HostRemoveDirectory(const std::string& path);
+// The bytes this user may still write on the file system that holds path; -1 when unknown.
+std::int64_t HostFreeSpace(const std::string& path);
+
+// A local date and time: a reading of the wall clock as the DOS clock gives it (Host::Now), or a
+// time stamp of the file system.
+struct ClockReading {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+  // How far local time is ahead of UTC, in minutes (west of Greenwich, behind: negative).
+  int utc_offset_minutes = 0;
+};
+// A time stamp of the file system (nanoseconds since 1970) as the local date and time.
+ClockReading HostLocalTimeOf(std::int64_t nanoseconds);
+
 // The clock the file system stamps changes with, in nanoseconds since 1970.
 std::int64_t HostFileClockNow();
 // A regular file this user may run.
@@ -156,6 +216,11 @@ std::string HostGroupName(std::uint32_t group);
 std::string HostDrivePrefix(char letter);
 // A host path that starts at a root (of its drive, where the host has drives).
 bool HostIsAbsolute(const std::string& path);
+
+// The line end of text files on this host.
+std::string_view HostLineEnd();
+// The program's environment, "NAME=value" each, in its own order.
+std::vector<std::string> HostEnvironment();
 
 // The working directory ("" when it cannot be told), and a change of it by path.
 std::string HostWorkingDirectory();

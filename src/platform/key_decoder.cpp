@@ -159,7 +159,7 @@ std::string CsiKey(std::string_view parameters, char final, int extra_modifiers)
   }
   const auto key = LetterKey(final);
   if (!key) return "";
-  // A cursor position report that came after its wait was over: F3 with a modifier is "1;nR".
+  // A cursor position report that no question asked for: F3 with a modifier is "1;nR".
   if (final == 'R' && (*values)[1] != 0 && (*values)[0] != 1) return "";
   // "1;5D" as xterm sends it; older terminals sent the modifier alone ("5D").
   const int parameter = (*values)[1] != 0 ? (*values)[1] : ((*values)[0] > 1 ? (*values)[0] : 0);
@@ -181,30 +181,116 @@ std::string Ss3Key(std::string_view parameters, char final, int extra_modifiers)
 
 }  // namespace
 
-std::optional<CursorPosition> TakeCursorReport(std::deque<std::uint8_t>& bytes) {
-  const auto is_digit = [](std::uint8_t b) { return b >= '0' && b <= '9'; };
-  for (std::size_t start = 0; start + 1 < bytes.size(); ++start) {
-    if (bytes[start] != kEsc || bytes[start + 1] != '[') continue;
-    std::size_t at = start + 2;
-    // A number of one to four digits, as any screen's rows and columns are.
-    const auto number = [&]() -> int {
-      int value = 0;
-      int digits = 0;
-      while (at < bytes.size() && is_digit(bytes[at]) && digits < 5) {
-        value = value * 10 + (bytes[at++] - '0');
-        ++digits;
-      }
-      return digits >= 1 && digits <= 4 ? value : -1;
-    };
-    const int row = number();
-    if (row < 1 || at >= bytes.size() || bytes[at++] != ';') continue;
-    const int column = number();
-    if (column < 1 || at >= bytes.size() || bytes[at] != 'R') continue;
-    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                bytes.begin() + static_cast<std::ptrdiff_t>(at + 1));
-    return CursorPosition{row, column};
+std::optional<TerminalColor> ParseTerminalColor(std::string_view text) {
+  if (text.rfind("rgb:", 0) == 0) {
+    text.remove_prefix(4);
+  } else if (text.rfind("rgba:", 0) == 0) {
+    text.remove_prefix(5);
+  } else {
+    return std::nullopt;
   }
-  return std::nullopt;
+  double parts[3] = {};
+  for (double& part : parts) {
+    int digits = 0;
+    unsigned value = 0;
+    while (!text.empty() && text.front() != '/') {
+      const char c = text.front();
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0 || ++digits > 4) return std::nullopt;
+      value = value * 16 + static_cast<unsigned>(digit);
+      text.remove_prefix(1);
+    }
+    if (digits == 0) return std::nullopt;
+    part = value / static_cast<double>((1u << (4 * digits)) - 1);
+    if (!text.empty()) text.remove_prefix(1);  // the slash
+  }
+  return TerminalColor{parts[0], parts[1], parts[2]};
+}
+
+std::uint64_t KeyDecoder::Asked(Question question) {
+  // A terminal that answers nothing leaves every question open; the oldest are let go.
+  constexpr std::size_t kMostOpen = 16;
+  if (open_.size() >= kMostOpen) open_.pop_front();
+  open_.push_back({++asked_, question, false});
+  return asked_;
+}
+
+std::vector<Answer> KeyDecoder::TakeAnswers() {
+  std::vector<Answer> out;
+  out.swap(answers_);
+  return out;
+}
+
+bool KeyDecoder::TakeAnswer(std::string_view parameters, char final) {
+  if (final == 'c' && !parameters.empty() && parameters.front() == '?') {
+    // The device attributes: all answers to the oldest question are in.
+    if (!open_.empty()) {
+      answers_.push_back(
+          {open_.front().number, open_.front().question, std::nullopt, std::nullopt, true});
+      open_.pop_front();
+    }
+    return true;
+  }
+  if (final != 'R') return false;
+  // Two numbers of one to four digits, as any screen's rows and columns are.
+  std::array<int, 2> values{0, 0};
+  std::size_t index = 0;
+  for (char c : parameters) {
+    if (c == ';' && index == 0) {
+      index = 1;
+    } else if (c >= '0' && c <= '9' && values[index] < 1000) {
+      values[index] = values[index] * 10 + (c - '0');
+    } else {
+      return false;
+    }
+  }
+  if (index != 1 || values[0] < 1 || values[1] < 1) return false;
+  for (OpenQuestion& open : open_) {
+    if (open.question != Question::kCursorPosition || open.answered) continue;
+    open.answered = true;
+    answers_.push_back(
+        {open.number, open.question, CursorPosition{values[0], values[1]}, std::nullopt, false});
+    return true;
+  }
+  return false;
+}
+
+std::optional<std::string> KeyDecoder::ReadCommandString(ByteSource& source) {
+  // An answer is short; what runs on longer is no answer of this terminal's.
+  constexpr std::size_t kLongest = 64;
+  std::string text;
+  for (;;) {
+    const auto byte = NextByte(source, kEscapeWaitMs);
+    if (!byte) {
+      if (text.empty()) return std::nullopt;  // Esc and ], typed
+      return "";
+    }
+    if (*byte == 0x07) break;
+    if (*byte == kEsc) {
+      const auto next = NextByte(source, kEscapeWaitMs);
+      if (next == '\\') break;
+      // Cut short: the ESC starts the next key.
+      held_.push_back(static_cast<char>(kEsc));
+      if (next) held_.push_back(static_cast<char>(*next));
+      return "";
+    }
+    if (text.size() >= kLongest) return "";
+    text += static_cast<char>(*byte);
+  }
+  if (text.rfind("11;", 0) == 0) {
+    if (const auto color = ParseTerminalColor(std::string_view(text).substr(3))) {
+      for (OpenQuestion& open : open_) {
+        if (open.question != Question::kBackgroundColor || open.answered) continue;
+        open.answered = true;
+        answers_.push_back({open.number, open.question, std::nullopt, color, false});
+        break;
+      }
+    }
+  }
+  return "";
 }
 
 std::optional<std::uint8_t> KeyDecoder::NextByte(ByteSource& source, int wait_ms) {
@@ -270,6 +356,9 @@ std::string KeyDecoder::ReadEscape(ByteSource& source) {
     next = third;
   }
   if (!next) return "\x1b";
+  if (*next == ']' && modifiers == 0 && AwaitsColor()) {
+    if (auto answer = ReadCommandString(source)) return *answer;
+  }
   if (*next != '[' && *next != 'O') {
     // Esc, then a key typed right after it (or sent with it).
     held_.push_back(static_cast<char>(*next));
@@ -316,6 +405,7 @@ std::string KeyDecoder::ReadEscape(ByteSource& source) {
       continue;
     }
     if (*byte >= 0x40 && *byte <= 0x7E) {
+      if (csi && modifiers == 0 && TakeAnswer(parameters, c)) return "";
       return finish(csi ? CsiKey(parameters, c, modifiers) : Ss3Key(parameters, c, modifiers));
     }
     // A control byte cuts the sequence short; an ESC starts the next one.

@@ -10,6 +10,13 @@
 // then that character: no screen gives Alt+letter a meaning, and tmux and screen hold an Esc
 // back and send it together with the next key. Typed characters (UTF-8, or a single-byte set)
 // become their code page 437 byte; one that code page lacks is dropped.
+//
+// The terminal's answers to what the host asked it come in among the keys, and may come late
+// (over a slow link, after the host stopped waiting). The host follows each question with a
+// request for the device attributes, which every terminal in use answers, and answers in order:
+// so an answer belongs to the oldest question still open, and the attributes close it. While a
+// question is open, a sequence of its answer's form is that answer whatever its timing, and never
+// a key; the attributes are never a key either.
 #pragma once
 
 #include <array>
@@ -17,6 +24,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,13 +68,54 @@ class BufferedByteSource : public ByteSource {
   bool ended_ = false;
 };
 
+// A terminal's answer to a cursor position request (ESC [ row ; column R), both from 1.
+struct CursorPosition {
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
+};
+
+// A colour as a terminal gives it: each part from 0 to 1.
+struct TerminalColor {
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+  // Lighter than the middle grey, by the eye's weights.
+  bool Light() const { return 0.2126 * red + 0.7152 * green + 0.0722 * blue > 0.5; }
+};
+
+// What the host can ask the terminal.
+enum class Question {
+  kCursorPosition,   // where the cursor is
+  kBackgroundColor,  // what the terminal's own background colour is (OSC 11)
+};
+
+// An answer to a question, or the end of the answers to it (the device attributes came).
+struct Answer {
+  std::uint64_t number = 0;  // the question's, as Asked gave it
+  Question question = Question::kCursorPosition;
+  std::optional<CursorPosition> position;  // with kCursorPosition
+  std::optional<TerminalColor> color;      // with kBackgroundColor
+  bool closed = false;                     // no more answers to it will come
+};
+
 class KeyDecoder {
  public:
   // One key from the source: "" when no byte waits, or when the bytes that came made no key
-  // (an unknown sequence, a character code page 437 lacks).
+  // (an unknown sequence, a character code page 437 lacks, an answer of the terminal).
   std::string Read(ByteSource& source);
   // Forgets a byte held back from the last read.
   void Reset() { held_.clear(); }
+  // A byte held back from the last read: the start of a key that is ready now.
+  bool HasHeld() const { return !held_.empty(); }
+
+  // Notes that the host has sent this question, followed by a request for the device
+  // attributes; its number.
+  std::uint64_t Asked(Question question);
+  // Whether any question is still open.
+  bool Awaiting() const { return !open_.empty(); }
+  // The answers that came since the last call, in order.
+  std::vector<Answer> TakeAnswers();
 
   // The terminal's own sequences and the key texts they stand for.
   void SetTerminalKeys(std::vector<std::pair<std::string, std::string>> keys) {
@@ -82,6 +131,18 @@ class KeyDecoder {
  private:
   std::optional<std::uint8_t> NextByte(ByteSource& source, int wait_ms);
   std::string ReadEscape(ByteSource& source);
+  // An operating system command after its ESC ] (an answer when one is open); "" when it was
+  // one, none when the bytes were typed keys.
+  std::optional<std::string> ReadCommandString(ByteSource& source);
+  // A whole control sequence that may be an answer; true when it was one.
+  bool TakeAnswer(std::string_view parameters, char final);
+  bool AwaitsColor() const {
+    for (const OpenQuestion& open : open_) {
+      if (open.question == Question::kBackgroundColor && !open.answered) return true;
+    }
+    return false;
+  }
+
   std::string ReadUtf8(ByteSource& source, std::uint8_t lead);
   // The key text of a whole sequence from the terminal's own table, if it is there.
   std::optional<std::string> TerminalKey(const std::string& sequence) const;
@@ -93,17 +154,19 @@ class KeyDecoder {
   std::vector<std::pair<std::string, std::string>> terminal_keys_;
   bool single_byte_ = false;
   std::array<std::uint8_t, 128> high_{};
+  // The questions asked and not yet closed, oldest first, each with whether it has its answer.
+  struct OpenQuestion {
+    std::uint64_t number;
+    Question question;
+    bool answered;
+  };
+  std::deque<OpenQuestion> open_;
+  std::uint64_t asked_ = 0;
+  std::vector<Answer> answers_;
 };
 
-// A terminal's answer to a cursor position request (ESC [ row ; column R), both from 1.
-struct CursorPosition {
-  int row = 0;
-  int column = 0;
-  friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
-};
-
-// Takes the first complete cursor position report out of bytes; the bytes around it (keys typed
-// meanwhile) stay as they were. None when bytes hold no complete report.
-std::optional<CursorPosition> TakeCursorReport(std::deque<std::uint8_t>& bytes);
+// The colour of an answer to OSC 10, 11 or 12 ("rgb:RRRR/GGGG/BBBB", one to four hex digits a
+// part); none for another form.
+std::optional<TerminalColor> ParseTerminalColor(std::string_view text);
 
 }  // namespace cuebatch

@@ -103,7 +103,10 @@ std::string WaitForKey() {
 }
 
 std::string WaitForKeyWhenInteractive() {
-  if (!TheHost().Interactive()) return "";
+  if (!TheHost().Interactive()) {
+    TheHost().ShowScreen();
+    return "";
+  }
   return WaitForKey();
 }
 

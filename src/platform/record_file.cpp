@@ -21,6 +21,7 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 
 struct Channel {
   HostFile file = kNoHostFile;
+  HostAccess access = HostAccess::kReadWrite;
   std::string path;
   int record_length = 0;
   std::int64_t disk_length = 0;  // what the file holds on the disk
@@ -145,6 +146,7 @@ FileError TryOpenRecordFile(int channel, const std::function<std::string()>& res
   if (opened.file == kNoHostFile) return opened.error;
   ch = Channel{};
   ch.file = opened.file;
+  ch.access = opened.access;
   ch.path = AbsoluteHostPath(path);
   ch.record_length = record_length;
   const HostFileInfo info = HostInfo(opened.file);
@@ -263,6 +265,35 @@ void PutRecord(int channel, std::int32_t n, std::span<const std::uint8_t> record
   if (offset < window_end && offset + length > ch.read_start) ch.read_size = 0;
 }
 
+void PutRecords(int channel, std::int32_t n, std::span<const std::uint8_t> records) {
+  Channel& ch = OpenChannel(channel);
+  const auto length = static_cast<std::size_t>(ch.record_length);
+  if (records.size() % length != 0) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
+  if (records.size() < kBufferBytes) {
+    for (std::size_t at = 0; at < records.size(); at += length) {
+      PutRecord(channel, n + static_cast<std::int32_t>(at / length), records.subspan(at, length));
+    }
+    return;
+  }
+  // More than a buffer's worth goes straight to the file, as one write.
+  Flush(ch);
+  const std::int64_t offset = Offset(ch, n);
+  std::size_t done = 0;
+  const FileError error = HostWriteAt(ch.file, offset, records, &done);
+  ch.read_size = 0;
+  if (error != FileError::kNone) {
+    // Cut back to the last whole record written, as a buffered write is.
+    const auto whole = static_cast<std::int64_t>(done / length * length);
+    const std::int64_t keep = std::max(ch.disk_length, offset + whole);
+    if (offset + static_cast<std::int64_t>(done) > keep) {
+      [[maybe_unused]] const FileError ignored = HostResize(ch.file, keep);
+    }
+    ch.disk_length = keep;
+    WriteFailure(error);
+  }
+  ch.disk_length = std::max(ch.disk_length, offset + static_cast<std::int64_t>(records.size()));
+}
+
 void SyncFile(int channel) {
   Channel& ch = OpenChannel(channel);
   Flush(ch);
@@ -308,6 +339,10 @@ bool GetBufferedRecord(int channel, std::int32_t n, std::span<std::uint8_t> buff
   }
   std::memcpy(buffer.data(), ch.read.data() + (offset - ch.read_start), buffer.size());
   return true;
+}
+
+bool ChannelWritable(int channel) {
+  return OpenChannel(channel).access != HostAccess::kReadOnly;
 }
 
 FileIdentity ChannelIdentity(int channel) {

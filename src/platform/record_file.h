@@ -44,6 +44,8 @@ std::int64_t FileLength(int channel);
 void GetRecord(int channel, std::int32_t n, std::span<std::uint8_t> buffer);
 // The record at n, lengthening the file as needed.
 void PutRecord(int channel, std::int32_t n, std::span<const std::uint8_t> record);
+// Records at n, n + 1, ... from bytes (a whole number of records back to back), written at once.
+void PutRecords(int channel, std::int32_t n, std::span<const std::uint8_t> records);
 // Writes out buffered records and forces the file to the disk.
 void SyncFile(int channel);
 // Empties the file open on a channel (length 0).
@@ -56,6 +58,8 @@ void ForgetReadAhead();
 bool GetBufferedRecord(int channel, std::int32_t n, std::span<std::uint8_t> buffer);
 // The length the file has on the disk now, whatever was known of it before.
 std::int64_t FreshFileLength(int channel);
+// Whether the channel's file was opened for writing (an open refused that is read-only).
+bool ChannelWritable(int channel);
 // Which file the channel has open, and the absolute host path it was opened by.
 FileIdentity ChannelIdentity(int channel);
 const std::string& ChannelPath(int channel);

@@ -1,5 +1,7 @@
 #include "platform/window_fit.h"
 
+#include <algorithm>
+
 namespace cuebatch {
 namespace {
 
@@ -12,19 +14,26 @@ bool IsBlank(std::uint8_t ch) {
 int RowsAboveWindow(const ConsoleModel& model, int rows) {
   if (rows >= kScreenRows) return 0;
   const int cursor = model.CursorRow();
-  if (cursor == kScreenRows) return 1;
-  if (cursor == 1) return 0;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    const Cell& cell = model.At(kScreenRows, column);
-    if (!IsBlank(cell.ch) || cell.bg != 0) return 1;
+  // The rows end on the lowest that holds anything, or on the cursor's, whichever is lower.
+  int lowest = cursor;
+  for (int row = kScreenRows; row > cursor && lowest == cursor; --row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = model.At(row, column);
+      if (!IsBlank(cell.ch) || cell.bg != 0) {
+        lowest = row;
+        break;
+      }
+    }
   }
-  return 0;
+  const int above = std::max(0, lowest - rows);
+  // The cursor stays in sight, whatever goes out of it below.
+  return cursor <= above ? cursor - 1 : above;
 }
 
 std::array<std::string, kTooSmallLines> WindowTooSmallMessage(int columns, int rows) {
   std::array<std::string, kTooSmallLines> lines = {
       "Cuebatch needs a window of at least " + std::to_string(kScreenColumns) + " x " +
-          std::to_string(kScreenRows - 1) + ".",
+          std::to_string(kMinimumRows) + ".",
       "This one is " + std::to_string(columns) + " x " + std::to_string(rows) + ".",
       "Keys typed meanwhile are thrown away.",
   };

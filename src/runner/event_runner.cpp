@@ -1,5 +1,6 @@
 #include "runner/event_runner.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "platform/command_processor.h"
@@ -15,9 +16,21 @@ std::string DirLine(const EventRecord& event) {
   return "CD " + (path.size() > 2 ? path.substr(2) : std::string());
 }
 
+namespace {
+
+// CUEBATCH_CASE=keep, in any case.
+bool KeepsCase() {
+  const char* setting = std::getenv("CUEBATCH_CASE");
+  return setting != nullptr && UpperCase(setting) == "KEEP";
+}
+
+}  // namespace
+
 std::string RunLine(const EventRecord& event) {
-  return UpperCase(Trim(event.Text(EventFile))) + " " + UpperCase(Trim(event.Text(Switches))) +
-         "\rEXIT";
+  const std::string_view file = Trim(event.Text(EventFile));
+  const std::string_view switches = Trim(event.Text(Switches));
+  if (KeepsCase()) return std::string(file) + " " + std::string(switches) + "\rEXIT";
+  return UpperCase(file) + " " + UpperCase(switches) + "\rEXIT";
 }
 
 std::string ProgramLine(const EventRecord& event) {

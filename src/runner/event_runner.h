@@ -35,7 +35,9 @@ class RunWatcher {
 // "CD " and the trimmed, upper-cased path less its first two characters (drive and colon).
 std::string DirLine(const EventRecord& event);
 // The trimmed, upper-cased program, a blank, the trimmed, upper-cased switches, a carriage
-// return and "EXIT".
+// return and "EXIT". With CUEBATCH_CASE=keep in the environment (for a Linux program, which
+// tells cases apart: df -h is not df -H), the program and the switches keep the case the file
+// holds them in; the directory line is upper-cased either way, its lookup blind to case.
 std::string RunLine(const EventRecord& event);
 // The program line alone: RunLine up to its carriage return.
 std::string ProgramLine(const EventRecord& event);

@@ -32,11 +32,11 @@ constexpr int kMessageColumn = 3;
 constexpr int kMessageColor = 14;
 
 // The cells of the screen at one moment, to tell afterwards whether something else wrote there.
-// A child program that had the screen meanwhile counts as a change: what it wrote is on the
-// terminal, not in the cells.
+// A child program that may have written on the screen meanwhile counts as a change: what it
+// wrote is on the terminal, not in the cells.
 class ScreenSnapshot {
  public:
-  ScreenSnapshot() : child_programs_(Console().ChildProgramCount()) {
+  ScreenSnapshot() : child_outputs_(Console().ChildOutputCount()) {
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
         cells_[Index(row, column)] = Console().At(row, column);
@@ -46,7 +46,7 @@ class ScreenSnapshot {
 
   // True when every cell is as it was, leaving out row skip_row from skip_column on.
   bool UnchangedExcept(int skip_row, int skip_column) const {
-    if (Console().ChildProgramCount() != child_programs_) return false;
+    if (Console().ChildOutputCount() != child_outputs_) return false;
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
         if (row == skip_row && column >= skip_column) continue;
@@ -63,7 +63,7 @@ class ScreenSnapshot {
   }
   static constexpr std::size_t kCells = std::size_t{kScreenRows} * kScreenColumns;
   std::array<Cell, kCells> cells_;
-  std::uint64_t child_programs_;
+  std::uint64_t child_outputs_;
 };
 
 // The record on screen exists: the store is not empty (record 1 of an empty store is shown,

@@ -1,6 +1,7 @@
 #include "screens/store_notice.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "platform/console.h"
@@ -17,6 +18,8 @@ constexpr std::size_t kRowWidth = kScreenColumns - kNoticeColumn + 1;
 struct NoticeState {
   std::string pending;
   std::array<int, kNoticeRows> shown_widths{};
+  // The screen clear the notice was shown after: a later clear took it away with its screen.
+  std::uint64_t shown_after_clear = 0;
 };
 
 NoticeState& State() {
@@ -48,9 +51,13 @@ void PostNotice(std::string text) {
 
 void ShowPendingNotice() {
   NoticeState& state = State();
+  if (state.shown_after_clear != Console().ClearCount()) state.shown_widths = {};
   if (state.pending.empty() && state.shown_widths == std::array<int, kNoticeRows>{}) return;
+  // The screen's colour and cursor stay as its display step left them.
   const int fg = Console().Foreground();
   const int bg = Console().Background();
+  const int cursor_row = Console().CursorRow();
+  const int cursor_column = Console().CursorColumn();
   const std::array<std::string, kNoticeRows> rows = RowsOf(state.pending);
   for (int i = 0; i < kNoticeRows; ++i) {
     const std::string& row = rows[static_cast<std::size_t>(i)];
@@ -66,8 +73,10 @@ void ShowPendingNotice() {
     }
     shown = static_cast<int>(row.size());
   }
+  if (!state.pending.empty()) state.shown_after_clear = Console().ClearCount();
   state.pending.clear();
   SetColor(fg, bg);
+  Locate(cursor_row, cursor_column);
 }
 
 }  // namespace cuebatch

@@ -15,7 +15,8 @@ inline constexpr const char* kNotRunNotice =
     "Another session changed this event since it was shown: nothing was run";
 
 void PostNotice(std::string text);
-// Shows the notice posted since the last display, or takes the one shown before away.
+// Shows the notice posted since the last display, or takes the one shown before away (unless the
+// screen was cleared since, which took it away with its screen). The cursor and colour stay.
 void ShowPendingNotice();
 
 }  // namespace cuebatch

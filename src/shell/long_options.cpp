@@ -4,6 +4,7 @@
 
 #include "platform/program.h"
 #include "screens/title_screens.h"
+#include "shell/script_commands.h"
 #include "shell/run_options.h"
 
 namespace cuebatch {
@@ -32,6 +33,14 @@ void VersionOption(const std::vector<std::string>& arguments) {
 constexpr std::array kLongOptions = {
     LongOption{"--help", HelpOption},
     LongOption{"--version", VersionOption},
+    // The event list for scripts and for people without a full screen.
+    LongOption{"--export", ExportOption},
+    LongOption{"--import", ImportOption},
+    LongOption{"--append", AppendOption},
+    LongOption{"--list", ListOption},
+    LongOption{"--enable", EnableOption},
+    LongOption{"--disable", DisableOption},
+    LongOption{"--delete", DeleteOption},
     // A run you can see; these need the event file, as a run does.
     LongOption{"--dry-run", DryRunOption},
     LongOption{"--report", ReportOption},

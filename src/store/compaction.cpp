@@ -258,9 +258,11 @@ Deletion Replace(std::span<const EventRecord> records) {
     before.records.emplace_back(i == 0 ? 1 : old_records, old_probes[i]);
   }
   OpenScratch();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    PutRecord(kScratchChannel, static_cast<std::int32_t>(i + 1), records[i].bytes);
-  }
+  // The records lie back to back, as the file holds them: one write.
+  static_assert(sizeof(EventRecord) == kEventRecordLength);
+  PutRecords(kScratchChannel, 1,
+             {reinterpret_cast<const std::uint8_t*>(records.data()),
+              records.size() * sizeof(EventRecord)});
   const Contents after{static_cast<std::int64_t>(records.size()) * kEventRecordLength,
                        Probes(records)};
   Deletion result = PutScratchInPlace(kNotReplaced, after, before);

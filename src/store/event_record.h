@@ -56,6 +56,9 @@ struct EventRecord {
 
   float Active() const;
   void SetActive(float value);
+  // The four bytes of Active as one number (little-endian), exactly as stored: 1 is 0x3F800000.
+  std::uint32_t ActiveBits() const;
+  void SetActiveBits(std::uint32_t bits);
 };
 
 }  // namespace cuebatch

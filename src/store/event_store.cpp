@@ -192,6 +192,27 @@ StoreWrite AppendEvent() {
   return {true, ""};
 }
 
+StoreWrite AppendEvents(std::span<const EventRecord> records, std::int32_t* first) {
+  const StoreLock lock(LockRange::kStore, LockKind::kExclusive, kWriterBusy, OnEsc::kGiveUp);
+  if (!lock.held()) return NotLocked(lock);
+  FollowReplacedStore();
+  const float count = CountOf(FreshFileLength(kStoreChannel));
+  if (count + static_cast<float>(records.size()) > kMaxEventCount) {
+    return {false, "The event file is full: it holds " + std::to_string(ToInt32(count)) +
+                       " events, and " + std::to_string(records.size()) + " more would pass " +
+                       std::to_string(ToInt32(kMaxEventCount))};
+  }
+  *first = static_cast<std::int32_t>(count) + 1;
+  // The records lie back to back, as the file holds them.
+  static_assert(sizeof(EventRecord) == kEventRecordLength);
+  PutRecords(kStoreChannel, *first,
+             {reinterpret_cast<const std::uint8_t*>(records.data()),
+              records.size() * sizeof(EventRecord)});
+  SyncFile(kStoreChannel);
+  if (!records.empty()) NoteStoreChanged(StoreChange::kAdded);
+  return {true, ""};
+}
+
 StoreWrite RewriteShownEvent(std::int32_t n) {
   if (n < 1) Fatal(RuntimeError::kBadRecordNumber, kPlace);
   const StoreLock lock(LockRange::kStore, LockKind::kExclusive, kWriterBusy, OnEsc::kGiveUp);
@@ -245,6 +266,25 @@ void FollowStoreForRun() {
 
 bool StoreIsLink() {
   return State().linked;
+}
+
+std::int32_t ReadEachEvent(const std::function<bool(const EventRecord&)>& each) {
+  const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
+  FollowReplacedStore();
+  const std::int64_t length = FreshFileLength(kStoreChannel);
+  const std::int32_t count =
+      ToInt32(RoundHalfEven(static_cast<double>(length) / kEventRecordLength));
+  ForgetReadAhead();
+  EventRecord record;
+  for (std::int32_t n = 1; n <= count; ++n) {
+    GetRecord(kStoreChannel, n, record.bytes);
+    if (!each(record)) break;
+  }
+  return count;
+}
+
+bool StoreWritable() {
+  return ChannelWritable(kStoreChannel);
 }
 
 void ClearEvent() {

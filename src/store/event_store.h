@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "store/event_record.h"
@@ -54,6 +56,10 @@ void WriteEvent(std::int32_t n);
 // store is full (32767 records), when the event file cannot be locked, or when the wait for it
 // was given up.
 StoreWrite AppendEvent();
+// Records after the last record the file really holds now, all in one write under the lock, on
+// the disk before it returns; first is set to the number the first of them got. Not written when
+// they would take the store past 32767 records, nor for the other reasons AppendEvent gives.
+StoreWrite AppendEvents(std::span<const EventRecord> records, std::int32_t* first);
 // CurrentEvent as record n, but only while record n is still what the last read of it gave: not
 // written when another process changed or moved it since, nor for the reasons AppendEvent gives.
 StoreWrite RewriteShownEvent(std::int32_t n);
@@ -71,6 +77,12 @@ void RecountStore();
 void FollowStoreForRun();
 // The store is a link (to a file of this user's own), and where it leads.
 bool StoreIsLink();
+// Every record the file holds now, handed to each in file order, all read under one lock, until
+// each returns false: the records past the 32767th too, counted by the same rule (a trailing
+// part of a record reads as zeros past its end). Returns how many the file holds.
+std::int32_t ReadEachEvent(const std::function<bool(const EventRecord&)>& each);
+// Whether the store is open for writing (it may be a file this user may only read).
+bool StoreWritable();
 // Every text field blank, Active 0.
 void ClearEvent();
 

@@ -233,6 +233,8 @@ class Waiter {
     }
     if (!person_ && waited_ >= kGiveUpMilliseconds) GiveUp(waiting_for_);
     TheHost().Pause(kStepMilliseconds);
+    // A hang-up or a signal during the wait ends the program now, not once the lock is free.
+    ActOnHostEnd();
     waited_ += kStepMilliseconds;
     if (!keys_) return true;
     // The keys typed meanwhile are the screen's, read in their order once the wait is over.

@@ -44,8 +44,9 @@ TEST(ManPageTest, RendersEverySectionAsText) {
   ASSERT_EQ(result.exit_code, 0);
   for (const char* heading :
        {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SCREENS", "RUNNING AN EVENT", "RUN REPORT",
-        "RUNNING AS ROOT", "COMMAND PROCESSOR", "DOS NAMES", "DATA FILE", "PRINTING", "TERMINAL",
-        "WINDOWS", "ENVIRONMENT", "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"}) {
+        "RUNNING AS ROOT", "COMMAND PROCESSOR", "DOS NAMES", "DATA FILE", "EVENTS FROM SCRIPTS",
+        "TEXT FORM", "PRINTING", "TERMINAL", "WINDOWS", "ENVIRONMENT", "EXIT STATUS", "FILES",
+        "EXAMPLES", "SEE ALSO"}) {
     EXPECT_NE(result.output.find("\n" + std::string(heading) + "\n"), std::string::npos) << heading;
   }
   // The record table, row by row, with the offsets the program uses.
@@ -78,13 +79,19 @@ TEST(ManPageTest, InstallPlacesTheProgramAndThePage) {
   const ScratchDirectory prefix;
   ASSERT_FALSE(prefix.path().empty());
   const fs::path build = fs::path(CUEBATCH_BINARY).parent_path();
-  const ChildRun install = RunShellCommand("cmake --install " + ShellQuote(build) + " --prefix " +
-                                           ShellQuote(prefix.path()) + " 2>&1");
+  const ChildRun install =
+      RunShellCommand(ShellQuote(CUEBATCH_CMAKE) + " --install " + ShellQuote(build) +
+                      " --prefix " + ShellQuote(prefix.path()) + " 2>&1");
   ASSERT_EQ(install.exit_code, 0) << install.output;
 
-  const fs::path page = prefix.path() / "share" / "man" / "man1" / "cuebatch.1";
+  // The page compressed, as man reads it; the README and the licence in the doc directory.
+  const fs::path page = prefix.path() / "share" / "man" / "man1" / "cuebatch.1.gz";
   ASSERT_TRUE(fs::exists(page));
-  EXPECT_EQ(ReadBytes(page), ReadBytes(kManPage));
+  EXPECT_EQ(RunShellCommand("gzip -dc " + ShellQuote(page)).output, ReadBytes(kManPage));
+  const fs::path docs = prefix.path() / "share" / "doc" / "cuebatch";
+  const fs::path source = CUEBATCH_SOURCE_DIR;
+  EXPECT_EQ(FileBytes(docs / "README.md"), FileBytes(source / "README.md"));
+  EXPECT_EQ(FileBytes(docs / "LICENSE"), FileBytes(source / "LICENSE"));
 
   const fs::path program = prefix.path() / "bin" / "cuebatch";
   ASSERT_TRUE(fs::exists(program));

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -12,10 +13,13 @@
 
 namespace cuebatch::testing {
 
-// Runs command through /bin/sh and collects what it writes to standard output.
-inline ChildRun RunShellCommand(const std::string& command) {
+// Runs command through /bin/sh and collects what it writes to standard output; it is killed
+// after limit.
+inline ChildRun RunShellCommand(const std::string& command,
+                                std::chrono::milliseconds limit = ChildOptions{}.limit) {
   ChildOptions options;
   options.errors_apart = true;
+  options.limit = limit;
   return RunChild({"/bin/sh", "-c", command}, options);
 }
 

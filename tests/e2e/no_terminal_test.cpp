@@ -47,6 +47,63 @@ class NoTerminal : public ::testing::Test {
   const std::filesystem::path& dir_ = scratch_.path();
 };
 
+// A session from a pipe, whole: at each key wait the rows that changed since the last one, top
+// to bottom, each row whole without its trailing blanks: the menu; V, the View screen on the
+// demo's event 1; "+", the rows that differ for event 2; Q, the menu again; Q, the closing
+// screen. The README shows this session.
+constexpr const char* kSession =
+    "                          ┌─────────────────────┐\n"
+    "                          │ Cuebatch Setup Menu │\n"
+    "                          └─────────────────────┘\n"
+    "                              <A>dd Events\n"
+    "                              <E>dit Events\n"
+    "                              <D>elete Events\n"
+    "                              <V>iew Events\n"
+    "                              <P>rint Events\n"
+    "                              <T>est An Event\n"
+    "                              <Q>uit\n"
+    "                          Please Enter Selection :\n"
+    "  Event #  1  Of #  6\n"
+    "  Time Created : 08:02:11\n"
+    "  Date Created : 03-04-2025\n"
+    "  Active Event : YES\n"
+    "  Event Name   : DISK USAGE\n"
+    "  Event Path   : C:\\TMP\n"
+    "  Event File   : DF\n"
+    "  Switches     : -H\n"
+    "  Comments     : FREE SPACE ON EVERY MOUNTED FILE SYSTEM, IN POWERS OF 1000\n"
+    "  <+> Increase   <-> Decrease\n"
+    "  <Q>uit\n"
+    "  Event #  2  Of #  6\n"
+    "  Time Created : 08:05:47\n"
+    "  Event Name   : WHO IS ON\n"
+    "  Event Path   : C:\\\n"
+    "  Event File   : WHO\n"
+    "  Comments     : USERS LOGGED IN, WITH A LINE OF COLUMN HEADINGS\n"
+    "                          ┌─────────────────────┐\n"
+    "                          │ Cuebatch Setup Menu │\n"
+    "                          └─────────────────────┘\n"
+    "                              <A>dd Events\n"
+    "                              <E>dit Events\n"
+    "                              <D>elete Events\n"
+    "                              <V>iew Events\n"
+    "                              <P>rint Events\n"
+    "                              <T>est An Event\n"
+    "                              <Q>uit\n"
+    "                          Please Enter Selection :\n"
+    " Cuebatch Version 2.10\n"
+    " A text-mode event launcher: it keeps a list of programs and starts them.\n"
+    " Free software, distributed under the MIT licence.\n";
+
+TEST_F(NoTerminal, ASessionComesOutAsTheRowsEachKeyChanged) {
+  std::filesystem::copy_file(
+      std::filesystem::path(CUEBATCH_SOURCE_DIR) / "demo" / "DATA" / "VUDO.DAT",
+      dir_ / "DATA" / "VUDO.DAT");
+  const Outcome run = RunPiped(dir_, {"-C"}, "v+qq");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, kSession);
+}
+
 TEST_F(NoTerminal, TheHelpStreamsAsLinesOfText) {
   const Outcome run = RunPiped(dir_, {"-H"}, "");
   EXPECT_EQ(run.exit_status, 0);
@@ -85,9 +142,9 @@ TEST_F(NoTerminal, TextOutsideAsciiIsUtf8AndTypedLinesAreKept) {
 // The entry form repaints its clock on every poll; the lines show it once a key.
 TEST_F(NoTerminal, TheClockOfTheEntryFormIsNotRepaintedInTheLines) {
   const std::string command = "cd " + ShellQuote(dir_.string()) +
-                              " && (printf a; sleep 1; printf qq) | TERM=xterm-256color '" +
-                              CUEBATCH_BINARY + "' -C > out.txt 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+                              " && (printf a; sleep 1; printf qq) | TERM=xterm-256color " +
+                              ShellQuote(CUEBATCH_BINARY) + " -C > out.txt 2>&1";
+  ASSERT_EQ(testing::RunChild({"/bin/sh", "-c", command}, {}).exit_code, 0);
   std::ifstream in(dir_ / "out.txt", std::ios::binary);
   const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_NE(output.find("Today's Date"), std::string::npos) << output;
@@ -112,11 +169,18 @@ TEST_F(NoTerminal, LinesAndKeysAreInTheLocalesCharacterSet) {
     std::string typed_e_acute;
     std::string stored;  // the name field's first bytes
     std::string shown;   // in the lines
-    std::string frame;   // the menu frame's line, the first text of the lines
+    std::string frame;   // the menu frame's line
+    std::string corner;  // its top corners
   };
   std::vector<Case> cases = {
-      {"C.UTF-8", {"LC_ALL=C.UTF-8"}, "\xc3\xa9", "Caf\x82", "Caf\xc3\xa9", "\xe2\x94\x80"},
-      {"C", {"LC_ALL=C"}, "\xc3\xa9", "Caf ", "Caf\n", "-"},
+      {"C.UTF-8",
+       {"LC_ALL=C.UTF-8"},
+       "\xc3\xa9",
+       "Caf\x82",
+       "Caf\xc3\xa9",
+       "\xe2\x94\x80",
+       "\xe2\x94\x8c"},
+      {"C", {"LC_ALL=C"}, "\xc3\xa9", "Caf ", "Caf\n", "-", "+"},
   };
   if (!latin1.empty()) {
     cases.push_back({"Latin-1",
@@ -124,7 +188,8 @@ TEST_F(NoTerminal, LinesAndKeysAreInTheLocalesCharacterSet) {
                      "\xe9",
                      "Caf\x82",
                      "Caf\xe9",
-                     "-"});
+                     "-",
+                     "+"});
   }
   for (const Case& c : cases) {
     std::filesystem::remove(dir_ / "DATA" / "VUDO.DAT");
@@ -136,7 +201,12 @@ TEST_F(NoTerminal, LinesAndKeysAreInTheLocalesCharacterSet) {
     ASSERT_EQ(bytes.size(), 234u) << c.what;
     EXPECT_EQ(bytes.substr(22, 4), c.stored) << c.what;
     EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.what << ": " << run.output;
-    EXPECT_EQ(run.output.find(c.frame + "\n"), 0u) << c.what << ": " << run.output;
+    // The first line is the menu frame's top row, whole.
+    std::string top = std::string(26, ' ') + c.corner;
+    for (int i = 0; i < 21; ++i) top += c.frame;
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n')),
+              top + (c.corner == "+" ? "+" : "\xe2\x94\x90"))
+        << c.what << ": " << run.output;
     if (c.frame == "-") {
       for (char ch : run.output) {
         if (static_cast<unsigned char>(ch) >= 0x80) {
@@ -177,6 +247,74 @@ TEST_F(NoTerminal, TheTestScreensPromptTakesNoKey) {
   ASSERT_NE(first, std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Press any key to return", first + 1), std::string::npos);
   EXPECT_NE(run.output.find("Cuebatch Version 2.10"), std::string::npos) << run.output;
+}
+
+// The event's directory as a DOS path with a drive letter.
+std::string DosPathOf(const std::filesystem::path& dir) {
+  std::string path = "C:" + dir.string();
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return path;
+}
+
+// DOS lines in a real run, with the built-in processor: a pipe, CON as the keyboard for "<" and
+// the screen for ">", both for a program and for an internal command.
+TEST_F(NoTerminal, DosLinesRunWithTheirPipesRedirectionsAndDevices) {
+  testing::WriteProgram(dir_ / "reverse", "#!/bin/sh\nexec sed -n '1!G;h;$p'\n");
+  testing::WriteProgram(dir_ / "emit", "#!/bin/sh\nprintf '%s\\n' \"$@\"\n");
+  const std::string path = DosPathOf(dir_);
+  std::ofstream(dir_ / "DATA" / "VUDO.DAT", std::ios::binary)
+      << testing::MakeRecord("piped", path, "echo", "b a | reverse > piped.txt")
+      << testing::MakeRecord("keyboard", path, "reverse", "< con > typed.txt")
+      << testing::MakeRecord("to the screen", path, "emit", "from-a-program > CON")
+      << testing::MakeRecord("echoed", path, "echo", "from echo > con:")
+      << testing::MakeRecord("thrown away", path, "emit", "gone > nul");
+  const Outcome run = RunPiped(dir_, {}, "one\ntwo\n", false, {"LC_ALL=C.UTF-8", "COMSPEC="});
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(testing::ReadBytes(dir_ / "PIPED.TXT"), "B A \n");
+  EXPECT_EQ(testing::ReadBytes(dir_ / "TYPED.TXT"), "two\none\n");
+  EXPECT_NE(run.output.find("FROM-A-PROGRAM\n"), std::string::npos) << run.output;
+  // ECHO's line as the screen's row, its trailing blank dropped.
+  EXPECT_NE(run.output.find("FROM ECHO\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("GONE"), std::string::npos) << run.output;
+  for (const char* device : {"NUL", "CON", "CON:", "nul", "con"}) {
+    EXPECT_FALSE(std::filesystem::exists(dir_ / device)) << device;
+  }
+}
+
+// CUEBATCH_CASE=keep: a Linux program gets its switches as the file holds them, in a run and
+// from the Test screen; without it they are upper-cased, as on DOS.
+TEST_F(NoTerminal, TheCaseOfTheSwitchesIsKeptOnRequest) {
+  testing::WriteProgram(dir_ / "showargs",
+                        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> args.txt\n");
+  std::ofstream(dir_ / "DATA" / "VUDO.DAT", std::ios::binary)
+      << testing::MakeRecord("Args", DosPathOf(dir_), "showargs", "-la Mixed");
+  const struct {
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {{"CUEBATCH_CASE=keep"}, {}, "", "-la\nMixed\n"},
+      {{"CUEBATCH_CASE=keep"}, {"-T"}, "tqq", "-la\nMixed\n"},
+      {{}, {}, "", "-LA\nMIXED\n"},
+      {{}, {"-T"}, "tqq", "-LA\nMIXED\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_ / "args.txt");
+    std::vector<std::string> env = {"LC_ALL=C.UTF-8", "COMSPEC="};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const Outcome run = RunPiped(dir_, c.args, c.input, false, env);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(testing::ReadBytes(dir_ / "args.txt"), c.expected) << run.output;
+  }
+  // A dry run shows the program line as a run under the same setting would pass it.
+  for (const auto& [setting, line] :
+       {std::pair<std::string, std::string>{"CUEBATCH_CASE=keep", "\tshowargs -la Mixed\n"},
+        std::pair<std::string, std::string>{"CUEBATCH_CASE=", "\tSHOWARGS -LA MIXED\n"}}) {
+    const Outcome run = RunPiped(dir_, {"--dry-run"}, "", false, {"LC_ALL=C.UTF-8", setting});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_NE(run.output.find(line), std::string::npos) << setting << ": " << run.output;
+  }
 }
 
 TEST_F(NoTerminal, VersionIsTwoLinesWithoutTheEventFile) {

@@ -1,5 +1,6 @@
 #include "e2e/pty_harness.h"
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -93,9 +94,26 @@ PtyHarness::PtyHarness() {
 }
 
 PtyHarness::~PtyHarness() {
-  if (started_) Tmux({"kill-server"});
+  if (started_) {
+    // The pane leads a session and a process group of its own, which holds the program and
+    // whatever it started: it goes at once, with no hang-up for the program to act on. Then the
+    // server, which left the group of the client that started it.
+    if (pane_pid_ > 0) ::kill(-pane_pid_, SIGKILL);
+    Tmux({"kill-server"});
+    if (server_pid_ > 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (::kill(server_pid_, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ::kill(server_pid_, SIGKILL);
+    }
+  }
   std::error_code ignored;
   std::filesystem::remove_all(scratch_, ignored);
+}
+
+void PtyHarness::Configure(const std::string& line) {
+  std::ofstream(scratch_ / "tmux.conf", std::ios::app) << line << "\n";
 }
 
 std::string PtyHarness::Tmux(const std::vector<std::string>& args, int* status) {
@@ -127,6 +145,8 @@ void PtyHarness::StartCommand(const std::filesystem::path& dir, const std::strin
        &status);
   started_ = true;
   ASSERT_EQ(status, 0) << "tmux could not start";
+  std::istringstream pids(Display("#{pid} #{pane_pid}"));
+  pids >> server_pid_ >> pane_pid_;
 }
 
 void PtyHarness::Start(const std::filesystem::path& dir, const std::vector<std::string>& args,

@@ -63,6 +63,10 @@ class PtyHarness {
   PtyHarness(const PtyHarness&) = delete;
   PtyHarness& operator=(const PtyHarness&) = delete;
 
+  // A line of tmux's configuration ("set -g window-style bg=colour231"), for the session that
+  // Start makes.
+  void Configure(const std::string& line);
+
   // Starts the built program in dir with these arguments; env entries are "NAME=value" (TERM is
   // tmux-256color unless one of them sets it).
   void Start(const std::filesystem::path& dir, const std::vector<std::string>& args,
@@ -105,6 +109,8 @@ class PtyHarness {
   std::filesystem::path scratch_;
   std::filesystem::path socket_;
   bool started_ = false;
+  pid_t server_pid_ = -1;  // the tmux server
+  pid_t pane_pid_ = -1;    // the pane's first process, which leads its process group
 };
 
 using testing::ShellQuote;

@@ -12,6 +12,7 @@
 
 #include "e2e/e2e_fixture.h"
 #include "e2e/pty_harness.h"
+#include "support/case_names.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::e2e {
@@ -444,7 +445,13 @@ TEST_F(ScreensEndToEnd, DeletingThroughACommandProcessorShowsItsOutputThenRepain
 
 // Ctrl+C and Ctrl+\ typed while a run's event program runs are that program's alone: it ends,
 // Cuebatch goes on with the next event, and the terminal keeps its normal modes throughout.
-class KeysDuringARun : public ScreensEndToEnd, public ::testing::WithParamInterface<const char*> {};
+struct KeyDuringARun {
+  const char* what;
+  const char* tmux_key;
+};
+
+class KeysDuringARun : public ScreensEndToEnd,
+                       public ::testing::WithParamInterface<KeyDuringARun> {};
 
 TEST_P(KeysDuringARun, EndTheEventsProgramAndTheRunGoesOn) {
   WriteScript("sleeper", "stty -g > during.txt\necho started > started.txt\nexec sleep 30\n");
@@ -456,7 +463,7 @@ TEST_P(KeysDuringARun, EndTheEventsProgramAndTheRunGoesOn) {
                   "echo \"status:$?\" > status.txt; "
                   "stty -g > after.txt");
   ASSERT_TRUE(WaitForFile(events_ / "started.txt")) << pty_.Capture().Dump();
-  pty_.SendKeys({GetParam()});
+  pty_.SendKeys({GetParam().tmux_key});
   ASSERT_TRUE(WaitForFile(dir_ / "after.txt")) << pty_.Capture().Dump();
   EXPECT_EQ(testing::ReadBytes(dir_ / "status.txt"), "status:0\n");
   EXPECT_EQ(testing::ReadBytes(events_ / "after.txt"), "ran\n");
@@ -464,7 +471,10 @@ TEST_P(KeysDuringARun, EndTheEventsProgramAndTheRunGoesOn) {
   EXPECT_EQ(testing::ReadBytes(dir_ / "after.txt"), testing::ReadBytes(dir_ / "before.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeysDuringARun, ::testing::Values("C-c", "C-\\"));
+INSTANTIATE_TEST_SUITE_P(Keys, KeysDuringARun,
+                         ::testing::Values(KeyDuringARun{"Ctrl+C", "C-c"},
+                                           KeyDuringARun{"Ctrl+Backslash", "C-\\"}),
+                         testing::NameFromWhat{});
 
 }  // namespace
 }  // namespace cuebatch::e2e

@@ -9,6 +9,7 @@
 
 #include "e2e/e2e_fixture.h"
 #include "e2e/pty_harness.h"
+#include "support/case_names.h"
 #include "support/comspec_scripts.h"
 #include "support/test_platform.h"
 
@@ -119,7 +120,7 @@ TEST_F(TerminalEndToEnd, AFatalErrorWaitsForAKeyAndEndsWithItsCode) {
 
 TEST_F(TerminalEndToEnd, ASmallWindowShowsAMessageUntilItGrows) {
   pty_.Start(dir_, {"-C"}, {}, 20, 70);
-  ASSERT_TRUE(pty_.WaitForText("Cuebatch needs a window of at least 80 x 24."));
+  ASSERT_TRUE(pty_.WaitForText("Cuebatch needs a window of at least 80 x 19."));
   EXPECT_TRUE(pty_.Capture().Contains("This one is 70 x 20."));
   EXPECT_TRUE(pty_.Capture().Contains("Keys typed meanwhile are thrown away."));
   // Keys typed blind are thrown away: D and Y would delete an event.
@@ -187,7 +188,8 @@ TEST_P(EndsWithTheTerminalRestored, ModesColoursAndCursor) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, EndsWithTheTerminalRestored,
                          ::testing::Values(EndCase{"SIGTERM", SIGTERM}, EndCase{"SIGHUP", SIGHUP},
-                                           EndCase{"Ctrl+C", 0}, EndCase{"SIGSEGV", SIGSEGV}));
+                                           EndCase{"Ctrl+C", 0}, EndCase{"SIGSEGV", SIGSEGV}),
+                         testing::NameFromWhat{});
 
 // Too small a window for the help screen: the help comes as plain lines at the cursor.
 TEST_F(TerminalEndToEnd, TheHelpInASmallWindowIsPlainLines) {
@@ -281,6 +283,59 @@ TEST_F(TerminalEndToEnd, KeysFromAPipeDriveTheScreensOnTheTerminal) {
   pty_.StartShell(dir_, "printf 'vqq' | \"$CUEBATCH\" -C; echo \"status:$?\"");
   ASSERT_TRUE(pty_.WaitForText("status:0"));
   EXPECT_TRUE(pty_.Capture().TextAt(3, 2, "Cuebatch Version", 15));
+}
+
+// In a tmux pane with a light default background (window-style), which tmux tells when asked:
+// the program's screens are black; with a TERM whose cursor colour cannot be set (screen's, as
+// tmux once had by default) their blanks have a colour of their own, so that the cursor shows
+// there; what the event and the shell write is on the pane's own background.
+TEST_F(TerminalEndToEnd, ALightPaneGetsItsOwnColoursBackAndAVisibleCursor) {
+  pty_.Configure("set -g window-style 'bg=colour231,fg=colour16'");
+  {
+    std::ofstream script(dir_ / "hello");
+    script << "#!/bin/sh\necho hello from the event\n";
+  }
+  std::filesystem::permissions(dir_ / "hello", std::filesystem::perms::owner_all);
+  std::string path = "C:" + dir_.string();
+  {
+    std::ofstream store(dir_ / "DATA" / "VUDO.DAT", std::ios::binary);
+    store << testing::MakeRecord("Hello", path, "hello", "", 1);
+  }
+  pty_.StartShell(dir_, "\"$CUEBATCH\" -C; echo \"status:$?\"",
+                  {"COMSPEC=", "TERM=screen-256color"});
+  ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
+  // The answer comes after the first screen; the blanks get their colour once it has.
+  ASSERT_TRUE(pty_.WaitFor([](const Screen& s) { return s.cells[12][51].fg >= 0; }))
+      << pty_.Capture().Dump();
+  Screen menu = pty_.Capture();
+  EXPECT_EQ(menu.cursor_row, 13);
+  EXPECT_EQ(menu.cursor_column, 52);
+  EXPECT_EQ(menu.cells[12][51].bg, 0);
+  EXPECT_NE(menu.cells[12][51].fg, 0);
+  EXPECT_TRUE(menu.TextAt(14, 27, "Please Enter Selection :", 9, 0));
+
+  pty_.SendText("t");
+  ASSERT_TRUE(pty_.WaitForText("<T>est"));
+  pty_.SendText("t");
+  ASSERT_TRUE(pty_.WaitForText("Press any key to return"));
+  Screen run = pty_.Capture();
+  EXPECT_TRUE(run.TextAt(1, 1, "hello from the event", -1, -1)) << run.Dump();
+  EXPECT_TRUE(run.TextAt(1, 30, " ", -2, -1)) << run.Dump();
+  EXPECT_TRUE(run.TextAt(12, 1, std::string(80, ' '), -2, -1)) << run.Dump();
+  EXPECT_TRUE(run.TextAt(25, 1, "Press any key to return", 15, 0)) << run.Dump();
+
+  pty_.SendText("x");
+  ASSERT_TRUE(pty_.WaitForText("<T>est"));
+  pty_.SendText("q");
+  ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
+  pty_.SendText("q");
+  ASSERT_TRUE(pty_.WaitForText("status:0"));
+  const Screen closing = pty_.Capture();
+  EXPECT_TRUE(closing.TextAt(3, 2, "Cuebatch Version", 15, 0));
+  EXPECT_TRUE(closing.TextAt(7, 1, "status:0", -1, -1)) << closing.Dump();
+  for (int row = 8; row <= 25; ++row) {
+    EXPECT_TRUE(closing.TextAt(row, 1, std::string(80, ' '), -2, -1)) << "row " << row;
+  }
 }
 
 }  // namespace

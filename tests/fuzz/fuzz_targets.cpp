@@ -245,6 +245,10 @@ class BufferSource final : public ByteSource {
 void FuzzKeyDecoder(const std::uint8_t* data, std::size_t size) {
   BufferSource source(data, size);
   KeyDecoder decoder;
+  // The first byte's low bits also say which questions are open, so that the terminal's answers
+  // are read among the keys too.
+  if (size > 0 && (data[0] & 1) != 0) decoder.Asked(Question::kCursorPosition);
+  if (size > 0 && (data[0] & 2) != 0) decoder.Asked(Question::kBackgroundColor);
   std::string keys;
   // Every read takes a byte while bytes remain, and a byte held back comes out on the next read,
   // so the input is used up in fewer reads than this.
@@ -252,6 +256,16 @@ void FuzzKeyDecoder(const std::uint8_t* data, std::size_t size) {
     const std::string key = decoder.Read(source);
     if (key.size() > 2 || (key.size() == 2 && key[0] != '\0')) Broken("a key that is not a key");
     keys += key;
+    for (const Answer& answer : decoder.TakeAnswers()) {
+      if (answer.position && (answer.position->row < 1 || answer.position->column < 1)) {
+        Broken("a cursor position off the screen");
+      }
+      if (answer.color &&
+          !(answer.color->red >= 0 && answer.color->red <= 1 && answer.color->green >= 0 &&
+            answer.color->green <= 1 && answer.color->blue >= 0 && answer.color->blue <= 1)) {
+        Broken("a colour out of range");
+      }
+    }
     if (key.empty() && source.empty()) break;
   }
   if (!source.empty()) Broken("the decoder stopped taking input");

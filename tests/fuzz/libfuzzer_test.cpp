@@ -3,35 +3,42 @@
 // run is skipped, and the replayed inputs of fuzz_replay_test.cpp still cover the bodies.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "support/process.h"
+
+namespace cuebatch::testing {
 namespace {
 
+// The fuzzers are built with clang first, which takes minutes on a busy machine.
+ChildRun Shell(const std::string& command) {
+  ChildOptions options;
+  options.limit = std::chrono::minutes(9);
+  return RunChild({"/bin/sh", "-c", command}, options);
+}
+
 bool ClangFuzzerAvailable() {
-  return std::system(
+  return Shell(
              "printf 'extern \"C\" int LLVMFuzzerTestOneInput(const char*, "
              "unsigned long) { return 0; }' | clang++ -x c++ -fsanitize=fuzzer - "
-             "-o /dev/null >/dev/null 2>&1") == 0;
+             "-o /dev/null >/dev/null 2>&1")
+             .exit_code == 0;
 }
 
 TEST(LibFuzzer, ShortRepeatableRunOfEveryFuzzer) {
   if (!ClangFuzzerAvailable()) {
-    GTEST_SKIP() << "clang++ with libFuzzer is not installed (scripts/install-deps brings it)";
+    GTEST_SKIP() << "clang++ with libFuzzer is not installed (scripts/install-deps fuzz adds it)";
   }
-  const std::string command = std::string(CUEBATCH_SOURCE_DIR) + "/tests/fuzz/run --check 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  const int status = ::pclose(pipe);
-  EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("fuzz_data_file: "), std::string::npos) << output;
-  EXPECT_NE(output.find("fuzz_key_decoder: "), std::string::npos) << output;
-  EXPECT_NE(output.find("fuzz_line_editor: "), std::string::npos) << output;
-  std::printf("%s", output.c_str());
+  const ChildRun run =
+      Shell(ShellQuote(std::string(CUEBATCH_SOURCE_DIR) + "/tests/fuzz/run") + " --check 2>&1");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("fuzz_data_file: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("fuzz_key_decoder: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("fuzz_line_editor: "), std::string::npos) << run.output;
+  std::printf("%s", run.output.c_str());
 }
 
 }  // namespace
+}  // namespace cuebatch::testing

@@ -37,15 +37,7 @@ class CommandProcessorTest : public Scenario {
   }
 
   // What the screen shows from row 1 down to the cursor, lines without their trailing blanks.
-  static std::vector<std::string> Messages() {
-    std::vector<std::string> lines;
-    for (int row = 1; row < Console().CursorRow(); ++row) {
-      std::string text = Row(row);
-      text.erase(text.find_last_not_of(' ') + 1);
-      lines.push_back(text);
-    }
-    return lines;
-  }
+  static std::vector<std::string> Messages() { return ScreenLines(); }
 
   // The names in a directory, sorted.
   static std::vector<std::string> Names(const fs::path& directory) {
@@ -279,6 +271,10 @@ TEST_F(CommandProcessorTest, RenameFollowsDos) {
 TEST_F(CommandProcessorTest, ProgramsStartDirectlyUnlessTheLineNeedsAShell) {
   WriteProgram(dir_ / "tool", "#!/bin/sh\n");
   const std::string tool = (dir_ / "tool").string();
+  // An internal command's line with shell syntax goes to the shell as any line does, its
+  // command word looked for as a program.
+  WriteProgram(dir_ / "echo", "#!/bin/sh\n");
+  const std::string echo = (dir_ / "echo").string();
   const std::string quoted = "'" + tool + "'";
   const struct {
     std::string line;
@@ -292,9 +288,6 @@ TEST_F(CommandProcessorTest, ProgramsStartDirectlyUnlessTheLineNeedsAShell) {
       {"TOOL A=B %1 -x +y @f", {tool, "A=B", "%1", "-x", "+y", "@f"}},
       {"TOOL \x8E", {tool, "\xC3\x84"}},
       {std::string("TOOL A\0B", 8), {tool, "A"}},
-      {"TOOL A>OUT", {"/bin/sh", "-c", quoted + " A>OUT"}},
-      {"TOOL <IN", {"/bin/sh", "-c", quoted + " <IN"}},
-      {"TOOL A|MORE", {"/bin/sh", "-c", quoted + " A|MORE"}},
       {"TOOL 'A B'", {"/bin/sh", "-c", quoted + " 'A B'"}},
       {"TOOL \"A B\"", {"/bin/sh", "-c", quoted + " \"A B\""}},
       {"TOOL $HOME", {"/bin/sh", "-c", quoted + " $HOME"}},
@@ -307,7 +300,19 @@ TEST_F(CommandProcessorTest, ProgramsStartDirectlyUnlessTheLineNeedsAShell) {
       {"TOOL (A)", {"/bin/sh", "-c", quoted + " (A)"}},
       {"TOOL #1", {"/bin/sh", "-c", quoted + " #1"}},
       {"TOOL ~", {"/bin/sh", "-c", quoted + " ~"}},
-      {"TOOL \x8E>OUT", {"/bin/sh", "-c", quoted + " \xC3\x84>OUT"}},
+      // Pipes and redirections with a character the shell reads, or in a form DOS does not know.
+      {"TOOL $HOME > OUT", {"/bin/sh", "-c", quoted + " $HOME > OUT"}},
+      {"TOOL 'A B' | MORE", {"/bin/sh", "-c", quoted + " 'A B' | MORE"}},
+      {"TOOL *.TXT | MORE", {"/bin/sh", "-c", quoted + " *.TXT | MORE"}},
+      {"TOOL A && TOOL B > OUT", {"/bin/sh", "-c", quoted + " A && TOOL B > OUT"}},
+      {"TOOL A || TOOL B", {"/bin/sh", "-c", quoted + " A || TOOL B"}},
+      {"TOOL A 2>/DEV/NULL", {"/bin/sh", "-c", quoted + " A 2>/DEV/NULL"}},
+      {"TOOL A 2>>ERR.TXT", {"/bin/sh", "-c", quoted + " A 2>>ERR.TXT"}},
+      {"TOOL A >&2", {"/bin/sh", "-c", quoted + " A >&2"}},
+      {"TOOL <<END", {"/bin/sh", "-c", quoted + " <<END"}},
+      {"TOOL >|OUT", {"/bin/sh", "-c", quoted + " >|OUT"}},
+      {"TOOL <>OUT", {"/bin/sh", "-c", quoted + " <>OUT"}},
+      {"ECHO \"A B\" > OUT", {"/bin/sh", "-c", "'" + echo + "' \"A B\" > OUT"}},
   };
   for (const auto& c : cases) {
     host_.spawned.clear();
@@ -315,6 +320,56 @@ TEST_F(CommandProcessorTest, ProgramsStartDirectlyUnlessTheLineNeedsAShell) {
     ASSERT_EQ(host_.spawned.size(), 1u) << c.line;
     EXPECT_EQ(host_.spawned[0], c.argv) << c.line;
   }
+  EXPECT_TRUE(Messages().empty());
+}
+
+// A line of DOS's own syntax is one pipeline of the programs found, whatever the case of their
+// words; its arguments are passed as they stand, and nothing goes through the shell.
+TEST_F(CommandProcessorTest, DosLinesArePipelinesOfTheProgramsFound) {
+  WriteProgram(dir_ / "tool", "#!/bin/sh\n");
+  WriteProgram(dir_ / "more", "#!/bin/sh\n");
+  const std::string tool = (dir_ / "tool").string();
+  const std::string more = (dir_ / "more").string();
+  using From = PipelineStage::From;
+  using To = PipelineStage::To;
+  const struct {
+    std::string line;
+    std::vector<std::vector<std::string>> argv;
+    std::vector<From> inputs;
+    std::vector<To> outputs;
+  } cases[] = {
+      {"TOOL A>OUT", {{tool, "A"}}, {From::kInherit}, {To::kFile}},
+      {"TOOL <IN", {{tool}}, {From::kFile}, {To::kInherit}},
+      {"TOOL A|MORE",
+       {{tool, "A"}, {more}},
+       {From::kInherit, From::kPrevious},
+       {To::kNext, To::kInherit}},
+      {"Tool A /X | more +1 | TOOL",
+       {{tool, "A", "/X"}, {more, "+1"}, {tool}},
+       {From::kInherit, From::kPrevious, From::kPrevious},
+       {To::kNext, To::kNext, To::kInherit}},
+      {"TOOL \x8E>OUT", {{tool, "\xC3\x84"}}, {From::kInherit}, {To::kFile}},
+      {"TOOL > NUL < NUL", {{tool}}, {From::kNull}, {To::kNull}},
+      {"TOOL > PRN", {{tool}}, {From::kInherit}, {To::kCapture}},
+      {"TOOL < CON > CON", {{tool}}, {From::kInherit}, {To::kInherit}},
+  };
+  WriteBytes(dir_ / "IN", "x");
+  for (const auto& c : cases) {
+    host_.pipelines.clear();
+    Command(c.line);
+    ASSERT_EQ(host_.pipelines.size(), 1u) << c.line;
+    const std::vector<PipelineStage>& stages = host_.pipelines[0].stages;
+    ASSERT_EQ(stages.size(), c.argv.size()) << c.line;
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+      EXPECT_EQ(stages[i].argv, c.argv[i]) << c.line;
+      EXPECT_EQ(stages[i].input, c.inputs[i]) << c.line;
+      EXPECT_EQ(stages[i].output, c.outputs[i]) << c.line;
+    }
+    EXPECT_FALSE(host_.pipelines[0].environment.has_value()) << c.line;
+  }
+  EXPECT_TRUE(host_.spawned.empty());
+  EXPECT_TRUE(fs::exists(dir_ / "OUT"));
+  for (const char* device : {"NUL", "PRN", "CON"}) EXPECT_FALSE(fs::exists(dir_ / device));
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -503,6 +558,7 @@ TEST_F(CommandProcessorTest, AnEmptyComspecMeansTheBuiltInProcessor) {
 // refusal in the words it printed.
 TEST_F(CommandProcessorTest, EachLineTellsWhatBecameOfIt) {
   host_.on_spawn = RealSpawn;
+  host_.on_pipeline = RealPipeline;
   host_.reports_missing_programs = true;
   ::setenv("PATH", "/bin:/usr/bin", 1);
   WriteProgram(dir_ / "three", "#!/bin/sh\nexit 3\n");
@@ -520,6 +576,10 @@ TEST_F(CommandProcessorTest, EachLineTellsWhatBecameOfIt) {
       {"TRUE", false, Kind::kExited, 0, ""},
       {"THREE", false, Kind::kExited, 3, ""},
       {"THREE >/dev/null", false, Kind::kExited, 3, ""},
+      {"TRUE | THREE > NUL", false, Kind::kExited, 3, ""},
+      {"THREE | TRUE", false, Kind::kExited, 0, ""},
+      {"KILLED | TRUE | KILLED", false, Kind::kSignalled, 15, ""},
+      {"TRUE < NOSUCH.TXT", false, Kind::kRefused, 0, "File not found"},
       {"KILLED", false, Kind::kSignalled, 15, ""},
       {"NOSUCH", false, Kind::kRefused, 0, "Bad command or file name"},
       {"CD NOSUCH", false, Kind::kRefused, 0, "Invalid directory"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct PrintCase {
 std::string Repeat(char c, int n) {
   return std::string(static_cast<std::size_t>(n), c);
 }
+
+using Rows = std::vector<std::string>;
 
 TEST(ConsoleTest, PrintRules) {
   const std::string eighty = Repeat('x', 80);
@@ -232,6 +235,7 @@ TEST(ConsoleTest, ServicesActOnTheOneScreen) {
   EXPECT_EQ(Console().At(2, 5).fg, 10);
   EXPECT_EQ(Console().CursorRow(), 3);
   EXPECT_EQ(Console().CursorColumn(), 1);
+  EXPECT_EQ(Console().TakeChangedRows(), Rows{"    ab  -3 z"});
   ClearScreen();
   EXPECT_EQ(Console().RowText(2), std::string(80, ' '));
   EXPECT_EQ(Console().CursorRow(), 1);
@@ -266,6 +270,101 @@ TEST(ConsoleTest, TheTranscriptLeavesOutRepaintsUntilAKeyComes) {
   model.Locate(4, 18);
   model.Print("y", false);
   EXPECT_EQ(model.TakeTranscript(), "xy");
+}
+
+// Without a terminal the screen comes out as the rows that changed, each whole without its
+// trailing blanks, top to bottom; at a key wait once a wait, so that a clock repainted while the
+// screen waits comes once a key.
+TEST(ConsoleTest, ChangedRowsComeOnceAKeyWait) {
+  ConsoleModel model;
+  model.Clear();
+  model.Locate(6, 3);
+  model.Print("Event Name", false);
+  model.Locate(4, 18);
+  model.Print("10:00:00", true);
+  EXPECT_EQ(model.TakeRowsAtKeyWait(), (Rows{"                 10:00:00", "  Event Name"}));
+  model.Locate(4, 18);
+  model.Print("10:00:01", true);  // repainted while the screen waits
+  EXPECT_EQ(model.TakeRowsAtKeyWait(), Rows{});
+  model.KeyCame();
+  model.Locate(6, 17);
+  model.Print(": NEW", false);
+  EXPECT_EQ(model.TakeRowsAtKeyWait(),
+            (Rows{"                 10:00:01", "  Event Name    : NEW"}));
+  // Nothing changed: nothing comes, key or no key.
+  model.KeyCame();
+  model.Locate(4, 18);
+  model.Print("10:00:01", true);
+  EXPECT_EQ(model.TakeRowsAtKeyWait(), Rows{});
+  // Outside a key wait (before a child program, at the end), whatever changed comes.
+  model.Locate(4, 18);
+  model.Print("10:00:02", true);
+  EXPECT_EQ(model.TakeChangedRows(), Rows{"                 10:00:02"});
+}
+
+TEST(ConsoleTest, ChangedRowsLeaveOutBlankRowsAndKeepWhatScrolledAway) {
+  ConsoleModel model;
+  model.Clear();
+  model.Locate(3, 1);
+  model.Print("kept", false);
+  model.Locate(5, 1);
+  model.Print("gone", false);
+  EXPECT_EQ(model.TakeChangedRows(), (Rows{"kept", "gone"}));
+  // A cleared screen drawn again: a row that is the same as before is no change, a row gone
+  // blank is left out, and a row drawn again after it went blank comes again.
+  model.Clear();
+  model.Locate(3, 1);
+  model.Print("kept", false);
+  model.Locate(7, 1);
+  model.Print("new", false);
+  EXPECT_EQ(model.TakeChangedRows(), Rows{"new"});
+  model.Locate(5, 1);
+  model.Print("gone", false);
+  EXPECT_EQ(model.TakeChangedRows(), Rows{"gone"});
+  // What is cleared before anyone took it still comes, before what came after the clear.
+  model.Locate(9, 1);
+  model.Print("Bad command or file name", true);
+  model.Clear();
+  model.Locate(5, 1);
+  model.Print("after", false);
+  EXPECT_EQ(model.TakeChangedRows(), (Rows{"Bad command or file name", "after"}));
+  // Lines that scroll the screen all come, in order, those that left the top first; what had
+  // come already and only moved up does not come again.
+  model.Locate(24, 1);
+  Rows printed;
+  for (int i = 1; i <= 30; ++i) {
+    printed.push_back("line " + std::to_string(i));
+    model.Print(printed.back(), true);
+  }
+  EXPECT_EQ(model.TakeChangedRows(), printed);
+  model.Print("one more", true);
+  EXPECT_EQ(model.TakeChangedRows(), Rows{"one more"});
+}
+
+// A text printed on past the last column is one line, on the screen and once it has scrolled
+// off the top; an item that starts on a new row because it would not fit is a line of its own.
+TEST(ConsoleTest, ATextThatRunsOnIsOneLine) {
+  const std::string message =
+      "Gave up after 30 seconds of waiting for another Cuebatch to finish writing the event "
+      "file: nothing was changed";
+  ConsoleModel model;
+  model.Clear();
+  model.Locate(23, 1);
+  model.Print(message, true);
+  EXPECT_EQ(model.TakeChangedRows(), Rows{message});
+  model.Locate(10, 75);
+  model.Print("short", false);
+  model.Print("next item", false);
+  EXPECT_EQ(model.TakeChangedRows(), (Rows{"                                                  "
+                                           "                        short",
+                                           "next item"}));
+  model.Locate(24, 1);
+  model.Print(message, true);
+  for (int i = 0; i < 30; ++i) model.Print("filler", true);
+  const Rows rows = model.TakeChangedRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), message);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), message), 1);
 }
 
 TEST(ConsoleTest, DirtyRangesCoverWhatWasWritten) {

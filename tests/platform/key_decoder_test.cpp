@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "support/case_names.h"
 #ifndef _WIN32
 #include "platform/posix/terminfo.h"
 #endif
@@ -139,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"keypad +", "\x1bOk", "+"},
         // typed characters outside ASCII become their code page 437 byte
         KeyCase{"e acute", "\xc3\xa9", "\x82"}, KeyCase{"pound sign", "\xc2\xa3", "\x9c"},
-        KeyCase{"box corner", "\xe2\x94\x8c", "\xda"}, KeyCase{"block", "\xe2\x96\x88", "\xdb"}));
+        KeyCase{"box corner", "\xe2\x94\x8c", "\xda"}, KeyCase{"block", "\xe2\x96\x88", "\xdb"}),
+    testing::NameFromWhat{});
 
 // Byte strings that make no key: swallowed whole, so that nothing of them is taken as letters.
 class NoKey : public ::testing::TestWithParam<KeyCase> {};
@@ -163,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Unknown, NoKey,
                                            KeyCase{"picture of a control byte", "\xe2\x98\xba", ""},
                                            KeyCase{"overlong form", "\xe0\x81\x81", ""},
                                            KeyCase{"stray continuation byte", "\x80", ""},
-                                           KeyCase{"invalid lead byte", "\xff", ""}));
+                                           KeyCase{"invalid lead byte", "\xff", ""}),
+                         testing::NameFromWhat{});
 
 TEST(KeyDecoder, KeysOneAfterAnotherInOneBurst) {
   EXPECT_EQ(Decode({"a\x1b[Ab\x1b[3~\r"}),
@@ -306,35 +310,142 @@ TEST(KeyDecoder, LineFeedAloneAndAfterOtherKeysIsEnter) {
   EXPECT_EQ(Decode({"a\nb\r\r\n\n"}), (std::vector<std::string>{"a", "\r", "b", "\r", "\r", "\r"}));
 }
 
-TEST(CursorReport, IsTakenFromAmongTheKeysAroundIt) {
+// A byte held back (the key sent together with an Esc) is a key there already: it comes with no
+// further byte from the source.
+TEST(KeyDecoder, TheKeyAfterAnEscInOneBurstIsHeldReady) {
+  BurstSource source({"\x1bv"});
+  KeyDecoder decoder;
+  EXPECT_FALSE(decoder.HasHeld());
+  EXPECT_EQ(decoder.Read(source), "\x1b");
+  EXPECT_TRUE(decoder.HasHeld());
+  EXPECT_EQ(decoder.Read(source), "v");
+  EXPECT_FALSE(decoder.HasHeld());
+}
+
+// What the decoder makes of bursts while questions are open: the keys, and the answers, each as
+// "number:row,column", "number:light" or "number:dark", "number:closed".
+struct AnswerCase {
+  const char* what;
+  std::vector<Question> asked;
+  std::vector<std::string> bursts;
+  std::vector<std::string> keys;
+  std::vector<std::string> answers;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+std::string AnswerText(const Answer& answer) {
+  std::string text = std::to_string(answer.number) + ":";
+  if (answer.position) {
+    return text + std::to_string(answer.position->row) + "," +
+           std::to_string(answer.position->column);
+  }
+  if (answer.color) return text + (answer.color->Light() ? "light" : "dark");
+  return text + (answer.closed ? "closed" : "?");
+}
+
+class TerminalAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(TerminalAnswers, AreToldFromKeysWhateverTheirTiming) {
+  const AnswerCase& c = GetParam();
+  BurstSource source(c.bursts);
+  KeyDecoder decoder;
+  for (Question question : c.asked) decoder.Asked(question);
+  std::vector<std::string> keys;
+  std::vector<std::string> answers;
+  for (int reads = 0; reads < 64; ++reads) {
+    keys.push_back(decoder.Read(source));
+    for (const Answer& answer : decoder.TakeAnswers()) answers.push_back(AnswerText(answer));
+  }
+  while (!keys.empty() && keys.back().empty()) keys.pop_back();
+  std::erase(keys, "");
+  EXPECT_EQ(keys, c.keys);
+  EXPECT_EQ(answers, c.answers);
+}
+
+const Question kCursor = Question::kCursorPosition;
+const Question kBackground = Question::kBackgroundColor;
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TerminalAnswers,
+    ::testing::Values(
+        AnswerCase{"CursorAlone", {kCursor}, {"\x1b[21;1R"}, {}, {"1:21,1"}},
+        AnswerCase{"CursorAmongKeys", {kCursor}, {"ab\x1b[3;80Rc"}, {"a", "b", "c"}, {"1:3,80"}},
+        AnswerCase{
+            "CursorAfterAnArrow", {kCursor}, {"\x1b[A\x1b[1;2R"}, {Scan(scan::kUp)}, {"1:1,2"}},
+        AnswerCase{"CursorOnALargeScreen", {kCursor}, {"\x1b[1000;999R"}, {}, {"1:1000,999"}},
+        // Row 1 has the form of F3 with a modifier: while the question is open it is the answer,
+        // however late it comes.
+        AnswerCase{
+            "CursorOnRowOneLate", {kCursor}, {"x", "", "\x1b[1;1R", "y"}, {"x", "y"}, {"1:1,1"}},
+        AnswerCase{
+            "CursorThenAttributes", {kCursor}, {"\x1b[5;7R\x1b[?1;2c"}, {}, {"1:5,7", "1:closed"}},
+        // A terminal that does not answer the cursor question answers the attributes alone.
+        AnswerCase{"AttributesAlone", {kCursor}, {"\x1b[?64;1;2;6;22c"}, {}, {"1:closed"}},
+        // Two questions, the first answered late: each answer goes to its own question.
+        AnswerCase{"TwoQuestionsInOrder",
+                   {kCursor, kCursor},
+                   {"\x1b[1;1R\x1b[?1;2c", "\x1b[9;9R\x1b[?1;2c"},
+                   {},
+                   {"1:1,1", "1:closed", "2:9,9", "2:closed"}},
+        AnswerCase{"BackgroundUnansweredThenCursor",
+                   {kBackground, kCursor},
+                   {"\x1b[?1;2c\x1b[4;1R\x1b[?1;2c"},
+                   {},
+                   {"1:closed", "2:4,1", "2:closed"}},
+        AnswerCase{"BackgroundWhiteEndedByST",
+                   {kBackground},
+                   {"\x1b]11;rgb:ffff/ffff/ffff\x1b\\q"},
+                   {"q"},
+                   {"1:light"}},
+        AnswerCase{"BackgroundBlackEndedByBEL",
+                   {kBackground},
+                   {"\x1b]11;rgb:0000/0000/0000\x07"},
+                   {},
+                   {"1:dark"}},
+        AnswerCase{
+            "BackgroundOfTwoDigits", {kBackground}, {"\x1b]11;rgb:f8/f8/f0\x07"}, {}, {"1:light"}},
+        // Esc and ] typed, or sent together with nothing after them, are keys.
+        AnswerCase{"EscAndBracketTyped", {kBackground}, {"\x1b", "]"}, {"\x1b", "]"}, {}},
+        AnswerCase{"EscAndBracketTogether", {kBackground}, {"\x1b]"}, {"\x1b", "]"}, {}},
+        // With no question open, a report is no answer: F3 with Shift stays a key.
+        AnswerCase{"NoQuestionShiftF3", {}, {"\x1b[1;2R"}, {Scan(scan::kShiftF1 + 2)}, {}},
+        AnswerCase{"NoQuestionReportIsNoKey", {}, {"\x1b[21;1Rq"}, {"q"}, {}},
+        AnswerCase{"NoQuestionAttributesAreNoKey", {}, {"\x1b[?1;2cq"}, {"q"}, {}}),
+    [](const ::testing::TestParamInfo<AnswerCase>& answer) {
+      return std::string(answer.param.what);
+    });
+
+TEST(TerminalColor, IsReadFromItsHexParts) {
   struct Case {
-    std::string bytes;
-    std::optional<CursorPosition> report;
-    std::string left;  // what stays for the key decoder
+    const char* text;
+    std::optional<double> red;  // none: not a colour
+    bool light;
   };
   const Case cases[] = {
-      {"\x1b[21;1R", CursorPosition{21, 1}, ""},
-      {"ab\x1b[3;80Rc", CursorPosition{3, 80}, "abc"},
-      {"\x1b[A\x1b[1;2R", CursorPosition{1, 2}, "\x1b[A"},
-      {"\x1b[1000;9999R", CursorPosition{1000, 9999}, ""},
-      // Not yet whole, or not a report: everything stays.
-      {"\x1b[21;1", std::nullopt, "\x1b[21;1"},
-      {"\x1b[21R", std::nullopt, "\x1b[21R"},
-      {"\x1b[;5R", std::nullopt, "\x1b[;5R"},
-      {"\x1b[0;5R", std::nullopt, "\x1b[0;5R"},
-      {"\x1b[12345;1R", std::nullopt, "\x1b[12345;1R"},
-      {"\x1bO21;1R", std::nullopt, "\x1bO21;1R"},
-      {"", std::nullopt, ""},
+      {"rgb:ffff/ffff/ffff", 1.0, true},
+      {"rgb:0000/0000/0000", 0.0, false},
+      {"rgb:f/f/f", 1.0, true},
+      {"rgb:c0c0/c0c0/c0c0", 0.7529, true},
+      {"rgb:3030/3030/3030", 0.1882, false},
+      {"rgba:ffff/ffff/ffff/ffff", 1.0, true},
+      // Light blue text on white is light; dark blue on grey is not.
+      {"rgb:ffff/ffff/dddd", 1.0, true},
+      {"rgb:0000/0000/aaaa", 0.0, false},
+      {"rgb:1234/5678", std::nullopt, false},
+      {"rgb:fffff/0/0", std::nullopt, false},
+      {"rgb:xy/00/00", std::nullopt, false},
+      {"cmyk:0/0/0/0", std::nullopt, false},
   };
   for (const Case& c : cases) {
-    std::deque<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
-    EXPECT_EQ(TakeCursorReport(bytes), c.report) << c.bytes;
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.left) << c.bytes;
+    const auto color = ParseTerminalColor(c.text);
+    ASSERT_EQ(color.has_value(), c.red.has_value()) << c.text;
+    if (!color) continue;
+    EXPECT_NEAR(color->red, *c.red, 0.001) << c.text;
+    EXPECT_EQ(color->Light(), c.light) << c.text;
   }
-  // One that comes too late for its wait reaches the decoder: it is no key, while F3 with Shift
-  // (the same form with a row of 1) still is.
-  EXPECT_EQ(Decode({"\x1b[21;1Rq"}), (std::vector<std::string>{"", "q"}));
-  EXPECT_EQ(Decode({"\x1b[1;2R"}), (std::vector<std::string>{Scan(scan::kShiftF1 + 2)}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "support/case_names.h"
 #include "support/test_platform.h"
 
 namespace cuebatch {
@@ -89,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"keys that do not edit",
                  {"ab", ScanKey(scan::kUp), ScanKey(scan::kF1), "\t", "\x01", "c"},
                  "abc"},
-        EditCase{"code page 437 bytes", {"\x82\xda"}, "\x82\xda"}));
+        EditCase{"code page 437 bytes", {"\x82\xda"}, "\x82\xda"}),
+    testing::NameFromWhat{});
 
 TEST_F(LineInput, EchoesInTheCurrentColourOverWhatTheRowShows) {
   Locate(7, 18);

@@ -108,6 +108,33 @@ TEST_F(RecordFileTest, CopyingRecordByRecordKeepsEveryByte) {
   EXPECT_EQ(Read(dir_ / "DATA" / "VUDO.DAT"), original);
 }
 
+// A few records or more than a buffer's worth, after records still buffered: each lands at its
+// number, as record-by-record writes would put it.
+TEST_F(RecordFileTest, ManyRecordsWrittenAtOnceLandWhereOneByOneWould) {
+  for (const std::size_t count : {std::size_t{3}, std::size_t{1000}}) {
+    SCOPED_TRACE(count);
+    std::vector<std::uint8_t> many(count * 10);
+    for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<std::uint8_t>(i / 10 % 251);
+    fs::remove(dir_ / "DATA" / "A.DAT");
+    std::vector<std::uint8_t> back(10);
+    std::int64_t length = 0;
+    ASSERT_EQ(Run([&] {
+                OpenRecordFile(1, "DATA\\A.DAT", 10);
+                PutRecord(1, 1, Record('x'));
+                PutRecords(1, 2, many);
+                PutRecord(1, static_cast<std::int32_t>(count) + 2, Record('y'));
+                GetRecord(1, 3, back);
+                length = FileLength(1);
+                CloseFile(1);
+              }),
+              -1);
+    EXPECT_EQ(back, std::vector<std::uint8_t>(many.begin() + 10, many.begin() + 20));
+    EXPECT_EQ(length, static_cast<std::int64_t>(count * 10 + 20));
+    EXPECT_EQ(Read(dir_ / "DATA" / "A.DAT"),
+              std::string(10, 'x') + std::string(many.begin(), many.end()) + std::string(10, 'y'));
+  }
+}
+
 TEST_F(RecordFileTest, ChannelsAreIndependentAndTruncatable) {
   Run([&] {
     OpenRecordFile(1, "DATA\\ONE.DAT", 4);
@@ -279,6 +306,27 @@ TEST_F(RecordFileTest, AFullDiskLeavesNoPartialRecord) {
   EXPECT_EQ(Message(exit_code), "Disk full");
   // The record that fitted is kept; the part of the one that did not is gone.
   EXPECT_EQ(Read(file), std::string(234, 'a') + std::string(234, 'b'));
+}
+
+// Many records written at once, as an import writes its list: the same full-disk rule.
+TEST_F(RecordFileTest, AFullDiskLeavesNoPartialRecordOfManyWrittenAtOnce) {
+  const fs::path file = dir_ / "DATA" / "VUDO.DAT";
+  Write(file, std::string(234, 'a'));
+  std::vector<std::uint8_t> many(400 * 234);
+  for (std::size_t i = 0; i < many.size(); ++i)
+    many[i] = static_cast<std::uint8_t>('b' + i / 234 % 20);
+  int exit_code = 0;
+  {
+    const FileSizeLimit limit(300 * 234 + 100);
+    exit_code = Run([&] {
+      OpenRecordFile(1, "DATA\\VUDO.DAT", 234);
+      PutRecords(1, 2, many);
+      CloseFile(1);
+    });
+  }
+  EXPECT_EQ(exit_code, 61);
+  EXPECT_EQ(Read(file),
+            std::string(234, 'a') + std::string(many.begin(), many.begin() + 299 * 234));
 }
 
 TEST_F(RecordFileTest, AFullDiskSeenAtTheEndOfTheProgramIsReported) {

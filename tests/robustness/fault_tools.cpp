@@ -129,4 +129,18 @@ void FillFileSystem(const std::filesystem::path& dir) {
 
 #endif  // _WIN32
 
+std::string Named(const std::string& name, std::string_view file, std::string_view switches) {
+  return MakeRecord(name, "C:.", file, switches, 1);
+}
+
+std::vector<std::string> NamesIn(const std::string& bytes) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at + 234 <= bytes.size(); at += 234) {
+    std::string name = bytes.substr(at + 22, 20);
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace cuebatch::testing

@@ -41,6 +41,12 @@ FaultRun RunWithFault(const std::vector<std::string>& argv, ChildOptions options
 // directory).
 std::string DistinctEvents(int n);
 
+// An active event of that name that runs file (with switches) in the current directory.
+std::string Named(const std::string& name, std::string_view file = "true",
+                  std::string_view switches = "");
+// The names of the events in a store, in order.
+std::vector<std::string> NamesIn(const std::string& bytes);
+
 // A tmpfs of the given size mounted on a directory, in a mount namespace private to this test
 // process (so no other process sees it, and it goes when the process ends). The reason it cannot
 // be made is kept for GTEST_SKIP.

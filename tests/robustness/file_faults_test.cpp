@@ -179,7 +179,7 @@ TEST_F(FileFaultTest, ImmutableStoreIsReadButNeverChanged) {
   // Without write access the store still opens, read-only, so the events still run and count.
   const ChildRun count = RunDriver("count");
   EXPECT_EQ(count.exit_code, 0) << count.output;
-  EXPECT_NE(count.output.find("count 4 "), std::string::npos) << count.output;
+  EXPECT_NE(count.output.find("count 4\n"), std::string::npos) << count.output;
   const ChildRun runner = RunCuebatch("");
   EXPECT_EQ(runner.exit_code, 0) << runner.output;
 

@@ -15,6 +15,7 @@
 
 #include "platform/host_files.h"
 #include "robustness/fault_tools.h"
+#include "support/held_lock.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -25,42 +26,6 @@ using namespace std::chrono_literals;
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
-
-std::string Named(const std::string& name, std::string_view file = "true",
-                  std::string_view switches = "") {
-  return MakeRecord(name, "C:.", file, switches, 1);
-}
-
-std::vector<std::string> NamesIn(const std::string& bytes) {
-  std::vector<std::string> names;
-  for (std::size_t at = 0; at + 234 <= bytes.size(); at += 234) {
-    std::string name = bytes.substr(at + 22, 20);
-    name.erase(name.find_last_not_of(' ') + 1);
-    names.push_back(name);
-  }
-  return names;
-}
-
-// The test holds a lock of the lock file as another process would.
-class HeldLock {
- public:
-  HeldLock(const fs::path& lock_file, std::int64_t offset, bool exclusive)
-      : file_(HostOpenLockFile(lock_file.string(), lock_file.parent_path().string()).file) {
-    locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
-  }
-  ~HeldLock() { Release(); }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  void Release() {
-    HostClose(file_);
-    file_ = kNoHostFile;
-  }
-  bool locked() const { return locked_; }
-
- private:
-  HostFile file_;
-  bool locked_ = false;
-};
 
 class SharedFileTest : public Scenario {
  protected:

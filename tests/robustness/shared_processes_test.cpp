@@ -19,8 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/character_set.h"
 #include "platform/host_files.h"
 #include "robustness/fault_tools.h"
+#include "store/event_text.h"
+#include "support/held_lock.h"
+#include "support/random_events.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -29,21 +33,42 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string Named(const std::string& name, std::string_view file = "true",
-                  std::string_view switches = "") {
-  return MakeRecord(name, "C:.", file, switches, 1);
+// The text form of a store, as --export writes it.
+std::string TextOf(const std::string& store) {
+  return EventText(RecordsOf(store), Utf8CharacterSet());
 }
 
-// The names of the events in a store, in order.
-std::vector<std::string> NamesIn(const std::string& bytes) {
-  std::vector<std::string> names;
-  for (std::size_t at = 0; at + 234 <= bytes.size(); at += 234) {
-    std::string name = bytes.substr(at + 22, 20);
-    name.erase(name.find_last_not_of(' ') + 1);
-    names.push_back(name);
+// Runs of the active events in dir, one after another, from construction until Stop.
+class LoopingRuns {
+ public:
+  explicit LoopingRuns(const fs::path& dir,
+                       std::vector<std::pair<std::string, std::string>> env = {})
+      : thread_([this, dir, env] {
+          while (!stop_) {
+            ChildOptions options;
+            options.directory = dir;
+            options.env = env;
+            if (RunChild({CUEBATCH_BINARY}, options).exit_code != 0) ++failed_;
+            ++ran_;
+          }
+        }) {}
+  ~LoopingRuns() { Stop(); }
+  LoopingRuns(const LoopingRuns&) = delete;
+  LoopingRuns& operator=(const LoopingRuns&) = delete;
+
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
   }
-  return names;
-}
+  int ran() const { return ran_; }
+  int failed() const { return failed_; }
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> ran_ = 0;
+  std::atomic<int> failed_ = 0;
+  std::thread thread_;
+};
 
 class SharedProcessesTest : public Scenario {
  protected:
@@ -57,33 +82,24 @@ class SharedProcessesTest : public Scenario {
            "pC:.\r"
            "ftrue\r";
   }
+  // The program itself with these arguments, as a script would start it.
+  ChildRun Cuebatch(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), CUEBATCH_BINARY);
+    ChildOptions options;
+    options.directory = dir_;
+    return RunChild(arguments, options);
+  }
+  // A program for the events that notes its one argument in the file log.
+  void WriteTick(const char* extra = "") const {
+    WriteBytes(dir_ / "tick", std::string("#!/bin/sh\necho \"$1\" >> log\n") + extra);
+    fs::permissions(dir_ / "tick", fs::perms::owner_all);
+  }
   ChildRun Driver(const std::string& command) const {
     ChildOptions options;
     options.directory = dir_;
     options.env = {DriverEnv(command)};
     return RunChild(DriverCommand(), options);
   }
-};
-
-// The test holds a lock of the lock file as another process would.
-class HeldLock {
- public:
-  HeldLock(const fs::path& lock_file, std::int64_t offset, bool exclusive)
-      : file_(HostOpenLockFile(lock_file.string(), lock_file.parent_path().string()).file),
-        offset_(offset) {
-    locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
-  }
-  ~HeldLock() { Release(); }
-  void Release() {
-    HostClose(file_);
-    file_ = kNoHostFile;
-  }
-  bool locked() const { return locked_; }
-
- private:
-  HostFile file_;
-  std::int64_t offset_;
-  bool locked_ = false;
 };
 
 TEST_F(SharedProcessesTest, TwoSessionsThatAddAtTheSameMomentKeepBothEvents) {
@@ -115,20 +131,26 @@ TEST_F(SharedProcessesTest, TwoSessionsThatAddAtTheSameMomentKeepBothEvents) {
 }
 
 TEST_F(SharedProcessesTest, ADeletionWaitsForARunThatRunsEveryEventOnce) {
-  // Each event's program notes its name in a log and takes a moment.
-  WriteBytes(dir_ / "tick", "#!/bin/sh\necho \"$1\" >> log\nsleep 0.2\n");
+  // Each event's program notes its name in a log; the first one then holds the run until the
+  // test has seen the deletion wait for it.
+  WriteBytes(dir_ / "tick",
+             "#!/bin/sh\necho \"$1\" >> log\n"
+             "[ \"$1\" = 1 ] && for i in $(seq 600); do [ -e go ] && break; sleep 0.1; done\n"
+             "exit 0\n");
   fs::permissions(dir_ / "tick", fs::perms::owner_all);
   std::string events;
   for (int i = 1; i <= 5; ++i) events += Named("e" + std::to_string(i), "tick", std::to_string(i));
   WriteBytes(StorePath(), events);
   PipedChild run({CUEBATCH_BINARY}, dir_);
   // The run is under way once its first program has noted itself.
-  for (int i = 0; i < 200 && !fs::exists(dir_ / "log"); ++i) std::this_thread::sleep_for(10ms);
-  const ChildRun deletion = Driver("compact 1");
+  for (int i = 0; i < 3000 && !fs::exists(dir_ / "log"); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(fs::exists(dir_ / "log")) << run.output();
+  PipedChild deletion(DriverCommand(), dir_, {DriverEnv("compact 1")});
+  EXPECT_TRUE(deletion.WaitFor("Waiting for a run of the events to end...", 60s))
+      << deletion.output();
+  WriteBytes(dir_ / "go", "");
   EXPECT_EQ(run.Finish(), 0) << run.output();
-  EXPECT_EQ(deletion.exit_code, 0) << deletion.output;
-  EXPECT_NE(deletion.output.find("Waiting for a run of the events to end..."), std::string::npos)
-      << deletion.output;
+  EXPECT_EQ(deletion.Finish(), 0) << deletion.output();
   EXPECT_EQ(FileBytes(dir_ / "log"), "1\n2\n3\n4\n5\n");
   EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e2", "e3", "e4", "e5"}));
 }
@@ -220,20 +242,12 @@ TEST_F(SharedProcessesTest, AddsAndDeletionsAgainstLoopingRunsEndWithExactlyTheR
       // The lock file's owner comes first, and mends its rights for the others.
       ASSERT_EQ(Driver("count").exit_code, 0);
     }
-    std::atomic<bool> stop = false;
-    std::atomic<int> runs = 0;
-    std::atomic<int> failed_runs = 0;
-    std::thread runner([&] {
-      while (!stop) {
-        ChildOptions options;
-        options.directory = dir_;
-        // Root stands for a member of the group here; a run as root of what the group may
-        // write is refused unless trusted.
-        if (shape.two_users) options.env = {{"CUEBATCH_TRUST_DATA", "1"}};
-        if (RunChild({CUEBATCH_BINARY}, options).exit_code != 0) ++failed_runs;
-        ++runs;
-      }
-    });
+    // Root stands for a member of the group here; a run as root of what the group may write is
+    // refused unless trusted.
+    LoopingRuns runs(
+        dir_, shape.two_users
+                  ? std::vector<std::pair<std::string, std::string>>{{"CUEBATCH_TRUST_DATA", "1"}}
+                  : std::vector<std::pair<std::string, std::string>>{});
     // Two sessions adding and two deleting, all at once; with two users, one of each is the
     // other user.
     std::vector<ChildRun> results(4);
@@ -250,10 +264,9 @@ TEST_F(SharedProcessesTest, AddsAndDeletionsAgainstLoopingRunsEndWithExactlyTheR
       });
     }
     for (std::thread& t : sessions) t.join();
-    stop = true;
-    runner.join();
-    EXPECT_EQ(failed_runs, 0);
-    EXPECT_GT(runs, 0);
+    runs.Stop();
+    EXPECT_EQ(runs.failed(), 0);
+    EXPECT_GT(runs.ran(), 0);
     const std::vector<std::string> names = NamesIn(Store());
     if (*shape.refusal) {
       for (const ChildRun& r : results) {
@@ -356,6 +369,116 @@ TEST_F(SharedProcessesTest, ADeletionThatDidNotHappenSaysSo) {
   const ChildRun done = Driver("compact 1");
   EXPECT_EQ(done.output.find("not deleted"), std::string::npos) << done.output;
   EXPECT_EQ(NamesIn(Store()), std::vector<std::string>{"e2"});
+}
+
+// A run reads its store from the first record to the last while no import can replace it: every
+// run of a loop meanwhile runs one list whole, never a mixture, and after the last import the
+// runs run the last list.
+TEST_F(SharedProcessesTest, ImportsAgainstLoopingRunsNeverMixTwoLists) {
+  WriteTick();
+  // Each list starts with an event that marks the start of a run in the log.
+  const auto list = [](const std::string& letter, int n) {
+    std::string events = Named("start", "tick", "--");
+    for (int i = 1; i <= n; ++i) {
+      events += Named(letter + std::to_string(i), "tick", letter + std::to_string(i));
+    }
+    return events;
+  };
+  const std::string first = list("a", 5);
+  const std::string second = list("b", 4);
+  WriteBytes(dir_ / "first.tsv", TextOf(first));
+  WriteBytes(dir_ / "second.tsv", TextOf(second));
+  WriteBytes(StorePath(), first);
+  LoopingRuns runs(dir_);
+  for (int i = 0; i < 12; ++i) {
+    const ChildRun import = Cuebatch({"--import", i % 2 == 0 ? "second.tsv" : "first.tsv"});
+    EXPECT_EQ(import.exit_code, 0) << import.output;
+  }
+  runs.Stop();
+  EXPECT_EQ(runs.failed(), 0);
+  EXPECT_EQ(Store(), first);
+  EXPECT_FALSE(fs::exists(Data() / "VUDO.TXT"));
+  // What each run ran, from the log.
+  const std::string log = FileBytes(dir_ / "log").value_or("");
+  const std::vector<std::string> whole = {"A1\nA2\nA3\nA4\nA5\n", "B1\nB2\nB3\nB4\n"};
+  int logged = 0;
+  for (std::size_t at = log.find("--\n"); at != std::string::npos; ++logged) {
+    const std::size_t next = log.find("--\n", at + 3);
+    const std::string ran = log.substr(at + 3, next == std::string::npos ? next : next - at - 3);
+    EXPECT_TRUE(ran == whole[0] || ran == whole[1]) << "run " << logged << " ran\n" << ran;
+    at = next;
+  }
+  EXPECT_GT(logged, 0);
+  EXPECT_EQ(logged, runs.ran());
+  fs::remove(dir_ / "log");
+  EXPECT_EQ(Cuebatch({}).exit_code, 0);
+  EXPECT_EQ(FileBytes(dir_ / "log"), "--\n" + whole[0]);
+}
+
+// An import and a deletion from the command line wait for a run as a deletion on the Delete
+// screen does, say so, and go on once the run has ended.
+TEST_F(SharedProcessesTest, TheCommandLineWaitsForARunAndSaysSo) {
+  std::string events;
+  for (int i = 1; i <= 3; ++i) events += Named("e" + std::to_string(i));
+  WriteBytes(dir_ / "two.tsv", TextOf(Named("new 1") + Named("new 2")));
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> names_after;
+    const char* said;
+  } cases[] = {
+      {{"--delete", "1"}, {"e2", "e3"}, "Event 1, e1, deleted\n"},
+      {{"--import", "two.tsv"}, {"new 1", "new 2"}, "2 events imported\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    WriteBytes(StorePath(), events);
+    // A run of the events, as far as the lock file tells.
+    HeldLock run(Data() / "VUDO.LCK", kRunLockOffset, /*exclusive=*/false);
+    ASSERT_TRUE(run.locked());
+    std::vector<std::string> argv = c.arguments;
+    argv.insert(argv.begin(), CUEBATCH_BINARY);
+    PipedChild command(argv, dir_);
+    EXPECT_TRUE(command.WaitFor("Waiting for a run of the events to end...\n")) << command.output();
+    EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e1", "e2", "e3"}));
+    run.Release();
+    EXPECT_EQ(command.Finish(), 0) << command.output();
+    EXPECT_TRUE(command.output().ends_with(c.said)) << command.output();
+    EXPECT_EQ(NamesIn(Store()), c.names_after);
+  }
+}
+
+// A setup session open on an event while the command line imports a new list and deletes one of
+// its events: the session's edit and deletion of what it shows are refused, and said so, and
+// neither brings back nor changes an event of the new list.
+TEST_F(SharedProcessesTest, AnOpenSessionNeitherLosesNorRevivesAcrossAnImportAndADeletion) {
+  WriteBytes(StorePath(), Named("alpha") + Named("beta") + Named("gamma"));
+  const std::string imported = Named("delta") + Named("epsilon");
+  WriteBytes(dir_ / "new.tsv", TextOf(imported));
+  PipedChild session({CUEBATCH_BINARY, "-C"}, dir_);
+  // The lines without a terminal show each screen's status line: event 2 of 3 on the Edit screen.
+  session.Type("e+");
+  ASSERT_TRUE(session.WaitFor("2  Of #  3")) << session.output();
+
+  const ChildRun import = Cuebatch({"--import", "new.tsv"});
+  EXPECT_EQ(import.exit_code, 0) << import.output;
+  session.Type("nrenamed\r");
+  EXPECT_TRUE(
+      session.WaitFor("Another session changed this event since it was shown: nothing was written"))
+      << session.output();
+  EXPECT_EQ(Store(), imported);
+
+  session.Type("qd");
+  ASSERT_TRUE(session.WaitFor("1  Of #  2")) << session.output();
+  const ChildRun deletion = Cuebatch({"--delete", "1"});
+  EXPECT_EQ(deletion.exit_code, 0) << deletion.output;
+  EXPECT_EQ(deletion.output, "Event 1, delta, deleted\n");
+  session.Type("dy");
+  EXPECT_TRUE(
+      session.WaitFor("The event was not deleted: another session changed it since it was shown"))
+      << session.output();
+  session.Type(" qq");
+  EXPECT_EQ(session.Finish(), 0) << session.output();
+  EXPECT_EQ(NamesIn(Store()), std::vector<std::string>{"epsilon"});
 }
 
 // A dry run whose output nobody takes (a pager left open) holds no lock meanwhile: a session that

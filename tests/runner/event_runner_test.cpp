@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/command_processor.h"
 #include "platform/console.h"
+#include "platform/text.h"
 #include "support/process.h"
+#include "support/scratch.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -35,6 +38,31 @@ TEST_F(RunnerTest, LinesAreBuiltFromTheRecord) {
     EXPECT_EQ(DirLine(record), c.dir_line) << c.path;
     EXPECT_EQ(RunLine(record), c.run_line) << c.file;
   }
+}
+
+// CUEBATCH_CASE=keep passes the program word and the switches as the file holds them; anything
+// else, or nothing, upper-cases them. The directory line is upper-cased either way.
+TEST_F(RunnerTest, TheCaseOfTheProgramLineIsKeptOnlyOnRequest) {
+  const struct {
+    const char* setting;  // nullptr: unset
+    const char* run_line;
+  } cases[] = {
+      {nullptr, "DF -H MIXED\rEXIT"}, {"", "DF -H MIXED\rEXIT"},     {"upper", "DF -H MIXED\rEXIT"},
+      {"kept", "DF -H MIXED\rEXIT"},  {"keep", "df -h Mixed\rEXIT"}, {"KEEP", "df -h Mixed\rEXIT"},
+  };
+  const std::string bytes = MakeRecord("n", "c:\\Tmp", " df ", " -h Mixed ");
+  EventRecord record;
+  std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
+  for (const auto& c : cases) {
+    if (c.setting == nullptr) {
+      UnsetEnvironment("CUEBATCH_CASE");
+    } else {
+      SetEnvironment("CUEBATCH_CASE", c.setting);
+    }
+    EXPECT_EQ(RunLine(record), c.run_line) << (c.setting == nullptr ? "unset" : c.setting);
+    EXPECT_EQ(DirLine(record), "CD \\TMP");
+  }
+  UnsetEnvironment("CUEBATCH_CASE");
 }
 
 TEST_F(RunnerTest, OnlyActiveEventsRunInRecordOrder) {
@@ -95,6 +123,50 @@ TEST_F(RunnerTest, EachActiveEventGetsAClearedScreenAndKeepsItsDirectory) {
   EXPECT_EQ(screens, std::vector<std::string>(2, std::string(80, ' ')));
   EXPECT_EQ(std::filesystem::current_path(), dir_ / "games" / "chess");
 }
+#endif
+
+// Shell scripts as the events' programs: POSIX.
+#ifndef _WIN32
+// A Linux program tells cases apart: with CUEBATCH_CASE=keep it gets the switches as the file
+// holds them, in a run and from the Test screen alike, and its directory is still found
+// whatever the case of the path.
+TEST_F(RunnerTest, ARunAndTheTestScreenPassTheCaseTheFileHolds) {
+  std::filesystem::create_directories(dir_ / "Work");
+  WriteProgram(dir_ / "Work" / "showargs",
+               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> args.txt\n");
+  WriteStore(MakeRecord("args", "c:" + dir_.string() + "\\WORK", "ShowArgs", "-la Mixed"));
+  host_.on_spawn = RealSpawn;
+  const struct {
+    const char* setting;
+    std::vector<std::string> arguments;
+    const char* run_line;
+  } cases[] = {
+      {"keep", {"-la", "Mixed"}, "ShowArgs -la Mixed\rEXIT"},
+      {"", {"-LA", "MIXED"}, "SHOWARGS -LA MIXED\rEXIT"},
+  };
+  for (const auto& c : cases) {
+    SetEnvironment("CUEBATCH_CASE", c.setting);
+    for (const std::vector<std::string>& tail :
+         {std::vector<std::string>{}, std::vector<std::string>{"-T"}}) {
+      std::filesystem::current_path(dir_);
+      std::filesystem::remove(dir_ / "Work" / "args.txt");
+      host_.command_lines.clear();
+      FreshMachine();
+      RememberStartDirectory();
+      // The Test screen: T runs the shown event, a key returns, Q to the menu, Q ends.
+      host_.keys = {"t", " ", "q", "q"};
+      EXPECT_EQ(RunMain(tail), 0) << c.setting;
+      const std::vector<std::string> lines = {"CD " + UpperCase(dir_.string()) + "\\WORK",
+                                              c.run_line};
+      EXPECT_EQ(host_.command_lines, lines) << c.setting;
+      std::string expected;
+      for (const std::string& a : c.arguments) expected += a + "\n";
+      EXPECT_EQ(ReadBytes(dir_ / "Work" / "args.txt"), expected) << c.setting;
+    }
+  }
+  UnsetEnvironment("CUEBATCH_CASE");
+}
+
 #endif
 
 TEST_F(RunnerTest, FailuresOfAnEventArePrintedAndTheRunGoesOn) {

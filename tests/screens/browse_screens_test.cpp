@@ -13,9 +13,11 @@
 #include "platform/record_file.h"
 #include "platform/text.h"
 #include "screens/screen_check.h"
+#include "screens/store_notice.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
 #include "support/comspec_scripts.h"
+#include "support/key_script.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
@@ -288,6 +290,34 @@ TEST_F(BrowseScreensTest, EditActiveOnAnEmptyStoreWritesNothing) {
   EXPECT_TRUE(TextIn(looks[0], 8, 18, "NO", 9));
 }
 
+// The notice of a change that could not be made (another session changed the event since it was
+// shown) goes with the screen that showed it: that screen's cursor rests where its display step
+// leaves it, and the next screen's display step neither writes on the notice's row nor leaves
+// its cursor there.
+TEST_F(BrowseScreensTest, EditNoticeGoesWithItsScreenAndTheCursorRestsWhereTheScreenSays) {
+  WriteStore(Join(Events(2)));
+  bool changed = false;
+  Looks looks(host_, kLook, [&] {
+    if (!changed && !host_.keys.empty() && host_.keys.front().empty()) {
+      changed = true;
+      WriteStore(MakeRecord("CHANGED", "C:\\", "ONE", "", 1) + Events(2)[1]);
+    }
+  });
+  host_.keys = KeyScript({"e", "", "a", kLook, "q", "v", kLook, "q", "q"});
+  EXPECT_EQ(RunMain({"-C"}), 0);
+  ASSERT_EQ(looks.size(), 2u);
+  const ConsoleModel& edit = looks[0];
+  EXPECT_TRUE(TextIn(edit, 22, 3, kChangedElsewhereNotice, 14));
+  EXPECT_TRUE(TextIn(edit, 9, 18, "CHANGED"));  // shown as the file holds it
+  EXPECT_EQ(edit.CursorRow(), 7);
+  EXPECT_EQ(edit.CursorColumn(), 1);
+  const ConsoleModel& view = looks[1];
+  EXPECT_EQ(RowFrom(view, 22), "");
+  EXPECT_TRUE(TextIn(view, 7, 18, "CHANGED", 10));
+  EXPECT_EQ(view.CursorRow(), 7);
+  EXPECT_EQ(view.CursorColumn(), 1);
+}
+
 // --- Delete ---
 
 // The file swap through a shell script processor: POSIX.
@@ -417,31 +447,40 @@ TEST_F(BrowseScreensTest, DeleteShowsWhatTheFileSwapPrintedThenRepaints) {
 #endif
 
 // Whenever something but the program may have written on the screen during the swap (a child of
-// the command processor that COMSPEC names, or the built-in processor's complaint), the screen
-// waits under "Press any key to return" and is then painted again; without someone to answer,
-// the prompt is printed but takes no key of the script.
+// the command processor that COMSPEC names, unless the host saw that it wrote nothing, or the
+// built-in processor's complaint), the screen waits under "Press any key to return" and is then
+// painted again; without someone to answer, the prompt is printed but takes no key of the
+// script.
 TEST_F(BrowseScreensTest, DeleteWaitsAfterTheSwapWroteAndOnlyWithSomeoneToAnswer) {
   struct Case {
     const char* what;
     const char* processor;  // nullptr: the built-in one
+    bool children_write;    // as far as the host can tell
     bool read_only_store;
     bool interactive;
     bool prompts;
     const char* status;  // after "+"
   };
   const Case cases[] = {
-      {"built-in, silent", nullptr, false, true, false, "Event #  2  Of #  2"},
+      {"built-in, silent", nullptr, true, false, true, false, "Event #  2  Of #  2"},
 #ifndef _WIN32  // a shell script processor
-      {"COMSPEC", kDosProcessorScript, false, true, true, "Event #  1  Of #  2"},
-      {"COMSPEC, no terminal", kDosProcessorScript, false, false, true, "Event #  2  Of #  2"},
+      {"COMSPEC", kDosProcessorScript, true, false, true, true, "Event #  1  Of #  2"},
+      {"COMSPEC, seen to write nothing", kDosProcessorScript, false, false, true, false,
+       "Event #  2  Of #  2"},
+      {"COMSPEC, no terminal", kDosProcessorScript, true, false, false, true,
+       "Event #  2  Of #  2"},
+      {"COMSPEC, seen to write nothing, Access denied", kDosProcessorScript, false, true, true,
+       true, "Event #  1  Of #  3"},
 #endif
-      {"built-in, Access denied", nullptr, true, true, true, "Event #  1  Of #  3"},
-      {"built-in, Access denied, no terminal", nullptr, true, false, true, "Event #  2  Of #  3"},
+      {"built-in, Access denied", nullptr, true, true, true, true, "Event #  1  Of #  3"},
+      {"built-in, Access denied, no terminal", nullptr, true, true, false, true,
+       "Event #  2  Of #  3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UnsetEnvironment("COMSPEC");
     host_.on_spawn = nullptr;
+    host_.children_write = c.children_write;
 #ifndef _WIN32
     if (c.processor != nullptr) UseProcessor(c.processor);
 #endif
@@ -451,12 +490,12 @@ TEST_F(BrowseScreensTest, DeleteWaitsAfterTheSwapWroteAndOnlyWithSomeoneToAnswer
                                                   ? std::filesystem::perms::owner_read
                                                   : std::filesystem::perms::owner_all);
     Console().Reset();
+    host_.lines.clear();
     host_.interactive = c.interactive;
     Looks looks(host_);
     host_.keys = {"d", "y", "+", kLook, "q"};
     EXPECT_EQ(RunScreen(BrowseToDelete), -1);
-    const std::string transcript = Console().TakeTranscript();
-    EXPECT_EQ(transcript.find("Press any key to return") != std::string::npos, c.prompts);
+    EXPECT_EQ(host_.lines.find("Press any key to return") != std::string::npos, c.prompts);
     ASSERT_EQ(looks.size(), 1u);
     EXPECT_EQ(RowFrom(looks[0], 2, 3), c.status);
     EXPECT_EQ(StoreBytes(), c.read_only_store ? Join(Events(3)) : Events(3)[1] + Events(3)[2]);
@@ -577,12 +616,13 @@ TEST_F(BrowseScreensTest, TestPromptWaitsOnlyWithSomeoneToAnswer) {
   for (const bool interactive : {true, false}) {
     WriteStore(Join(Events(1)));
     Console().Reset();
+    host_.lines.clear();
     host_.command_lines.clear();
     host_.interactive = interactive;
     host_.keys = {"t", "t", "q"};
     EXPECT_EQ(RunScreen(TestFromMenu), -1) << interactive;
     EXPECT_EQ(host_.command_lines.size(), interactive ? 2u : 4u) << interactive;
-    const std::string transcript = Console().TakeTranscript();
+    const std::string& transcript = host_.lines;
     std::size_t prompts = 0;
     for (std::size_t at = transcript.find("Press any key to return"); at != std::string::npos;
          at = transcript.find("Press any key to return", at + 1)) {

@@ -14,6 +14,7 @@
 #include "platform/record_file.h"
 #include "store/event_store.h"
 #include "store/store_lock.h"
+#include "support/held_lock.h"
 #include "support/key_script.h"
 #include "support/process.h"
 #include "support/test_platform.h"
@@ -33,6 +34,27 @@ std::string Events(std::initializer_list<int> numbers) {
   return bytes;
 }
 
+#ifdef _WIN32
+// No Windows process can rename a file over one another process has open; under wine a Linux
+// process, a deletion on Linux, can.
+bool StoreCanBeReplaced() {
+  return UnderWine();
+}
+void RenameOver(const fs::path& from, const fs::path& to, const fs::path& dir) {
+  ChildOptions options;
+  options.directory = dir;
+  const ChildRun moved = RunLinuxChild({"/bin/mv", LinuxPath(from), LinuxPath(to)}, options);
+  EXPECT_EQ(moved.exit_code, 0) << moved.output;
+}
+#else
+bool StoreCanBeReplaced() {
+  return true;
+}
+void RenameOver(const fs::path& from, const fs::path& to, const fs::path&) {
+  fs::rename(from, to);
+}
+#endif
+
 class SharedStoreTest : public Scenario {
  public:
   // Back to an empty DATA and a program that has not started, for the next case of a table.
@@ -46,31 +68,10 @@ class SharedStoreTest : public Scenario {
   void ReplaceStore(const std::string& bytes) const {
     const fs::path fresh = dir_ / "DATA" / "fresh";
     std::ofstream(fresh, std::ios::binary) << bytes;
-#ifdef _WIN32
-    // No Windows process can, while this one has the store open; under wine a Linux one, a
-    // deletion on Linux, can.
-    ChildOptions options;
-    options.directory = dir_;
-    const ChildRun moved =
-        RunLinuxChild({"/bin/mv", LinuxPath(fresh), LinuxPath(StorePath())}, options);
-    EXPECT_EQ(moved.exit_code, 0) << moved.output;
-#else
-    fs::rename(fresh, StorePath());
-#endif
-  }
-  // Where the store can be replaced under the program, on Windows only by a Linux process
-  // beside it under wine.
-  static bool StoreCanBeReplaced() {
-#ifdef _WIN32
-    return UnderWine();
-#else
-    return true;
-#endif
+    RenameOver(fresh, StorePath(), dir_);
   }
   // The store written in place, as an edit or an add in another process writes it.
-  void ChangeInPlace(const std::string& bytes) const {
-    WriteStore(bytes);
-  }
+  void ChangeInPlace(const std::string& bytes) const { WriteStore(bytes); }
 
   // Runs the setup menu with keys; the other process acts once, on the poll where the "" key of
   // the script is about to be taken.
@@ -232,28 +233,13 @@ TEST_F(SharedStoreTest, ViewShowsWhatAnotherSessionChangedSinceTheScreenOpened) 
   EXPECT_TRUE(TextAt(7, 18, "RENAMED BY B"));
 }
 
-// The other process, holding a lock on the lock file through an open file of its own.
-class HeldLock {
- public:
-  HeldLock(const fs::path& lock_file, std::int64_t offset, bool exclusive) {
-    file_ = HostOpenLockFile(lock_file.string(), lock_file.parent_path().string()).file;
-    locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
-  }
-  ~HeldLock() { HostClose(file_); }
-  bool locked() const { return locked_; }
-
- private:
-  HostFile file_ = kNoHostFile;
-  bool locked_ = false;
-};
-
 TEST_F(SharedStoreTest, WithNobodyAtTheKeyboardAWaitGivesUpAndChangesNothing) {
   WriteStore(Events({1, 2}));
   const HeldLock writer(dir_ / "DATA" / "VUDO.LCK", 0, true);
   ASSERT_TRUE(writer.locked());
   host_.interactive = false;
   EXPECT_EQ(RunMain({}), kGaveUpWaitingExitCode);
-  const std::string transcript = Console().TakeTranscript();
+  const std::string& transcript = host_.lines;
   EXPECT_NE(transcript.find("Waiting for another Cuebatch to finish writing the event file..."),
             std::string::npos)
       << transcript;

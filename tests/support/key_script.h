@@ -5,10 +5,11 @@
 #include <deque>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace cuebatch::testing {
 
-inline std::deque<std::string> KeyScript(std::initializer_list<std::string> steps) {
+inline std::deque<std::string> KeyScript(const std::vector<std::string>& steps) {
   std::deque<std::string> keys;
   for (const std::string& step : steps) {
     if (step.size() >= 2 && step[1] == '=') {
@@ -20,6 +21,10 @@ inline std::deque<std::string> KeyScript(std::initializer_list<std::string> step
     }
   }
   return keys;
+}
+
+inline std::deque<std::string> KeyScript(std::initializer_list<std::string> steps) {
+  return KeyScript(std::vector<std::string>(steps));
 }
 
 }  // namespace cuebatch::testing

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "support/process.h"
+
 namespace cuebatch::testing {
 namespace {
 
@@ -19,10 +21,8 @@ struct MadeLocale {
       return;
     }
     const std::string dir = pattern;
-    const std::string command =
-        "localedef -i en_US -f ISO-8859-1 " + dir + "/" + kLatin1Locale + " >/dev/null 2>&1";
     // localedef warns (and exits 1) about details of some sources; the locale is made anyway.
-    [[maybe_unused]] const int status = std::system(command.c_str());
+    RunChild({"localedef", "-i", "en_US", "-f", "ISO-8859-1", dir + "/" + kLatin1Locale}, {});
     if (std::filesystem::exists(std::filesystem::path(dir) / kLatin1Locale / "LC_CTYPE")) {
       path = dir;
     } else {

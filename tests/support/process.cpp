@@ -16,10 +16,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/posix/pipeline.h"
 
 extern char** environ;
 #endif
@@ -175,15 +181,31 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& set,
 }
 
 bool ReapChild(pid_t pid, bool block, ChildRun& run) {
+  siginfo_t info{};
+  int waited = 0;
+  do {
+    waited =
+        ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+  } while (waited < 0 && errno == EINTR);
+  if (waited != 0 || info.si_pid != pid) return false;
+  // Whatever it started and left behind goes with it.
+  ::kill(-pid, SIGKILL);
   int status = 0;
   pid_t got = 0;
   do {
-    got = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+    got = ::waitpid(pid, &status, 0);
   } while (got < 0 && errno == EINTR);
   if (got != pid) return false;
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return true;
+}
+
+void KillChild(pid_t pid) {
+  if (pid <= 0) return;
+  if (::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
+  ChildRun ignored;
+  ReapChild(pid, true, ignored);
 }
 
 std::string ReadReady(int fd, int wait_ms) {
@@ -308,20 +330,69 @@ bool PipedChild::ReadSome(int timeout_ms) {
   return !got.empty();
 }
 
+namespace {
+
+// Kills a process group that is still running when its time is up; the group is told once it
+// exists.
+class GroupWatchdog {
+ public:
+  explicit GroupWatchdog(std::chrono::seconds limit)
+      : thread_([this, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_cv_.wait_for(lock, limit, [this] { return done_; }) && group_ > 0) {
+            ::kill(-group_.load(), SIGKILL);
+          }
+        }) {}
+  ~GroupWatchdog() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_one();
+    thread_.join();
+  }
+  GroupWatchdog(const GroupWatchdog&) = delete;
+  GroupWatchdog& operator=(const GroupWatchdog&) = delete;
+  std::atomic<pid_t>& group() { return group_; }
+
+ private:
+  std::atomic<pid_t> group_{0};
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+constexpr std::chrono::seconds kChildLimit{60};
+
+}  // namespace
+
 ChildOutcome RealSpawn(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  GroupWatchdog watchdog(kChildLimit);
   pid_t pid = 0;
-  const int error = ::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  const int error = ::posix_spawn(&pid, args[0], nullptr, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   if (error == ENOENT) return SpawnResult::kNotFound;
   if (error != 0) return SpawnResult::kNotStartable;
+  watchdog.group() = pid;
   ChildRun run;
   ReapChild(pid, true, run);
   ChildOutcome outcome;
   outcome.exit_status = run.exit_code < 0 ? 0 : run.exit_code;
   outcome.signal_number = run.signal;
   return outcome;
+}
+
+PipelineOutcome RealPipeline(const PipelineRun& run) {
+  GroupWatchdog watchdog(kChildLimit);
+  return RunPipelineStages(run, {SIGPIPE}, &watchdog.group());
 }
 
 void WriteProgram(const fs::path& path, const std::string& text) {

@@ -95,13 +95,21 @@ class PipedChild {
 // name replaces an earlier) and the names in unset taken out.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& set,
                                           const std::vector<std::string>& unset = {});
-// Whether pid has ended (waited for when block is true), and then how, in run.
+// Whether pid has ended (waited for when block is true), and then how, in run. The process
+// group it leads is killed before it is reaped: while it is not reaped, no other group can
+// take its number.
 bool ReapChild(pid_t pid, bool block, ChildRun& run);
+// Kills the process group that pid leads (or, when it leads none, pid) and reaps pid.
+void KillChild(pid_t pid);
 // What fd has to read within wait_ms, in one read; "" when nothing came or it has ended.
 std::string ReadReady(int fd, int wait_ms);
 
-// Starts argv[0] with argv and waits for it, as the real host does.
+// Starts argv[0] with argv and waits for it, as the real host does, in a process group of its
+// own that is killed should it run past a minute.
 ChildOutcome RealSpawn(const std::vector<std::string>& argv);
+// Runs a pipeline as the real host does, its stages in a process group of their own that is
+// killed should they run past a minute.
+PipelineOutcome RealPipeline(const PipelineRun& run);
 
 // Writes an executable file.
 void WriteProgram(const std::filesystem::path& path, const std::string& text);

@@ -1,12 +1,15 @@
 #include "support/pty_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +19,47 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+pid_t g_shell_job = -1;
+
+// The stand-in shell's hang-up: passed on to its job, as a shell passes it on.
+void ForwardHangUp(int) {
+  ::kill(-g_shell_job, SIGHUP);
+  ::kill(-g_shell_job, SIGCONT);
+}
+
+// In the stand-in for a shell, which leads the terminal's session: starts the program in a group
+// of its own in the foreground, tells its process id on report, and ends as the program ended.
+[[noreturn]] void RunAsShell(char* const* argv, char* const* envp, int report) {
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::close(report);
+    ::execve(argv[0], argv, envp);
+    ::_exit(127);
+  }
+  ::setpgid(job, job);
+  ::tcsetpgrp(STDIN_FILENO, job);
+  g_shell_job = job;
+  struct sigaction hang_up {};
+  hang_up.sa_handler = ForwardHangUp;
+  ::sigaction(SIGHUP, &hang_up, nullptr);
+  [[maybe_unused]] const ssize_t told = ::write(report, &job, sizeof job);
+  ::close(report);
+  int status = 0;
+  while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    ::signal(WTERMSIG(status), SIG_DFL);
+    ::raise(WTERMSIG(status));
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
 }  // namespace
 
 PtyProcess::PtyProcess(const std::vector<std::string>& argv, const std::filesystem::path& directory,
                        const std::string& term, int window_rows, int window_columns,
-                       const std::vector<std::string>& env) {
+                       const std::vector<std::string>& env, bool from_shell) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(window_rows);
   size.ws_col = static_cast<unsigned short>(window_columns);
@@ -42,23 +81,40 @@ PtyProcess::PtyProcess(const std::vector<std::string>& argv, const std::filesyst
   for (std::string& a : args) argp.push_back(a.data());
   argp.push_back(nullptr);
   const std::string dir = directory.string();
+  int report[2] = {-1, -1};
+  if (from_shell && ::pipe2(report, O_CLOEXEC) != 0) return;
   pid_ = ::fork();
   if (pid_ == 0) {
+    // Only this side holds the master: a stand-in shell, which runs on without an exec, must
+    // not keep it open.
+    ::close(master_);
     ::setsid();
     ::ioctl(slave_, TIOCSCTTY, 0);
     ::dup2(slave_, STDIN_FILENO);
     ::dup2(slave_, STDOUT_FILENO);
     ::dup2(slave_, STDERR_FILENO);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    if (from_shell) {
+      ::close(report[0]);
+      RunAsShell(argp.data(), envp.data(), report[1]);
+    }
     ::execve(argp[0], argp.data(), envp.data());
     ::_exit(127);
+  }
+  program_ = pid_;
+  if (from_shell) {
+    ::close(report[1]);
+    pid_t job = -1;
+    if (pid_ < 0 || ::read(report[0], &job, sizeof job) != sizeof job) job = -1;
+    ::close(report[0]);
+    program_ = job;
   }
 }
 
 PtyProcess::~PtyProcess() {
   if (pid_ > 0 && !exited_) {
-    ::kill(pid_, SIGKILL);
-    Reap(true);
+    if (program_ != pid_ && program_ > 0) ::kill(-program_, SIGKILL);
+    KillChild(pid_);
   }
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
@@ -70,9 +126,28 @@ termios PtyProcess::Modes() const {
   return now;
 }
 
-void PtyProcess::ShowOn(VtScreen& screen) {
+void PtyProcess::ShowOn(VtScreen& screen, std::chrono::milliseconds delay) {
   screen_ = &screen;
+  answer_delay_ = delay;
   screen.Feed(output_);
+  screen.TakeAnswers();  // asked before the screen was there: nobody answered then
+}
+
+void PtyProcess::TypeAnswers() {
+  if (screen_ == nullptr) return;
+  if (std::string asked = screen_->TakeAnswers(); !asked.empty()) {
+    answers_.push_back({Clock::now() + answer_delay_, std::move(asked)});
+  }
+  while (!answers_.empty() && answers_.front().due <= Clock::now()) {
+    Type(answers_.front().bytes);
+    answers_.erase(answers_.begin());
+    ++answers_typed_;
+  }
+}
+
+void PtyProcess::HangUp() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
 }
 
 void PtyProcess::Type(std::string_view keys) {
@@ -86,9 +161,22 @@ void PtyProcess::Type(std::string_view keys) {
 }
 
 bool PtyProcess::ReadSome(int wait_ms) {
+  if (master_ < 0) {
+    // Hung up: nothing more comes; the wait is only for the program.
+    if (wait_ms > 0) ::poll(nullptr, 0, wait_ms);
+    return false;
+  }
+  // An answer that falls due meanwhile does not wait for the whole time.
+  if (!answers_.empty()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(answers_.front().due - Clock::now())
+            .count();
+    wait_ms = static_cast<int>(std::clamp<long long>(left, 0, wait_ms));
+  }
   const std::string got = ReadReady(master_, wait_ms);
   output_ += got;
   if (screen_ != nullptr) screen_->Feed(got);
+  TypeAnswers();
   return !got.empty();
 }
 
@@ -113,7 +201,7 @@ bool PtyProcess::ReadUntilText(std::string_view text, std::size_t from,
 bool PtyProcess::WaitsForKey() const {
   int unread = 0;
   if (::ioctl(slave_, TIOCINQ, &unread) != 0 || unread != 0) return false;
-  const std::string proc = "/proc/" + std::to_string(pid_);
+  const std::string proc = "/proc/" + std::to_string(program_);
   const std::string stat = ReadBytes(proc + "/stat");
   const std::size_t name_end = stat.rfind(") ");
   if (name_end == std::string::npos || stat.compare(name_end + 2, 1, "S") != 0) return false;
@@ -144,8 +232,9 @@ bool PtyProcess::Reap(bool block) {
 
 bool PtyProcess::WaitForEnd(std::chrono::milliseconds timeout) {
   if (!ReadUntil([this] { return Reap(false); }, timeout)) {
-    ::kill(pid_, SIGKILL);
-    Reap(true);
+    if (program_ != pid_ && program_ > 0) ::kill(-program_, SIGKILL);
+    KillChild(pid_);
+    exited_ = true;
     return false;
   }
   // The last of what it wrote may still be on its way through the terminal.

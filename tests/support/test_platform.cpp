@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/command_processor.h"
 #include "platform/console.h"
@@ -25,6 +26,7 @@ std::string TestHost::PollKey() {
   ++polls;
   if (on_poll) on_poll();
   if (end_seen.kind != HostEnd::Kind::kNone) return "";
+  TakeLines(/*key_wait=*/true);
   if (!keys.empty()) {
     idle_polls_ = 0;
     std::string key = keys.front();
@@ -35,14 +37,65 @@ std::string TestHost::PollKey() {
   return "";
 }
 
+void TestHost::TakeLines(bool key_wait) {
+  if (scripted) {
+    Console().TakeChangedRows();
+    standard_error += Console().TakeTranscript();
+    return;
+  }
+  for (const std::string& row :
+       key_wait ? Console().TakeRowsAtKeyWait() : Console().TakeChangedRows()) {
+    lines += row + "\n";
+  }
+}
+
+void TestHost::StandardOutput(std::string_view text) {
+  TakeLines();
+  standard_output += text;
+}
+
+void TestHost::StandardError(std::string_view text) {
+  TakeLines();
+  standard_error += text;
+}
+
+FileError TestHost::ReadStandardInput(std::size_t max_bytes, std::string& bytes) {
+  if (standard_input.size() > max_bytes) return FileError::kNoRoom;
+  bytes = standard_input;
+  return FileError::kNone;
+}
+
+FileError TestHost::OutputAll(std::string_view bytes) {
+  TakeLines();
+  if (output_error != FileError::kNone) return output_error;
+  standard_output += bytes;
+  return FileError::kNone;
+}
+
+void TestHost::End(int exit_code) {
+  TakeLines();
+  throw ProgramEnded{exit_code};
+}
+
 void TestHost::Reraise(int signal_number) {
+  TakeLines();
   reraised = signal_number;
   throw ProgramEnded{128 + signal_number};
 }
 
 ChildOutcome TestHost::Spawn(const std::vector<std::string>& argv) {
+  TakeLines();
   spawned.push_back(argv);
   return on_spawn ? on_spawn(argv) : SpawnResult::kRan;
+}
+
+PipelineOutcome TestHost::RunPipeline(const PipelineRun& run) {
+  pipelines.push_back(run);
+  if (on_pipeline) return on_pipeline(run);
+  PipelineOutcome outcome;
+  outcome.stages.assign(run.stages.size(), ChildOutcome());
+  outcome.captured.assign(run.stages.size(), std::string());
+  return outcome;
 }
 
 namespace {
@@ -137,6 +190,52 @@ std::string Scenario::Colors(int row) {
   std::string out;
   for (int c = 1; c <= kScreenColumns; ++c) out += kHex[Console().At(row, c).fg & 15];
   return out;
+}
+
+std::vector<std::string> Scenario::ScreenLines() {
+  std::vector<std::string> lines;
+  for (int row = 1; row < Console().CursorRow(); ++row) {
+    std::string text = Row(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+std::string CaseName(std::string_view label) {
+  // Signs that tell cases apart ("> NUL", ">> NUL", "> NUL:") become words.
+  static const std::pair<std::string_view, std::string_view> kSigns[] = {
+      {">>", "Onto"}, {">", "Into"}, {"<", "From"},  {"|", "Pipe"},
+      {":", "Colon"}, {".", "Dot"},  {"+", "Plus"},  {"\\", "Backslash"},
+      {"/", "Slash"}, {"*", "Star"}, {"?", "Query"}, {"=", "Equals"}};
+  std::string name;
+  bool capital = true;
+  for (std::size_t i = 0; i < label.size();) {
+    const char c = label[i];
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alnum) {
+      name += capital && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      capital = false;
+      ++i;
+      continue;
+    }
+    // An apostrophe joins the word ("stage's" is "Stages").
+    if (c == '\'') {
+      ++i;
+      continue;
+    }
+    capital = true;
+    std::size_t taken = 1;
+    for (const auto& [sign, word] : kSigns) {
+      if (label.substr(i, sign.size()) == sign) {
+        name += word;
+        taken = sign.size();
+        break;
+      }
+    }
+    i += taken;
+  }
+  return name;
 }
 
 ::testing::AssertionResult Scenario::TextAt(int row, int column, std::string_view text, int fg) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/host.h"
 
 namespace cuebatch::testing {
@@ -46,6 +47,12 @@ class TestHost final : public Host {
   std::function<ChildOutcome(const std::vector<std::string>&)> on_spawn;
   // Whether Spawn's kNotFound can be trusted, as the real host's can (with on_spawn = RealSpawn).
   bool reports_missing_programs = false;
+  // Whether the children may have written on the screen, as far as the host can tell.
+  bool children_write = true;
+  // What a pipeline does (every stage exits 0 by default; RealPipeline runs it).
+  std::function<PipelineOutcome(const PipelineRun&)> on_pipeline;
+  // The host's own command processor, as cmd.exe is on Windows; "" for the program's own.
+  std::string default_processor;
 
   // The end the host reports having seen (the input ended, a signal): set by a test, from
   // on_poll or on_spawn, say. Once it is seen, polls give no key, as on the real host.
@@ -55,9 +62,24 @@ class TestHost final : public Host {
 
   std::vector<std::string> command_lines;
   std::vector<std::vector<std::string>> spawned;
+  std::vector<PipelineRun> pipelines;
   std::vector<std::string> print_jobs;
   std::string standard_output;
   std::string standard_error;
+  // What ReadStandardInput reads.
+  std::string standard_input;
+  // What OutputAll fails with; kNone: it adds to standard_output.
+  FileError output_error = FileError::kNone;
+  // The terminal's width for OutputColumns (0: standard output is no terminal).
+  int output_columns = 0;
+  CharacterSet text_set = Utf8CharacterSet();
+  // Set by ServeScript: from then on what the program prints as lines is added to
+  // standard_error (when the program writes to a standard stream, and when it ends).
+  bool scripted = false;
+  // Until then, the screen as the real host gives it out without a terminal: the rows that
+  // changed, as lines, at each key wait (once a wait), where a wait is skipped, before a child
+  // program and at the end.
+  std::string lines;
   int beeps = 0;
   int polls = 0;
 
@@ -65,23 +87,36 @@ class TestHost final : public Host {
   void Type(std::string_view text);
 
   std::string PollKey() override;
-  bool Interactive() const override { return interactive; }
+  bool Interactive() const override { return interactive && !scripted; }
+  void ShowScreen() override { TakeLines(); }
   void Beep() override { ++beeps; }
-  void Pause(int) override {}
+  void Pause(int) override { TakeLines(); }
   ClockReading Now() override { return clock; }
   std::int64_t MonotonicNanoseconds() override { return monotonic_ns; }
   std::int64_t ProcessId() const override { return process_id; }
   void NoteCommandLine(std::string_view text) override { command_lines.emplace_back(text); }
   ChildOutcome Spawn(const std::vector<std::string>& argv) override;
+  PipelineOutcome RunPipeline(const PipelineRun& run) override;
+  std::string DefaultCommandProcessor() const override { return default_processor; }
   bool ReportsMissingPrograms() const override { return reports_missing_programs; }
-  void StandardOutput(std::string_view text) override { standard_output += text; }
-  void StandardError(std::string_view text) override { standard_error += text; }
+  bool ChildMayHaveWritten() const override { return children_write; }
+  void StandardOutput(std::string_view text) override;
+  void StandardError(std::string_view text) override;
+  void ServeScript() override { scripted = true; }
+  FileError ReadStandardInput(std::size_t max_bytes, std::string& bytes) override;
+  FileError OutputAll(std::string_view bytes) override;
+  int OutputColumns() const override { return output_columns; }
+  const CharacterSet& TextCharacterSet() override { return text_set; }
   void PrintJob(std::string_view bytes) override { print_jobs.emplace_back(bytes); }
   HostEnd PendingEnd() const override { return end_seen; }
-  [[noreturn]] void End(int exit_code) override { throw ProgramEnded{exit_code}; }
+  [[noreturn]] void End(int exit_code) override;
   [[noreturn]] void Reraise(int signal_number) override;
 
  private:
+  // What the real host gives out as lines here: while the program answers a script, the text it
+  // printed, on standard error; otherwise the rows that changed (at a key wait, once a wait).
+  void TakeLines(bool key_wait = false);
+
   int idle_polls_ = 0;
 };
 
@@ -109,6 +144,9 @@ class Scenario : public ::testing::Test {
   // The screen: row r (1-25) as text, and the foreground colours of a row as hex digits.
   static std::string Row(int row);
   static std::string Colors(int row);
+  // What the screen shows from row 1 down to the row above the cursor, each row without its
+  // trailing blanks.
+  static std::vector<std::string> ScreenLines();
   // Checks that text stands at row, column in foreground colour fg (-1: any colour).
   static ::testing::AssertionResult TextAt(int row, int column, std::string_view text, int fg = -1);
 
@@ -116,6 +154,9 @@ class Scenario : public ::testing::Test {
   std::filesystem::path dir_;
   std::filesystem::path previous_dir_;
 };
+
+// A name for a case of a parameterised test, made of its label's letters and digits.
+std::string CaseName(std::string_view label);
 
 // A 234-byte record with the given fields (blank-filled) and Active value.
 std::string MakeRecord(std::string_view name, std::string_view path, std::string_view file,

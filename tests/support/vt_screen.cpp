@@ -162,9 +162,54 @@ std::size_t VtScreen::Escape(std::string_view bytes, std::size_t i) {
     (c == '(' ? g0_line_drawing_ : g1_line_drawing_) = bytes[i + 1] == '0';
     return i + 2;
   }
+  if (c == ']') return Osc(bytes, i + 1);
+  if (c == 'Z') {
+    // DECID, the VT100's question of what it is.
+    Unframed("ESC Z");
+    answers_ += "\x1b[?1;2c";
+    return i + 1;
+  }
   if (c == '=' || c == '>' || c == '7' || c == '8') return i + 1;
   Error(std::string("ESC ") + c);
   return i + 1;
+}
+
+std::size_t VtScreen::Osc(std::string_view bytes, std::size_t i) {
+  Unframed("OSC");
+  std::size_t end = i;
+  while (end < bytes.size() && bytes[end] != '\x07' &&
+         !(bytes[end] == '\x1b' && end + 1 < bytes.size() && bytes[end + 1] == '\\')) {
+    ++end;
+  }
+  const std::string_view text = bytes.substr(i, end - i);
+  if (text == "11;?" && !background_answer_.empty()) {
+    answers_ += "\x1b]11;" + background_answer_ + "\x1b\\";
+  }
+  if (end >= bytes.size()) return end;
+  return bytes[end] == '\x07' ? end + 1 : end + 2;
+}
+
+void VtScreen::PrivateMode(int mode, bool on) {
+  if (mode != 1049 && mode != 1047 && mode != 47) return;
+  if (on == alternate_) return;
+  alternate_ = on;
+  if (on) {
+    saved_cells_ = cells_;
+    saved_row_ = row_;
+    saved_column_ = column_;
+    for (auto& row : cells_) row.assign(columns_, Cell{});
+  } else {
+    cells_ = saved_cells_;
+    row_ = saved_row_;
+    column_ = saved_column_;
+  }
+  pending_wrap_ = false;
+}
+
+std::string VtScreen::TakeAnswers() {
+  std::string out;
+  out.swap(answers_);
+  return out;
 }
 
 std::size_t VtScreen::Csi(std::string_view bytes, std::size_t i) {
@@ -185,7 +230,9 @@ std::size_t VtScreen::Csi(std::string_view bytes, std::size_t i) {
   }
   if (i >= bytes.size()) return i;
   const char final = bytes[i];
-  if (std::string_view("HGCDJX@mhl").find(final) == std::string_view::npos) {
+  // (A private c is the Linux console's cursor shape, part of showing the cursor.)
+  if (std::string_view("HGCDJX@mhl").find(final) == std::string_view::npos &&
+      !(final == 'c' && private_mode)) {
     Unframed(std::string("CSI final ") + final);
   }
   if ((final == 'h' || final == 'l') && !private_mode && params[0] != 34) Unframed("mode");
@@ -244,9 +291,25 @@ std::size_t VtScreen::Csi(std::string_view bytes, std::size_t i) {
       break;
     case 'h':
     case 'l':
+      if (private_mode) {
+        for (int mode : params) PrivateMode(mode, final == 'h');
+      }
+      break;
+    case 'n':
+      // Device status: 6, where the cursor is; 5, whether all is well.
+      if (params[0] == 6) {
+        answers_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(column_ + 1) + "R";
+      } else if (params[0] == 5) {
+        answers_ += "\x1b[0n";
+      }
+      break;
     case 'c':
+      // The primary device attributes: a VT100 with the advanced video option.
+      if (!private_mode && params[0] == 0) answers_ += "\x1b[?1;2c";
+      break;
     case 'r':
-      break;  // modes, cursor shapes, scroll regions: nothing the cells show
+    case 't':
+      break;  // scroll regions, window operations: nothing the cells show
     default:
       Error(std::string("CSI final ") + final);
   }

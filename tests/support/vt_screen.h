@@ -5,18 +5,22 @@
 // It understands what the terminfo entries the tests use can send: cursor addressing and
 // movement, erasing (J, K, X), inserting (@), SGR (bold, underline, 8 and 16 colours, the
 // ANSI terminal's fonts 10 and 11), the VT100 character sets (ESC ( 0, ESC ) 0, SO, SI),
-// keypad and private modes (ignored), CR, LF, BS and the bell. Text is UTF-8 or, for a
+// keypad and private modes (ignored), the alternate screen, CR, LF, BS and the bell. It answers
+// what a terminal is asked: where its cursor is, what device it is, and (when given one) what
+// its background colour is; the answers wait in TakeAnswers. Text is UTF-8 or, for a
 // single-byte locale, one byte a character (Latin-1 or ASCII). In the line-drawing set a byte
 // is looked up in the terminal's acsc string and shown as the box-drawing character it names.
 //
 // Built with FramesOnly, it takes as an error everything a terminal view's frame never needs to
 // send: CR, BS, shift-out, cursor saves, moves up, down and to a row, line erases, scroll
 // regions, modes other than the cursor's, the SGR codes beyond bold, underline, the font reset
-// and the 8 and 16 colours, and a wrap past the bottom row (which does not scroll then).
+// and the 8 and 16 colours, requests, operating system commands, and a wrap past the bottom row
+// (which does not scroll then).
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cuebatch::testing {
@@ -40,6 +44,14 @@ class VtScreen {
 
   void Feed(std::string_view bytes);
 
+  // The background colour this terminal gives when asked (OSC 11), as "rgb:RRRR/GGGG/BBBB";
+  // "" (the default): it does not answer that question.
+  void SetBackgroundAnswer(std::string rgb) { background_answer_ = std::move(rgb); }
+  // What the terminal has answered since the last call, in order.
+  std::string TakeAnswers();
+  // Whether the alternate screen is shown.
+  bool OnAlternateScreen() const { return alternate_; }
+
   const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
   int Rows() const { return rows_; }
   int CursorRow() const { return row_ + 1; }
@@ -56,6 +68,9 @@ class VtScreen {
  private:
   std::size_t Escape(std::string_view bytes, std::size_t i);
   std::size_t Csi(std::string_view bytes, std::size_t i);
+  // An operating system command, from after its ESC ]; the index after its terminator.
+  std::size_t Osc(std::string_view bytes, std::size_t i);
+  void PrivateMode(int mode, bool on);
   void Sgr(const std::vector<int>& params);
   void Put(char32_t ch);
   void LineFeed();
@@ -78,6 +93,13 @@ class VtScreen {
   bool g1_line_drawing_ = false;
   bool shifted_out_ = false;
   bool alternate_font_ = false;
+  // The normal screen's cells and cursor while the alternate screen is shown.
+  bool alternate_ = false;
+  std::vector<std::vector<Cell>> saved_cells_;
+  int saved_row_ = 0;
+  int saved_column_ = 0;
+  std::string background_answer_;
+  std::string answers_;
   std::vector<std::string> errors_;
 };
 

@@ -86,6 +86,36 @@ TEST_F(WindowsConsoleEndToEnd, AnEventAddedOnTheEntryFormRunsThroughCmd) {
   EXPECT_EQ(store.substr(102, 8), "echo    ");
 }
 
+// cmd.exe stays the command processor, with DOS's lines as they stand; of this program's
+// handling only the opt-in case applies: CUEBATCH_CASE=keep passes the switches as typed.
+TEST_F(WindowsConsoleEndToEnd, TheCaseOfTheSwitchesIsKeptOnRequest) {
+  WriteStore(MakeRecord("Greeting", "C:\\", "echo", "Mixed Case | more"));
+  const struct {
+    const char* setting;
+    const char* shown;
+  } cases[] = {{"keep", "Mixed Case"}, {"", "MIXED CASE"}};
+  for (const auto& c : cases) {
+    SetEnvironment("CUEBATCH_CASE", c.setting);
+    ConsoleProgram program(CUEBATCH_BINARY, {"-T"}, dir_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForScreenText("<T>est")) << program.Screen();
+    program.Type("t");
+    ASSERT_TRUE(program.WaitForScreenText(c.shown)) << program.Screen();
+    program.Type(" ");
+    ASSERT_TRUE(program.WaitForText(7, 18, "GREETING")) << program.Screen();
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForScreenText("Please Enter Selection :")) << program.Screen();
+    Quit(program);
+  }
+  UnsetEnvironment("CUEBATCH_CASE");
+  // No file of a device's name, nor any other, was made by the line.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"DATA"});
+}
+
 TEST_F(WindowsConsoleEndToEnd, DeletingAnEventSwapsTheFilesThroughCmdDelAndRen) {
   const std::string first = MakeRecord("Alpha", "C:\\A", "a", "", 1, "", "01-01-2026", "10:00:00");
   const std::string middle = MakeRecord("Beta", "C:\\B", "b", "", 0, "", "02-02-2026", "11:00:00");

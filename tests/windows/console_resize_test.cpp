@@ -1,8 +1,8 @@
 // cuebatch.exe in a console of another size than 80 x 25. A smaller one at the start is made
 // 80 x 25 and gets its size back at the end. One resized while the program runs that takes
 // 80 x 25 again gets it back and the screen whole; one that keeps another size (the driver
-// holds it there, as a maximised window or Windows Terminal does) shows 24 of the rows at
-// 80 x 24, and below that the message a terminal shows, with keys thrown away until the size is
+// holds it there, as a maximised window or Windows Terminal does) shows a band of the rows down to
+// 80 x 19, and below that the message a terminal shows, with keys thrown away until the size is
 // right.
 #include <gtest/gtest.h>
 
@@ -91,7 +91,7 @@ TEST_P(ConsoleKeepingItsSize, ShowsTheMessageAndDropsKeysUntilTheSizeIsRight) {
   program.HoldSize(size);
   // The terminal's message, each line cut short of the window's last column.
   const std::string lines[] = {
-      "Cuebatch needs a window of at least 80 x 24.",
+      "Cuebatch needs a window of at least 80 x 19.",
       "This one is " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + ".",
       "Keys typed meanwhile are thrown away.",
   };

@@ -25,14 +25,27 @@ struct KernelSigaction {
 // suspends the parent until then, and the two share this memory).
 volatile int start_error = 0;
 
-[[noreturn]] void RunInChild(char* const argv[], const int* signals, std::size_t count) {
+[[noreturn]] void RunInChild(char* const argv[], const int* signals, std::size_t count,
+                             const ChildSetup& setup) {
   for (std::size_t i = 0; i < count; ++i) {
     KernelSigaction action{SIG_DFL, 0, nullptr, 0};
     ::syscall(SYS_rt_sigaction, signals[i], &action, nullptr, sizeof(unsigned long));
   }
   const unsigned long none = 0;
   ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
-  ::syscall(SYS_execve, argv[0], argv, environ);
+  if (setup.process_group >= 0) ::syscall(SYS_setpgid, 0, setup.process_group);
+  // The descriptors are 3 or more, so dup3 never meets its own target; the copies it makes
+  // do not close on exec.
+  if ((setup.input >= 0 && ::syscall(SYS_dup3, setup.input, 0, 0) < 0) ||
+      (setup.output >= 0 && ::syscall(SYS_dup3, setup.output, 1, 0) < 0)) {
+    start_error = errno;
+    ::syscall(SYS_exit_group, 127);
+  }
+  char* const* environment = setup.environment != nullptr ? setup.environment : environ;
+  ::syscall(SYS_execve, argv[0], argv, environment);
+  if (errno == ENOEXEC && setup.fallback != nullptr) {
+    ::syscall(SYS_execve, setup.fallback[0], setup.fallback, environment);
+  }
   start_error = errno;
   ::syscall(SYS_exit_group, 127);
   __builtin_unreachable();
@@ -40,7 +53,8 @@ volatile int start_error = 0;
 
 }  // namespace
 
-int StartChild(char* const argv[], const std::vector<int>& signals, pid_t* pid) {
+int StartChild(char* const argv[], const std::vector<int>& signals, pid_t* pid,
+               const ChildSetup& setup) {
   // No handler of the parent may run in the child, which shares the parent's memory until it
   // starts the program: every signal is blocked across the vfork.
   sigset_t all;
@@ -49,7 +63,7 @@ int StartChild(char* const argv[], const std::vector<int>& signals, pid_t* pid) 
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
   start_error = 0;
   const pid_t child = ::vfork();
-  if (child == 0) RunInChild(argv, signals.data(), signals.size());
+  if (child == 0) RunInChild(argv, signals.data(), signals.size(), setup);
   const int vfork_error = child < 0 ? errno : 0;
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (child < 0) return vfork_error;

@@ -6,9 +6,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +18,10 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+
+#include "platform/posix/whole_files.h"
+
+extern char** environ;
 
 namespace cuebatch {
 namespace {
@@ -257,6 +263,46 @@ FileError HostCopyRange(HostFile from, std::int64_t from_offset, HostFile to,
   return FileError::kNone;
 }
 
+HostOpened HostOpenInput(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), HostAccess::kReadOnly};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return {kNoHostFile, FileError::kNotRegular, HostAccess::kReadOnly};
+  }
+  return {fd, FileError::kNone, HostAccess::kReadOnly};
+}
+
+HostOpened HostOpenOutput(const std::string& path, bool append) {
+  const int fd =
+      ::open(path.c_str(),
+             O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC), 0666);
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), HostAccess::kWriteOnly};
+  return {fd, FileError::kNone, HostAccess::kWriteOnly};
+}
+
+FileError HostRead(HostFile file, std::span<std::uint8_t> buffer, std::size_t* got) {
+  for (;;) {
+    const ssize_t r = ::read(Fd(file), buffer.data(), buffer.size());
+    if (r < 0 && errno == EINTR) continue;
+    *got = r < 0 ? 0 : static_cast<std::size_t>(r);
+    return r < 0 ? ErrorKind(errno) : FileError::kNone;
+  }
+}
+
+FileError HostWrite(HostFile file, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(Fd(file), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorKind(errno);
+    if (n == 0) return FileError::kNoRoom;
+    done += static_cast<std::size_t>(n);
+  }
+  return FileError::kNone;
+}
+
 FileError HostLock(HostFile file, std::int64_t offset, std::int64_t length, bool exclusive) {
   return LockCall(file, offset, length, exclusive ? F_WRLCK : F_RDLCK);
 }
@@ -311,6 +357,79 @@ std::string HostLinkTarget(const std::string& path) {
   return resolved ? std::string(resolved.get()) : std::string();
 }
 
+FileError ReadDescriptor(int fd, std::size_t max_bytes, std::string& bytes) {
+  bytes.clear();
+  std::uint8_t chunk[64 * 1024];
+  for (;;) {
+    std::size_t got = 0;
+    if (const FileError error = HostReadSome(fd, chunk, &got); error != FileError::kNone) {
+      return error;
+    }
+    if (got == 0) return FileError::kNone;
+    if (bytes.size() + got > max_bytes) return FileError::kNoRoom;
+    bytes.append(reinterpret_cast<const char*>(chunk), got);
+  }
+}
+
+FileError WriteDescriptor(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
+    if (written < 0) return ErrorKind(errno);
+    if (written == 0) return FileError::kNoRoom;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return FileError::kNone;
+}
+
+HostInputFile HostOpenInputFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), 0};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return {kNoHostFile, FileError::kNotRegular, 0};
+  }
+  return {fd, FileError::kNone, S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0};
+}
+
+FileError HostReadSome(HostFile file, std::span<std::uint8_t> buffer, std::size_t* got) {
+  *got = 0;
+  for (;;) {
+    const ssize_t r = ::read(Fd(file), buffer.data(), buffer.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && errno == EAGAIN) {
+      pollfd p{Fd(file), POLLIN, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
+    if (r < 0) return ErrorKind(errno);
+    *got = static_cast<std::size_t>(r);
+    return FileError::kNone;
+  }
+}
+
+HostOutputFile HostOpenOutputFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return {kNoHostFile, ErrorKind(errno), false};
+  struct stat st {};
+  return {fd, FileError::kNone, ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)};
+}
+
+FileError HostWriteAll(HostFile file, std::string_view bytes) {
+  return WriteDescriptor(Fd(file), bytes);
+}
+
+FileError HostCloseOutputFile(HostFile file) {
+  if (file == kNoHostFile) return FileError::kNone;
+  return ::close(Fd(file)) == 0 || errno == EINTR ? FileError::kNone : ErrorKind(errno);
+}
+
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {
   struct stat st {};
   const int r = follow_link ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
@@ -333,6 +452,33 @@ FileError HostRename(const std::string& from, const std::string& to, bool replac
 
 FileError HostRemove(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? FileError::kNone : ErrorKind(errno);
+}
+
+FileError HostMakeDirectory(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0 ? FileError::kNone : ErrorKind(errno);
+}
+
+FileError HostRemoveDirectory(const std::string& path) {
+  return ::rmdir(path.c_str()) == 0 ? FileError::kNone : ErrorKind(errno);
+}
+
+std::int64_t HostFreeSpace(const std::string& path) {
+  struct statvfs st {};
+  if (::statvfs(path.empty() ? "." : path.c_str(), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
+}
+
+ClockReading HostLocalTimeOf(std::int64_t nanoseconds) {
+  const time_t seconds = static_cast<time_t>(nanoseconds / 1000000000);
+  tm local{};
+  if (::localtime_r(&seconds, &local) == nullptr) return {};
+  return {local.tm_year + 1900,
+          local.tm_mon + 1,
+          local.tm_mday,
+          local.tm_hour,
+          local.tm_min,
+          local.tm_sec,
+          0};
 }
 
 void HostSyncDirectory(const std::string& path) {
@@ -399,6 +545,18 @@ std::string HostDrivePrefix(char /*letter*/) {
 
 bool HostIsAbsolute(const std::string& path) {
   return !path.empty() && path.front() == '/';
+}
+
+std::string_view HostLineEnd() {
+  return "\n";
+}
+
+std::vector<std::string> HostEnvironment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
 }
 
 std::string HostWorkingDirectory() {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/pipe_signal.h"
 #include "platform/program.h"
 
 extern char** environ;
@@ -102,36 +103,6 @@ void AppendToDevice(const std::string& path, std::string_view bytes, Clock::time
   if (error == 0) error = close_error;
   if (error != 0) Fatal(WriteFailure(error), kPlace);
 }
-
-// Writing to a program that has stopped reading must give EPIPE, not end this one.
-class PipeSignalBlocked {
- public:
-  PipeSignalBlocked() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    ::pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-  }
-  ~PipeSignalBlocked() {
-    sigset_t pending;
-    sigpending(&pending);
-    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
-      const timespec now{0, 0};
-      while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
-      }
-    }
-    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  PipeSignalBlocked(const PipeSignalBlocked&) = delete;
-  PipeSignalBlocked& operator=(const PipeSignalBlocked&) = delete;
-
- private:
-  sigset_t pipe_{};
-  sigset_t previous_{};
-  bool was_pending_ = false;
-};
 
 // Starts argv in its own process group with the read end of a pipe as its standard input and its
 // output thrown away (the screen belongs to the program). Returns the pid, or -1.

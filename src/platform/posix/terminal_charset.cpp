@@ -108,6 +108,25 @@ GlyphSet MakeGlyphSet(const std::string& codeset, const std::string& line_drawin
   return set;
 }
 
+CharacterSet MakeCharacterSet(const std::string& codeset) {
+  if (IsUtf8(codeset)) {
+    CharacterSet set = Utf8CharacterSet();
+    set.name = codeset;
+    return set;
+  }
+  CharacterSet set;
+  set.name = codeset;
+  set.utf8 = false;
+  Converter out(codeset, "UTF-8");
+  for (int b = 0; b < 256; ++b) {
+    std::string utf8;
+    AppendUtf8(utf8, Cp437CodePoint(static_cast<std::uint8_t>(b)));
+    if (const auto converted = out.Convert(utf8))
+      set.of_cp437[static_cast<std::size_t>(b)] = *converted;
+  }
+  return set;
+}
+
 std::string LocaleCodeset() {
   if (::setlocale(LC_CTYPE, "") == nullptr) return "ANSI_X3.4-1968";
   const char* codeset = ::nl_langinfo(CODESET);

@@ -20,25 +20,60 @@ struct CapabilityName {
   const char* name;
 };
 constexpr std::array<CapabilityName, static_cast<std::size_t>(Capability::kCount)> kNames{{
-    {Capability::kClearScreen, "clear"}, {Capability::kCursorAddress, "cup"},
-    {Capability::kColumnAddress, "hpa"}, {Capability::kCursorRight, "cuf"},
-    {Capability::kEraseChars, "ech"},    {Capability::kResetAttributes, "sgr0"},
-    {Capability::kBold, "bold"},         {Capability::kForeground, "setaf"},
-    {Capability::kBackground, "setab"},  {Capability::kCursorVisible, "cnorm"},
-    {Capability::kBell, "bel"},          {Capability::kKeypadOn, "smkx"},
-    {Capability::kKeypadOff, "rmkx"},    {Capability::kEnterAcs, "smacs"},
-    {Capability::kExitAcs, "rmacs"},     {Capability::kEnableAcs, "enacs"},
-    {Capability::kUnderline, "smul"},    {Capability::kInsertChars, "ich"},
+    {Capability::kClearScreen, "clear"},
+    {Capability::kCursorAddress, "cup"},
+    {Capability::kColumnAddress, "hpa"},
+    {Capability::kCursorRight, "cuf"},
+    {Capability::kEraseChars, "ech"},
+    {Capability::kResetAttributes, "sgr0"},
+    {Capability::kBold, "bold"},
+    {Capability::kForeground, "setaf"},
+    {Capability::kBackground, "setab"},
+    {Capability::kCursorVisible, "cnorm"},
+    {Capability::kBell, "bel"},
+    {Capability::kKeypadOn, "smkx"},
+    {Capability::kKeypadOff, "rmkx"},
+    {Capability::kEnterAcs, "smacs"},
+    {Capability::kExitAcs, "rmacs"},
+    {Capability::kEnableAcs, "enacs"},
+    {Capability::kUnderline, "smul"},
+    {Capability::kInsertChars, "ich"},
     {Capability::kCursorRequest, "u7"},
+    {Capability::kDeviceRequest, "u9"},
+    {Capability::kClearToEnd, "ed"},
+    {Capability::kEnterAlternateScreen, "smcup"},
+    {Capability::kExitAlternateScreen, "rmcup"},
+    {Capability::kBackgroundRequest, nullptr},  // not in terminfo: see BackgroundRequest
+    {Capability::kLightCursor, nullptr},        // Cs, filled in: see LightCursor
+    {Capability::kCursorColorReset, "Cr"},
 }};
 
 constexpr bool InEnumOrder() {
   for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (static_cast<std::size_t>(kNames[i].cap) != i || kNames[i].name == nullptr) return false;
+    if (static_cast<std::size_t>(kNames[i].cap) != i) return false;
   }
   return true;
 }
-static_assert(InEnumOrder(), "one name for each capability, in the order of the enum");
+static_assert(InEnumOrder(), "one entry for each capability, in the order of the enum");
+
+// The question for the terminal's own background colour (OSC 11), for a terminal with colours.
+// Consoles with a palette of their own (the Linux and BSD consoles, ANSI.SYS) do not take an
+// operating system command, and their background is black.
+constexpr const char* kBackgroundQuestion = "\x1b]11;?\x1b\\";
+std::string BackgroundRequest(const std::string& term, int colors) {
+  if (colors < 8) return "";
+  for (const char* console : {"linux", "cons", "ansi", "pcansi"}) {
+    if (term.rfind(console, 0) == 0) return "";
+  }
+  return kBackgroundQuestion;
+}
+
+// The question for the device attributes, which every terminal in use answers.
+constexpr const char* kDeviceQuestion = "\x1b[c";
+
+// The colour of the cursor on a light terminal while the program has it: the light grey of the
+// DOS text cursor, which shows on the black and on every colour of the screens.
+constexpr const char* kLightCursorColor = "rgb:aaaa/aaaa/aaaa";
 
 // The keys terminfo names, and their key texts. kLFT5 and the like are the extended names
 // (xterm and most of its kin) of the keys with Ctrl.
@@ -90,6 +125,14 @@ std::string FillParameters(const std::string& pattern, int first, int second) {
   return filled == nullptr ? "" : WithoutPadding(filled);
 }
 
+// Cs of the loaded entry with the light cursor's colour filled in; "" without Cs or Cr.
+std::string LightCursor() {
+  const std::string set = StringCap("Cs");
+  if (set.empty() || StringCap("Cr").empty()) return "";
+  const char* filled = ::tiparm(const_cast<char*>(set.c_str()), kLightCursorColor);
+  return filled == nullptr ? "" : WithoutPadding(filled);
+}
+
 }  // namespace
 
 std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
@@ -101,9 +144,11 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
   TerminalCaps caps;
   caps.formatter = FillParameters;
   for (const CapabilityName& entry : kNames) {
-    caps.strings[static_cast<std::size_t>(entry.cap)] = StringCap(entry.name);
+    if (entry.name != nullptr)
+      caps.strings[static_cast<std::size_t>(entry.cap)] = StringCap(entry.name);
   }
   caps.line_drawing = StringCap("acsc");
+  caps.strings[static_cast<std::size_t>(Capability::kLightCursor)] = LightCursor();
   for (const KeyName& key : kKeyNames) {
     // Only sequences: a key that sends one plain byte is read as that byte.
     std::string sequence = StringCap(key.name);
@@ -123,11 +168,51 @@ std::optional<TerminalCaps> LoadTerminalCaps(const std::string& term) {
        {Capability::kClearScreen, Capability::kResetAttributes, Capability::kBold,
         Capability::kCursorVisible, Capability::kBell, Capability::kKeypadOn,
         Capability::kKeypadOff, Capability::kEnterAcs, Capability::kExitAcs, Capability::kEnableAcs,
-        Capability::kUnderline, Capability::kCursorRequest}) {
+        Capability::kUnderline, Capability::kCursorRequest, Capability::kDeviceRequest,
+        Capability::kClearToEnd, Capability::kEnterAlternateScreen,
+        Capability::kExitAlternateScreen, Capability::kCursorColorReset}) {
     std::string& value = caps.strings[static_cast<std::size_t>(cap)];
     value = WithoutPadding(value.c_str());
   }
+  std::string& device = caps.strings[static_cast<std::size_t>(Capability::kDeviceRequest)];
+  if (device.empty() && caps.Has(Capability::kCursorRequest)) device = kDeviceQuestion;
+  caps.strings[static_cast<std::size_t>(Capability::kBackgroundRequest)] =
+      BackgroundRequest(term, caps.colors);
   return caps;
+}
+
+TerminalColors ParseColorsVariable(std::string_view value) {
+  const auto number = [](std::string_view field) {
+    if (field.empty() || field.size() > 2) return -1;
+    int n = 0;
+    for (char c : field) {
+      if (c < '0' || c > '9') return -1;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  };
+  const auto last_semicolon = value.rfind(';');
+  if (last_semicolon == std::string_view::npos) return {};
+  TerminalColors colors;
+  colors.foreground = number(value.substr(0, value.find(';')));
+  const std::string_view last = value.substr(last_semicolon + 1);
+  if (const int background = number(last); background >= 0) {
+    colors.light = background == 7 || (background >= 9 && background <= 15);
+  } else if (last == "default") {
+    colors.light = (colors.foreground >= 0 && colors.foreground <= 6) || colors.foreground == 8;
+  }
+  return colors;
+}
+
+void AddRxvtCursorColors(TerminalCaps& caps, const std::string& term, int foreground) {
+  if (term.rfind("rxvt", 0) != 0 || foreground < 0 || foreground > 15 ||
+      caps.Has(Capability::kLightCursor)) {
+    return;
+  }
+  caps.strings[static_cast<std::size_t>(Capability::kLightCursor)] =
+      std::string("\x1b]12;") + kLightCursorColor + "\x07";
+  caps.strings[static_cast<std::size_t>(Capability::kCursorColorReset)] =
+      "\x1b]12;" + std::to_string(foreground) + "\x07";
 }
 
 TerminalCaps AnsiTerminalCaps() {
@@ -154,6 +239,14 @@ TerminalCaps AnsiTerminalCaps() {
   set(Capability::kExitAcs, "\x1b(B");
   set(Capability::kUnderline, "\x1b[4m");
   set(Capability::kInsertChars, "\x1b[%p1%d@");
+  set(Capability::kCursorRequest, "\x1b[6n");
+  set(Capability::kDeviceRequest, kDeviceQuestion);
+  set(Capability::kClearToEnd, "\x1b[J");
+  set(Capability::kEnterAlternateScreen, "\x1b[?1049h");
+  set(Capability::kExitAlternateScreen, "\x1b[?1049l");
+  set(Capability::kBackgroundRequest, kBackgroundQuestion);
+  set(Capability::kLightCursor, (std::string("\x1b]12;") + kLightCursorColor + "\x07").c_str());
+  set(Capability::kCursorColorReset, "\x1b]112\x07");
   caps.colors = 16;
   caps.erases_in_background = true;
   caps.wraps_at_margin = true;

@@ -32,6 +32,17 @@ enum class Capability : std::size_t {
   kUnderline,        // smul
   kInsertChars,      // ich: n blank cells inserted at the cursor, the rest of the row pushed on
   kCursorRequest,    // u7: asks the terminal where its cursor is (the answer comes as input)
+  kDeviceRequest,    // u9: asks what the terminal is; every terminal in use answers
+  kClearToEnd,       // ed: blank from the cursor to the end of the screen
+  kEnterAlternateScreen,  // smcup
+  kExitAlternateScreen,   // rmcup
+  // OSC 11 with "?": asks the terminal for its own background colour. No terminfo entry names
+  // it; it is there for the terminals that take the question.
+  kBackgroundRequest,
+  // Cs filled in with the DOS cursor's light grey, and Cr, which gives the terminal's own cursor
+  // colour back (both extended terminfo names, of xterm, VTE, kitty and tmux).
+  kLightCursor,
+  kCursorColorReset,
   kCount,
 };
 

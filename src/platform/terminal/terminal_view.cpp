@@ -52,7 +52,123 @@ void TerminalView::ForgetCells(ConsoleModel& model) {
   }
 }
 
+void TerminalView::SetLightBackground(ConsoleModel& model, bool light) {
+  if (!caps_.HasColors() || light == light_) return;
+  light_ = light;
+  // The blanks shown so far carry no foreground of theirs; the next frame looks at every cell.
+  for (auto& row : shown_) {
+    for (Shown& cell : row) {
+      if (cell.ch == ' ') cell.fg = kDefault;
+    }
+  }
+  model.MarkAllDirty();
+}
+
+std::uint8_t TerminalView::BlankForeground(const Cell& cell) const {
+  const bool few = caps_.colors < 16;
+  return ((few ? cell.fg & 7 : cell.fg) != (cell.bg & 7)) ? cell.fg : std::uint8_t{7};
+}
+
+std::pair<int, int> TerminalView::FollowCursor(int row, int column) {
+  const int model_column = std::clamp(column, 1, kScreenColumns);
+  if (rows_ > kScreenRows) {
+    // A taller window: the rows end on the child's cursor row once it lies below row 25.
+    below_ = std::max(0, row - kScreenRows);
+    return {row - below_, model_column};
+  }
+  return {std::clamp(row + top_, 1, kScreenRows), model_column};
+}
+
+void TerminalView::ChildWroteNothing(ConsoleModel& model) {
+  if (!before_child_) return;
+  shown_ = before_child_->shown;
+  belief_ = before_child_->belief;
+  child_output_since_ = before_child_->child_output_since;
+  cursor_ = before_child_->cursor;
+  below_ = before_child_->below;
+  before_child_.reset();
+  pen_.reset();
+  // The rows erased for the child are compared again, and painted; where another program's
+  // output stands, nothing was erased, and its cells are not to be painted over.
+  if (!child_output_since_) model.MarkAllDirty();
+}
+
+void TerminalView::Continued(ConsoleModel& model) {
+  if (!child_output_since_) {
+    RepaintAll();
+    return;
+  }
+  // What stands there is left as it is until the program shows something new.
+  ForgetCursorAndPen(model);
+}
+
+std::string TerminalView::StepAside() {
+  std::string out;
+  ResetPen(out);
+  out += caps_.Get(Capability::kEnterAlternateScreen);
+  out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
+  CursorColor(out, false);
+  return out;
+}
+
+std::string TerminalView::StepBack() {
+  // The normal screen comes back with the cursor where it was; the attributes are set afresh.
+  std::string out = caps_.Get(Capability::kExitAlternateScreen) + Take();
+  pen_.reset();
+  return out;
+}
+
+std::optional<std::pair<int, int>> TerminalView::TerminalCursor() const {
+  if (!cursor_) return std::nullopt;
+  return std::pair{TerminalRow(cursor_->row), cursor_->column};
+}
+
+std::string TerminalView::HandOver(ConsoleModel& model) {
+  int last = 0;
+  for (int row = kScreenRows; row >= 1 && last == 0; --row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = model.At(row, column);
+      if (!IsBlank(cell.ch) || cell.bg != 0) {
+        last = row;
+        break;
+      }
+    }
+  }
+  std::string out = FrameDownTo(model, last);
+  if (belief_ == Belief::kGrid && !message_shown_) {
+    EraseFrom(out, model, last + 1);
+    MoveTo(out, model, model.CursorRow(), model.CursorColumn());
+  }
+  out += Release();
+  // Should the child write nothing, the view may believe this again.
+  before_child_ = Before{shown_, belief_, child_output_since_, cursor_, below_};
+  return out;
+}
+
+void TerminalView::EraseFrom(std::string& out, const ConsoleModel& model, int first_row) {
+  if (!caps_.Has(Capability::kClearToEnd)) return;
+  const int shown_rows = std::min(rows_, kScreenRows);
+  const int first = std::max(first_row - top_, 1);
+  if (first > shown_rows) return;
+  bool erase = false;
+  for (int row = first; row <= shown_rows; ++row) {
+    for (const Shown& cell : shown_[row - 1]) {
+      if (!cell.known) return;  // another program's output: it stays
+      if (cell.ch != ' ' || cell.bg != kDefault) erase = true;
+    }
+  }
+  if (!erase) return;
+  MoveTo(out, model, first + top_, 1);
+  ResetPen(out);
+  out += caps_.Get(Capability::kClearToEnd);
+  for (int row = first; row <= shown_rows; ++row) shown_[row - 1].fill(Shown{});
+}
+
 std::string TerminalView::Frame(ConsoleModel& model) {
+  return FrameDownTo(model, kScreenRows);
+}
+
+std::string TerminalView::FrameDownTo(ConsoleModel& model, int last_row) {
   std::array<DirtyRange, kScreenRows> dirty;
   bool changed = false;
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -60,6 +176,7 @@ std::string TerminalView::Frame(ConsoleModel& model) {
     changed = changed || !dirty[row - 1].empty();
   }
   std::string out;
+  CursorColor(out, light_);
   const FrameKind kind = KindOfFrame(model, changed);
   if (kind == FrameKind::kNothing) return out;
   if (kind == FrameKind::kMessage) {
@@ -76,7 +193,7 @@ std::string TerminalView::Frame(ConsoleModel& model) {
     Repaint(out);
     dirty.fill(DirtyRange{1, kScreenColumns});
   }
-  DrawDirtyRows(out, model, dirty);
+  DrawDirtyRows(out, model, dirty, last_row);
   return out;
 }
 
@@ -96,9 +213,9 @@ TerminalView::FrameKind TerminalView::KindOfFrame(const ConsoleModel& model, boo
 }
 
 void TerminalView::DrawDirtyRows(std::string& out, const ConsoleModel& model,
-                                 const std::array<DirtyRange, kScreenRows>& dirty) {
+                                 const std::array<DirtyRange, kScreenRows>& dirty, int last_row) {
   const int shown_rows = std::min(rows_, kScreenRows);
-  for (int row = top_ + 1; row <= top_ + shown_rows; ++row) {
+  for (int row = top_ + 1; row <= std::min(top_ + shown_rows, last_row); ++row) {
     const DirtyRange& range = dirty[row - 1];
     if (!range.empty()) UpdateRow(out, model, row, range.first, range.last);
   }
@@ -111,47 +228,71 @@ int TerminalView::WantedTop(const ConsoleModel& model) const {
   return RowsAboveWindow(model, rows_);
 }
 
-std::string TerminalView::Take() const {
+std::string TerminalView::Take() {
   std::string out = caps_.Get(Capability::kKeypadOn);
   // Terminals that switch to line drawing by shift-out need the set named first.
   if (glyphs_.line_drawing.any()) out += caps_.Get(Capability::kEnableAcs);
+  CursorColor(out, light_);
   return out;
+}
+
+void TerminalView::CursorColor(std::string& out, bool light) {
+  if (light == light_cursor_ || !caps_.Has(Capability::kLightCursor)) return;
+  out += caps_.Get(light ? Capability::kLightCursor : Capability::kCursorColorReset);
+  light_cursor_ = light;
 }
 
 void TerminalView::RepaintAll() {
   belief_ = Belief::kRepaintDue;
   message_shown_ = false;
+  // The terminal was handed back meanwhile (Leave gave it its own cursor colour).
+  light_cursor_ = false;
 }
 
 std::string TerminalView::Leave() const {
   std::string out = caps_.Get(Capability::kResetAttributes);
   int last = 0;
   bool known = false;
+  // Below the last row: whether the program painted anything there (black blanks), and
+  // whether all of it is the program's own.
+  bool painted_below = false;
+  bool others_below = false;
   if (message_shown_) {
     last = std::min(kMessageLines, rows_);
     known = true;
   } else if (belief_ != Belief::kForeign) {
     const int shown_rows = std::min(rows_, kScreenRows);
     for (int row = shown_rows; row >= 1 && last == 0; --row) {
+      bool painted = false;
+      bool others = false;
       for (const Shown& cell : shown_[row - 1]) {
-        if (!cell.known) continue;
-        known = true;
-        if (cell.ch != ' ' || (cell.bg != 0 && cell.bg != kDefault)) {
-          last = row;
-          break;
+        if (!cell.known) {
+          others = true;
+          continue;
         }
+        known = true;
+        if (cell.ch != ' ' || (cell.bg != 0 && cell.bg != kDefault)) last = row;
+        if (cell.bg != kDefault) painted = true;
+      }
+      if (last == 0) {
+        painted_below = painted_below || painted;
+        others_below = others_below || others;
       }
     }
   }
   if (known) {
-    if (last < rows_) {
-      out += caps_.Format(Capability::kCursorAddress, last, 0);
+    const int row = TerminalRow(last);
+    if (row < rows_) {
+      out += caps_.Format(Capability::kCursorAddress, row, 0);
+      // What the shell writes there comes in the terminal's own colours, on its own background.
+      if (painted_below && !others_below) out += caps_.Get(Capability::kClearToEnd);
     } else {
       // The bottom row is used: the line below it comes by scrolling.
-      out += caps_.Format(Capability::kCursorAddress, last - 1, 0) + "\n";
+      out += caps_.Format(Capability::kCursorAddress, row - 1, 0) + "\n";
     }
   }
   out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
+  if (light_cursor_) out += caps_.Get(Capability::kCursorColorReset);
   return out;
 }
 
@@ -159,7 +300,13 @@ std::string TerminalView::Release() {
   std::string out;
   ResetPen(out);
   out += caps_.Get(Capability::kKeypadOff) + caps_.Get(Capability::kCursorVisible);
+  CursorColor(out, false);
   return out;
+}
+
+TerminalView::Shown TerminalView::ShownOf(const Cell& cell) const {
+  if (!IsBlank(cell.ch)) return Shown{cell.ch, cell.fg, cell.bg};
+  return Shown{' ', BlanksCarryForeground() ? BlankForeground(cell) : cell.fg, cell.bg};
 }
 
 bool TerminalView::Matches(const Cell& cell, const Shown& shown) const {
@@ -167,7 +314,9 @@ bool TerminalView::Matches(const Cell& cell, const Shown& shown) const {
   const bool blank = IsBlank(cell.ch);
   if (blank ? shown.ch != ' ' : shown.ch != cell.ch) return false;
   if (!caps_.HasColors()) return blank || MonochromeLook(cell.fg) == MonochromeLook(shown.fg);
-  return cell.bg == shown.bg && (blank || cell.fg == shown.fg);
+  if (cell.bg != shown.bg) return false;
+  if (blank) return !BlanksCarryForeground() || shown.fg == BlankForeground(cell);
+  return cell.fg == shown.fg;
 }
 
 int TerminalView::MonochromeLook(std::uint8_t fg) const {
@@ -183,6 +332,7 @@ void TerminalView::Repaint(std::string& out) {
   cursor_ = Position{1, 1};
   belief_ = Belief::kGrid;
   child_output_since_.reset();
+  below_ = 0;
 }
 
 void TerminalView::TooSmallMessage(std::string& out) {
@@ -220,8 +370,9 @@ void TerminalView::UpdateRow(std::string& out, const ConsoleModel& model, int ro
 int TerminalView::EraseRun(std::string& out, const ConsoleModel& model, int row, int column,
                            int last) {
   if (!caps_.Has(Capability::kEraseChars)) return 0;
-  // Without background colour erase the blanks would take the terminal's own background.
-  if (caps_.HasColors() && !caps_.erases_in_background) return 0;
+  // Without background colour erase the blanks would take the terminal's own background; on a
+  // light terminal they would not keep their foreground everywhere.
+  if (caps_.HasColors() && (!caps_.erases_in_background || BlanksCarryForeground())) return 0;
   const Cell& start = model.At(row, column);
   if (!IsBlank(start.ch)) return 0;
   int count = 1;
@@ -244,11 +395,12 @@ int TerminalView::EraseRun(std::string& out, const ConsoleModel& model, int row,
 
 void TerminalView::WriteCell(std::string& out, const ConsoleModel& model, int row, int column,
                              const Cell& cell) {
-  if (caps_.wraps_at_margin && !caps_.delays_wrap && row - top_ == rows_ && column == columns_) {
+  if (caps_.wraps_at_margin && !caps_.delays_wrap && TerminalRow(row - top_) == rows_ &&
+      column == columns_) {
     WriteLastCell(out, model, row, column, cell);
     return;
   }
-  ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
+  ShownAt(row, column) = ShownOf(cell);
   LineDrawing(out, glyphs_.line_drawing.test(cell.ch));
   out += Glyph(cell.ch);
   if (column < columns_) {
@@ -263,7 +415,7 @@ void TerminalView::WriteLastCell(std::string& out, const ConsoleModel& model, in
                                  const Cell& cell) {
   if (!caps_.Has(Capability::kInsertChars) || column < 2) {
     // Writing it would scroll the terminal; without a way round, the cell is left as it is.
-    ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
+    ShownAt(row, column) = ShownOf(cell);
     cursor_.reset();
     return;
   }
@@ -281,16 +433,16 @@ void TerminalView::WriteLastCell(std::string& out, const ConsoleModel& model, in
   LineDrawing(out, glyphs_.line_drawing.test(before.ch));
   out += Glyph(before.ch);
   cursor_->column = column;
-  ShownAt(row, column) = Shown{IsBlank(cell.ch) ? std::uint8_t{' '} : cell.ch, cell.fg, cell.bg};
-  ShownAt(row, column - 1) =
-      Shown{IsBlank(before.ch) ? std::uint8_t{' '} : before.ch, before.fg, before.bg};
+  ShownAt(row, column) = ShownOf(cell);
+  ShownAt(row, column - 1) = ShownOf(before);
 }
 
 void TerminalView::MoveTo(std::string& out, const ConsoleModel& model, int row, int column) {
   const int terminal_row = row - top_;
   const bool on_row = cursor_ && cursor_->row == terminal_row;
   if (on_row && cursor_->column == column) return;
-  std::string best = caps_.Format(Capability::kCursorAddress, terminal_row - 1, column - 1);
+  std::string best =
+      caps_.Format(Capability::kCursorAddress, TerminalRow(terminal_row) - 1, column - 1);
   const auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
@@ -347,9 +499,11 @@ void TerminalView::SetPen(std::string& out, std::uint8_t fg, std::uint8_t bg, bo
     }
   }
   if (!colours) return;
+  // A blank keeps a foreground of its own, for a cursor drawn in its cell's colours.
+  if (blank && BlanksCarryForeground()) fg = BlankForeground(Cell{' ', fg, bg});
   const auto want_fg = static_cast<std::uint8_t>(AnsiColor(few ? fg & 7 : fg));
   const auto want_bg = static_cast<std::uint8_t>(AnsiColor(bg & 7));
-  if (!blank) {
+  if (!blank || BlanksCarryForeground()) {
     if (pen.fg != want_fg) {
       out += caps_.Format(Capability::kForeground, want_fg);
       pen.fg = want_fg;

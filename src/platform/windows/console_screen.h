@@ -9,8 +9,8 @@
 // counts its 16 colours in the same order.
 //
 // The screen is drawn at the top left of the console's buffer, where the host keeps the window.
-// A window of another size than 80 x 25 shows what window_fit.h says: 24 rows of the 25 in one
-// of 80 x 24 (the rows drawn one higher while the bottom row matters), the 25 at its top in a
+// A window of another size than 80 x 25 shows what window_fit.h says: a band of the 25 rows in
+// one of 19 to 24 rows (the rows drawn higher while a low one matters), the 25 at its top in a
 // larger one, with the rest of the window blank in the console's own colours, and a message in
 // a smaller one.
 #pragma once

@@ -17,10 +17,12 @@
 #include <aclapi.h>
 
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <utility>
 
 #include "platform/windows/child_process.h"
+#include "platform/windows/whole_files.h"
 #include "platform/windows/wide_text.h"
 
 namespace cuebatch {
@@ -412,6 +414,51 @@ FileError HostCopyRange(HostFile /*from*/, std::int64_t /*from_offset*/, HostFil
   return FileError::kUnsupported;
 }
 
+HostOpened HostOpenInput(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {kNoHostFile, FileError::kNotRegular, HostAccess::kReadOnly};
+  }
+  const HANDLE handle = Open(path, GENERIC_READ, OPEN_EXISTING, 0);
+  if (handle == INVALID_HANDLE_VALUE) return {kNoHostFile, LastError(), HostAccess::kReadOnly};
+  return {FileOf(handle), FileError::kNone, HostAccess::kReadOnly};
+}
+
+HostOpened HostOpenOutput(const std::string& path, bool append) {
+  const HANDLE handle = Open(path, append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                             append ? OPEN_ALWAYS : CREATE_ALWAYS, 0);
+  if (handle == INVALID_HANDLE_VALUE) return {kNoHostFile, LastError(), HostAccess::kWriteOnly};
+  return {FileOf(handle), FileError::kNone, HostAccess::kWriteOnly};
+}
+
+FileError HostRead(HostFile file, std::span<std::uint8_t> buffer, std::size_t* got) {
+  const DWORD chunk = buffer.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(buffer.size());
+  DWORD read = 0;
+  *got = 0;
+  if (ReadFile(Handle(file), buffer.data(), chunk, &read, nullptr) == 0) {
+    const DWORD error = GetLastError();
+    return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? FileError::kNone
+                                                                   : ErrorKind(error);
+  }
+  *got = read;
+  return FileError::kNone;
+}
+
+FileError HostWrite(HostFile file, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t left = bytes.size() - done;
+    const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (WriteFile(Handle(file), bytes.data() + done, chunk, &written, nullptr) == 0) {
+      return LastError();
+    }
+    if (written == 0) return FileError::kNoRoom;
+    done += written;
+  }
+  return FileError::kNone;
+}
+
 FileError HostLock(HostFile file, std::int64_t offset, std::int64_t length, bool exclusive) {
   auto& held = HeldLocks();
   const LockKey key{file, {offset, length}};
@@ -495,6 +542,80 @@ std::string HostLinkTarget(const std::string& path) {
   return Utf8FromWide(buffer);
 }
 
+FileError ReadHandle(HANDLE handle, std::size_t max_bytes, std::string& bytes) {
+  bytes.clear();
+  char chunk[64 * 1024];
+  for (;;) {
+    DWORD got = 0;
+    if (ReadFile(handle, chunk, sizeof chunk, &got, nullptr) == 0) {
+      // The writer of a pipe has gone: that is its end.
+      const DWORD error = GetLastError();
+      return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? FileError::kNone
+                                                                     : ErrorKind(error);
+    }
+    if (got == 0) return FileError::kNone;
+    if (bytes.size() + got > max_bytes) return FileError::kNoRoom;
+    bytes.append(chunk, got);
+  }
+}
+
+FileError WriteHandle(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (WriteFile(handle, bytes.data(), chunk, &written, nullptr) == 0) return LastError();
+    if (written == 0) return FileError::kNoRoom;
+    bytes.remove_prefix(written);
+  }
+  return FileError::kNone;
+}
+
+HostInputFile HostOpenInputFile(const std::string& path) {
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return {kNoHostFile,
+            error == ERROR_ACCESS_DENIED && HostPathInfo(path, true).directory
+                ? FileError::kNotRegular
+                : ErrorKind(error),
+            0};
+  }
+  LARGE_INTEGER size{};
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) != 0;
+  return {FileOf(handle), FileError::kNone, disk ? static_cast<std::int64_t>(size.QuadPart) : 0};
+}
+
+FileError HostReadSome(HostFile file, std::span<std::uint8_t> buffer, std::size_t* got) {
+  *got = 0;
+  const DWORD chunk = buffer.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(buffer.size());
+  DWORD read = 0;
+  if (ReadFile(Handle(file), buffer.data(), chunk, &read, nullptr) == 0) {
+    // The writer of a pipe has gone: that is its end.
+    const DWORD error = GetLastError();
+    return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? FileError::kNone
+                                                                   : ErrorKind(error);
+  }
+  *got = read;
+  return FileError::kNone;
+}
+
+HostOutputFile HostOpenOutputFile(const std::string& path) {
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {kNoHostFile, LastError(), false};
+  return {FileOf(handle), FileError::kNone, GetFileType(handle) == FILE_TYPE_DISK};
+}
+
+FileError HostWriteAll(HostFile file, std::string_view bytes) {
+  return WriteHandle(Handle(file), bytes);
+}
+
+FileError HostCloseOutputFile(HostFile file) {
+  if (file == kNoHostFile) return FileError::kNone;
+  return CloseHandle(Handle(file)) != 0 ? FileError::kNone : LastError();
+}
+
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {
   // Backup semantics open directories too; no rights are asked, so nothing is refused for them.
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
@@ -514,6 +635,31 @@ FileError HostRename(const std::string& from, const std::string& to, bool replac
 
 FileError HostRemove(const std::string& path) {
   return DeleteFileW(Wide(path).c_str()) != 0 ? FileError::kNone : LastError();
+}
+
+FileError HostMakeDirectory(const std::string& path) {
+  return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0 ? FileError::kNone : LastError();
+}
+
+FileError HostRemoveDirectory(const std::string& path) {
+  return RemoveDirectoryW(Wide(path).c_str()) != 0 ? FileError::kNone : LastError();
+}
+
+std::int64_t HostFreeSpace(const std::string& path) {
+  ULARGE_INTEGER available{};
+  if (GetDiskFreeSpaceExW(Wide(path).c_str(), &available, nullptr, nullptr) == 0) return -1;
+  return static_cast<std::int64_t>(available.QuadPart);
+}
+
+ClockReading HostLocalTimeOf(std::int64_t nanoseconds) {
+  const std::int64_t ticks = nanoseconds / 100 + 116444736000000000LL;
+  FILETIME utc{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+  FILETIME local{};
+  SYSTEMTIME parts{};
+  if (FileTimeToLocalFileTime(&utc, &local) == 0 || FileTimeToSystemTime(&local, &parts) == 0) {
+    return {};
+  }
+  return {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute, parts.wSecond, 0};
 }
 
 void HostSyncDirectory(const std::string& /*path*/) {
@@ -581,6 +727,22 @@ std::string HostDrivePrefix(char letter) {
 bool HostIsAbsolute(const std::string& path) {
   if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return true;
   return path.size() >= 3 && path[1] == ':' && (path[2] == '/' || path[2] == '\\');
+}
+
+std::string_view HostLineEnd() {
+  return "\r\n";
+}
+
+std::vector<std::string> HostEnvironment() {
+  std::vector<std::string> entries;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return entries;
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    // Entries of the drives' directories ("=C:=C:\\...") are the system's own.
+    if (*entry != L'=') entries.push_back(Utf8FromWide(entry));
+  }
+  FreeEnvironmentStringsW(block);
+  return entries;
 }
 
 std::string HostWorkingDirectory() {

@@ -18,6 +18,7 @@
 #include "platform/windows/console_keys.h"
 #include "platform/windows/console_screen.h"
 #include "platform/windows/printer_device.h"
+#include "platform/windows/whole_files.h"
 #include "platform/windows/wide_text.h"
 
 namespace cuebatch {
@@ -178,7 +179,7 @@ class WindowsHost final : public Host {
   std::string PollKey() override {
     ActOnControl();
     if (EndSeen()) return "";
-    Present();
+    Present(/*key_wait=*/true);
     if (screen_ && screen_->TooSmall()) {
       // Keys typed while the window is too small are thrown away, as its message says: typed
       // blind, they would act on a screen nobody sees. Keys from a pipe wait for the screen.
@@ -217,7 +218,9 @@ class WindowsHost final : public Host {
     decoder_.Reset();
   }
 
-  bool Interactive() const override { return interactive_; }
+  bool Interactive() const override { return interactive_ && !scripted_; }
+
+  void ShowScreen() override { Present(); }
 
   // The console's bell, as DOS rang it: BEL written to the console, which sounds it (or shows
   // it, as the user set it up) without waiting and without moving the cursor. A console that
@@ -317,6 +320,45 @@ class WindowsHost final : public Host {
     if (screen_ && IsConsole(GetStdHandle(STD_ERROR_HANDLE))) screen_->ForgetCells(Console());
   }
 
+  void ServeScript() override {
+    Present();
+    scripted_ = true;
+  }
+
+  FileError ReadStandardInput(std::size_t max_bytes, std::string& bytes) override {
+    return ReadHandle(input_, max_bytes, bytes);
+  }
+
+  FileError OutputAll(std::string_view bytes) override {
+    Present();
+    if (!output_is_console_) return WriteHandle(output_, bytes);
+    // A console takes characters, not bytes: the UTF-8 text as UTF-16, lines ended CR LF.
+    std::string lines;
+    for (const char c : bytes) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    const std::wstring wide = WideFromUtf8(lines);
+    DWORD written = 0;
+    const bool ok = WriteConsoleW(output_, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                                  nullptr) != 0;
+    if (screen_) screen_->ForgetCells(Console());
+    return ok ? FileError::kNone : FileError::kOther;
+  }
+
+  HostFile StandardOutputFile() const override {
+    return GetFileType(output_) == FILE_TYPE_DISK ? reinterpret_cast<HostFile>(output_)
+                                                  : kNoHostFile;
+  }
+
+  // The window's width as it was before the program sized the console for its screens.
+  int OutputColumns() const override {
+    if (!output_is_console_ || !saved_.valid) return 0;
+    return saved_.info.srWindow.Right - saved_.info.srWindow.Left + 1;
+  }
+
+  const CharacterSet& TextCharacterSet() override { return text_set_; }
+
   void PrintJob(std::string_view bytes) override { DeliverPrintJob(bytes); }
 
   [[noreturn]] void End(int exit_code) override {
@@ -344,22 +386,29 @@ class WindowsHost final : public Host {
   }
 
  private:
-  // Brings the screen up to date: the changed cells in a console, the printed text otherwise.
-  void Present() {
-    if (!screen_) {
+  // Brings the screen up to date: the changed cells in a console; otherwise the changed rows as
+  // lines, at a key wait once a wait; while the program answers a script, the printed text on
+  // standard error.
+  void Present(bool key_wait = false) {
+    if (scripted_) {
+      Console().TakeChangedRows();  // not needed for a script, and not to grow
       const std::string text = Console().TakeTranscript();
-      std::string utf8;
-      for (char c : text) {
-        if (c == '\n') {
-          utf8 += "\r\n";
-        } else {
-          AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-        }
-      }
-      WriteOut(utf8);
+      if (!text.empty()) StandardError(Cp437ToUtf8(text));
       return;
     }
-    Console().TakeTranscript();  // not needed in a console, and not to grow
+    if (!screen_) {
+      std::string utf8;
+      for (const std::string& row :
+           key_wait ? Console().TakeRowsAtKeyWait() : Console().TakeChangedRows()) {
+        for (const char c : row) AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+        utf8 += "\r\n";
+      }
+      WriteOut(utf8);
+      Console().TakeTranscript();  // not needed without a console, and not to grow
+      return;
+    }
+    Console().TakeChangedRows();  // not needed in a console, and not to grow
+    Console().TakeTranscript();
     screen_->Present(Console());
   }
 
@@ -429,7 +478,7 @@ class WindowsHost final : public Host {
   // Keeps the console at 80 x 25. A size the program has not met yet (the start, the user
   // resizing the window, a child that changed it) is set back to 80 x 25 once. A console that
   // keeps another size or puts it back (a maximised or docked window, Windows Terminal) is
-  // shown in as window_fit.h says: 80 x 24 shows 24 of the rows, a smaller one a message.
+  // shown in as window_fit.h says: down to 80 x 19 a band of the rows, a smaller one a message.
   void KeepScreenSize() {
     if (!screen_) return;
     ConsoleArea now = Measure(output_);
@@ -497,6 +546,10 @@ class WindowsHost final : public Host {
   ConsoleArea shown_area_;
   ConsoleArea restored_from_;
   HostEnd end_seen_;
+  // Answering a script: printed lines go to standard error, and nobody is at the keyboard.
+  bool scripted_ = false;
+  // Text for scripts is UTF-8, as the program's output to files and pipes is.
+  CharacterSet text_set_ = Utf8CharacterSet();
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/random_events.h"
+
 namespace cuebatch {
 namespace {
 
@@ -78,6 +80,31 @@ TEST(TerminalCharset, TypedBytesOfASingleByteSetAreTheirCodePage437Bytes) {
     EXPECT_EQ(set.typed[c.typed - 0x80], c.cp437) << c.codeset << " byte " << c.typed;
   }
   EXPECT_TRUE(MakeGlyphSet("UTF-8", "").utf8);
+}
+
+// The set text for scripts is written in: each code page 437 character exactly as the locale's set
+// writes it, nothing where the set lacks it (no nearest letter, no picture of a control byte).
+TEST(TerminalCharset, TextForScriptsHasEachCharacterOfTheSetAndNoStandIn) {
+  const struct {
+    const char* codeset;
+    CharacterSet expected;
+  } cases[] = {
+      {"UTF-8", Utf8CharacterSet()},
+      {"ISO-8859-1", testing::Latin1CharacterSet()},
+      {"ANSI_X3.4-1968", testing::AsciiCharacterSet()},
+  };
+  for (const auto& c : cases) {
+    const CharacterSet set = MakeCharacterSet(c.codeset);
+    EXPECT_EQ(set.name, c.codeset);
+    EXPECT_EQ(set.utf8, c.expected.utf8) << c.codeset;
+    for (int b = 0; b < 256; ++b) {
+      EXPECT_EQ(set.of_cp437[b], c.expected.of_cp437[b]) << c.codeset << " byte " << b;
+    }
+  }
+  // KOI8-R has box drawing of its own, and Cyrillic but no accented Latin letters.
+  const CharacterSet koi8 = MakeCharacterSet("KOI8-R");
+  EXPECT_EQ(koi8.of_cp437[0xC4], "\x80");
+  EXPECT_EQ(koi8.of_cp437[0x82], "");
 }
 
 }  // namespace

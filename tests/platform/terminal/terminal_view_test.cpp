@@ -12,6 +12,7 @@
 #include "platform/posix/terminfo.h"
 #include "platform/text.h"
 #include "screens/screen_layouts.h"
+#include "support/case_names.h"
 #include "support/vt_screen.h"
 
 namespace cuebatch {
@@ -123,7 +124,8 @@ TEST_P(EveryTerminal, NothingChangedIsNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, EveryTerminal,
                          ::testing::Values("xterm-256color", "xterm", "tmux-256color", "linux",
-                                           "vt220", "rxvt", "ansi"));
+                                           "vt220", "rxvt", "ansi"),
+                         testing::NameFromText{});
 
 // A view that already shows a cleared screen, so that a test sees the bytes of one change.
 struct Settled {
@@ -396,12 +398,12 @@ std::string TerminalRow(const VtScreen& term, int row, int columns) {
 TEST(TerminalView, ASmallWindowShowsAMessageAndTheScreenComesBackWhenItGrows) {
   Settled s("xterm-256color");
   s.model.Print("hello", true);
-  s.view.Resize(23, 80);
+  s.view.Resize(18, 80);
   const std::string message = s.view.Frame(s.model);
-  VtScreen small = VtScreen::FramesOnly(23, 80, false);
+  VtScreen small = VtScreen::FramesOnly(18, 80, false);
   small.Feed(message);
-  EXPECT_EQ(TerminalRow(small, 1, 80), "Cuebatch needs a window of at least 80 x 24.");
-  EXPECT_EQ(TerminalRow(small, 2, 80), "This one is 80 x 23.");
+  EXPECT_EQ(TerminalRow(small, 1, 80), "Cuebatch needs a window of at least 80 x 19.");
+  EXPECT_EQ(TerminalRow(small, 2, 80), "This one is 80 x 18.");
   EXPECT_EQ(TerminalRow(small, 3, 80), "Keys typed meanwhile are thrown away.");
   EXPECT_EQ(s.view.Frame(s.model), "");  // shown once, not on every poll
   // Leaving puts the cursor below the message.
@@ -476,6 +478,300 @@ TEST(TerminalView, AWindowOf24RowsShowsTheRowsThatMatter) {
   }
 }
 
+// A window of fewer rows shows a band of the screen's rows: from row 1 down, unless the lowest row
+// that holds anything, or the cursor, lies below it; the cursor is always in sight.
+TEST(TerminalView, AWindowOfFewerRowsShowsTheBandThatHoldsWhatTheScreenWaitsWith) {
+  struct Case {
+    const char* what;
+    int rows;
+    std::vector<int> text_rows;
+    int cursor_row;
+    int top;  // the model row shown on the terminal's first row, less one
+  };
+  const Case cases[] = {
+      {"the menu in tmux's 23 rows", 23, {1, 14}, 13, 0},
+      {"the entry form in 19 rows", 19, {2, 19}, 7, 0},
+      {"the Edit screen in 19 rows", 19, {2, 20}, 9, 1},
+      {"a notice on row 22 in 19 rows", 19, {2, 20, 22}, 7, 3},
+      {"a prompt on row 25 in 23 rows", 23, {25}, 25, 2},
+      {"a wait on row 25, the cursor on a field", 19, {2, 20, 25}, 9, 6},
+      {"row 25 used, the cursor high up", 19, {2, 25}, 3, 2},
+      {"the cursor below everything", 21, {2}, 24, 3},
+  };
+  for (const Case& c : cases) {
+    for (const char* term_name : {"xterm-256color", "vt100", "ansi"}) {
+      const TerminalCaps caps = Caps(term_name);
+      ConsoleModel model;
+      TerminalView view(caps);
+      view.Resize(c.rows, 80);
+      VtScreen term = VtScreen::FramesOnly(c.rows, 80, false);
+      model.Clear();
+      for (int row : c.text_rows) {
+        model.Locate(row, 3);
+        model.SetColor(row % 15 + 1, 0);
+        model.Print("row " + std::to_string(row), false);
+      }
+      model.Locate(c.cursor_row, 5);
+      term.Feed(view.Frame(model));
+      EXPECT_TRUE(ShowsModel(term, model, caps, c.rows, c.top)) << c.what << ", " << term_name;
+    }
+  }
+}
+
+// What a child program writes comes on rows in the terminal's own colours: the program's picture
+// stays, the rows below its last are erased in the terminal's colours (all of it after a clear).
+TEST(TerminalView, AChildGetsTheRowsBelowThePictureInTheTerminalsOwnColours) {
+  for (const char* term_name : {"xterm-256color", "xterm", "linux", "tmux-256color", "ansi"}) {
+    SCOPED_TRACE(term_name);
+    const TerminalCaps caps = Caps(term_name);
+    ConsoleModel model;
+    TerminalView view(caps);
+    VtScreen term = VtScreen::FramesOnly(kScreenRows, kScreenColumns,
+                                         caps.wraps_at_margin && !caps.delays_wrap);
+    model.Clear();
+    model.Locate(2, 3);
+    model.Print("Event #", false);
+    model.Locate(17, 3);
+    model.Print("< > Decrease", false);
+    model.Locate(19, 27);
+    term.Feed(view.Frame(model));
+    ASSERT_EQ(term.At(20, 40).bg, 0);  // the screen is black
+    term.Feed(view.HandOver(model));
+    EXPECT_TRUE(term.Errors().empty()) << term.Errors().front();
+    for (int row = 1; row <= 17; ++row) EXPECT_EQ(term.At(row, 40).bg, 0) << "row " << row;
+    EXPECT_EQ(term.Text(17, 3, 12), "< > Decrease");
+    for (int row = 18; row <= kScreenRows; ++row) {
+      EXPECT_EQ(term.At(row, 1).bg, -1) << "row " << row;
+      EXPECT_EQ(term.At(row, 80).bg, -1) << "row " << row;
+    }
+    EXPECT_EQ(term.Pen().bg, -1);
+    EXPECT_EQ(term.Pen().fg, -1);
+    EXPECT_EQ(term.CursorRow(), 19);
+    EXPECT_EQ(term.CursorColumn(), 27);
+
+    // The child wrote; a second child finds its output and leaves it alone.
+    view.ForgetCells(model);
+    EXPECT_EQ(view.HandOver(model).find(caps.Get(Capability::kClearToEnd)), std::string::npos);
+
+    // A cleared screen (an event about to run) goes to the child whole, in a few bytes.
+    model.Clear();
+    const std::string cleared = view.HandOver(model);
+    term.Feed(cleared);
+    EXPECT_LT(cleared.size(), 40u) << ::testing::PrintToString(cleared);
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; column += 79) {
+        EXPECT_EQ(term.At(row, column).bg, -1) << "row " << row << " column " << column;
+      }
+    }
+    EXPECT_EQ(term.CursorRow(), 1);
+  }
+}
+
+// A child that wrote nothing (its cursor stayed where it was handed over) leaves the view's
+// belief as it was: the rows erased for it are painted black again, nothing else is sent.
+// A view that shows the model's cleared screen on term, so that a test sees the whole picture.
+struct Shown {
+  explicit Shown(const std::string& term_name)
+      : caps(Caps(term_name)),
+        view(caps),
+        term(VtScreen::FramesOnly(kScreenRows, kScreenColumns,
+                                  caps.wraps_at_margin && !caps.delays_wrap)) {
+    model.Clear();
+    term.Feed(view.Frame(model));
+  }
+  TerminalCaps caps;
+  ConsoleModel model;
+  TerminalView view;
+  VtScreen term;
+};
+
+TEST(TerminalView, AChildThatWroteNothingLeavesTheScreenAsItWas) {
+  Shown s("xterm-256color");
+  VtScreen& term = s.term;
+  s.model.Locate(2, 3);
+  s.model.Print("Event #", false);
+  s.model.Locate(19, 27);
+  term.Feed(s.view.Frame(s.model));
+  term.Feed(s.view.HandOver(s.model));
+  const auto handed = s.view.TerminalCursor();
+  ASSERT_TRUE(handed.has_value());
+  EXPECT_EQ(*handed, (std::pair{19, 27}));
+  s.view.ForgetCells(s.model);
+  EXPECT_EQ(s.view.FollowCursor(19, 27), (std::pair{19, 27}));
+  s.view.ChildWroteNothing(s.model);
+  const std::string again = s.view.Frame(s.model);
+  term.Feed(again);
+  EXPECT_EQ(again.find("Event"), std::string::npos) << ::testing::PrintToString(again);
+  EXPECT_TRUE(ShowsModel(term, s.model, s.caps));
+  EXPECT_EQ(term.At(20, 40).bg, 0);
+}
+
+// In a window taller than the screen, a child that wrote below row 25 moves the rows down: they
+// end on the row the child left the cursor on, until the program clears the screen.
+TEST(TerminalView, InATallWindowTheRowsEndOnTheChildsCursorRow) {
+  Settled s("xterm-256color");
+  s.view.Resize(40, 80);
+  VtScreen term(40, 80, true, "", false);
+  s.model.Clear();
+  term.Feed(s.view.HandOver(s.model));
+  std::string lines;
+  for (int i = 1; i <= 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  term.Feed(lines);
+  s.view.ForgetCells(s.model);
+  EXPECT_EQ(s.view.FollowCursor(31, 1), (std::pair{25, 1}));
+  s.model.Locate(25, 1);
+  s.model.SetColor(15, 0);
+  s.model.Print("Press any key to return", false);
+  term.Feed(s.view.Frame(s.model));
+  EXPECT_EQ(term.Text(31, 1, 23), "Press any key to return");
+  EXPECT_EQ(term.Text(30, 1, 7), "line 30");
+  EXPECT_EQ(term.Text(25, 1, 7), "line 25");
+  EXPECT_EQ(term.CursorRow(), 31);
+  // Leaving goes below the prompt.
+  VtScreen left = term;
+  left.Feed(s.view.Leave());
+  EXPECT_EQ(left.CursorRow(), 32);
+  // A child that wrote a little leaves the rows where they are.
+  EXPECT_EQ(s.view.FollowCursor(12, 7), (std::pair{12, 7}));
+  // A clear repaints the screen at the window's top.
+  s.model.Clear();
+  s.model.Print("menu", false);
+  term.Feed(s.view.Frame(s.model));
+  EXPECT_EQ(term.Text(1, 1, 4), "menu");
+  EXPECT_EQ(term.Text(31, 1, 5), "     ");
+}
+
+// In a window of fewer rows, where the child left the cursor is a row of the band shown.
+TEST(TerminalView, InAShortWindowTheChildsCursorIsARowOfTheBand) {
+  Settled s("xterm-256color");
+  s.view.Resize(23, 80);
+  s.model.Locate(25, 1);
+  s.model.Print("x", false);
+  s.view.Frame(s.model);  // rows 3 to 25 shown
+  s.view.ForgetCells(s.model);
+  EXPECT_EQ(s.view.FollowCursor(23, 4), (std::pair{25, 4}));
+  EXPECT_EQ(s.view.FollowCursor(10, 4), (std::pair{12, 4}));
+  EXPECT_EQ(s.view.FollowCursor(10, 99), (std::pair{12, 80}));
+}
+
+// After the end, what the shell writes below the picture is in the terminal's own colours: the
+// black rows the program painted there are erased, unless another program's output stands there.
+TEST(TerminalView, LeavingErasesTheBlackBelowThePicture) {
+  for (const char* term_name : {"xterm-256color", "linux", "ansi"}) {
+    SCOPED_TRACE(term_name);
+    Shown s(term_name);
+    VtScreen& term = s.term;
+    s.model.SetColor(15, 0);
+    s.model.Clear();
+    s.model.Locate(3, 2);
+    s.model.Print("Cuebatch Version 2.10", true);
+    term.Feed(s.view.Frame(s.model));
+    ASSERT_EQ(term.At(10, 1).bg, 0);
+    term.Feed(s.view.Leave());
+    EXPECT_EQ(term.CursorRow(), 4);
+    EXPECT_EQ(term.At(3, 30).bg, 0);  // the picture stays
+    for (int row = 4; row <= kScreenRows; ++row) {
+      EXPECT_EQ(term.At(row, 1).bg, -1) << "row " << row;
+      EXPECT_EQ(term.At(row, 80).bg, -1) << "row " << row;
+    }
+  }
+  // A child's output below the picture stays.
+  Settled s("xterm-256color");
+  s.model.Locate(3, 2);
+  s.model.Print("top", false);
+  s.view.Frame(s.model);
+  s.view.ForgetCells(s.model);
+  s.model.Locate(3, 2);
+  s.model.Print("TOP", false);
+  s.view.Frame(s.model);
+  EXPECT_EQ(s.view.Leave().find("\x1b[J"), std::string::npos);
+}
+
+// On a terminal with a light background of its own the cursor shows on the black: light grey
+// while the program has the terminal, where it can be given a colour and given its own back;
+// elsewhere a blank carries its foreground, so that a cursor drawn in its cell's colours shows
+// (one whose foreground is its background gets light grey).
+TEST(TerminalView, OnALightTerminalTheCursorShowsOnTheBlack) {
+  struct Case {
+    const char* term;
+    bool colours_the_cursor;
+  };
+  for (const Case& c : {Case{"xterm-256color", true}, Case{"xterm", true},
+                        Case{"screen-256color", false}, Case{"st-256color", false}}) {
+    SCOPED_TRACE(c.term);
+    const TerminalCaps caps = Caps(c.term);
+    ConsoleModel model;
+    TerminalView view(caps);
+    VtScreen term = VtScreen::FramesOnly(kScreenRows, kScreenColumns, false);
+    model.SetColor(9, 0);
+    model.Clear();
+    model.Locate(5, 31);
+    model.Print("<A>dd Events", false);
+    model.SetColor(8, 0);
+    model.Locate(20, 1);
+    model.Print("     ", false);
+    model.SetColor(0, 0);
+    model.Locate(21, 1);
+    model.Print("     ", false);
+    model.Locate(13, 52);
+    term.Feed(view.Frame(model));
+    view.SetLightBackground(model, true);
+    std::string frame = view.Frame(model);
+    const std::string& light_cursor = caps.Get(Capability::kLightCursor);
+    const std::string& own_cursor = caps.Get(Capability::kCursorColorReset);
+    if (c.colours_the_cursor) {
+      EXPECT_EQ(light_cursor, "\x1b]12;rgb:aaaa/aaaa/aaaa\x07");
+      EXPECT_EQ(own_cursor, "\x1b]112\x07");
+      // The light cursor, and no cell written again.
+      EXPECT_EQ(frame, light_cursor);
+      // Handed over, the terminal has its own cursor colour again; taken again, the light one.
+      EXPECT_NE(view.Leave().find(own_cursor), std::string::npos);
+      EXPECT_NE(view.Release().find(own_cursor), std::string::npos);
+      EXPECT_NE(view.Take().find(light_cursor), std::string::npos);
+      view.SetLightBackground(model, false);
+      EXPECT_EQ(view.Frame(model), own_cursor);
+      continue;
+    }
+    EXPECT_EQ(light_cursor, "");
+    term.Feed(frame);
+    EXPECT_TRUE(ShowsModel(term, model, caps));
+    const int few = caps.colors < 16 ? 7 : 15;
+    EXPECT_EQ(term.At(13, 52).fg, AnsiColor(9 & few));
+    EXPECT_EQ(term.At(5, 30).fg, AnsiColor(9 & few));
+    // Dark grey is black with eight colours: light grey then.
+    EXPECT_EQ(term.At(20, 3).fg, caps.colors < 16 ? AnsiColor(7) : AnsiColor(8));
+    EXPECT_EQ(term.At(21, 3).fg, AnsiColor(7));
+    EXPECT_EQ(view.Frame(model), "");
+    // Back to dark: nothing needs writing.
+    view.SetLightBackground(model, false);
+    EXPECT_EQ(view.Frame(model), "");
+  }
+}
+
+// Stepping aside for the shell while stopped: it gets the alternate screen, and the normal screen
+// comes back as it was, another program's output and all.
+TEST(TerminalView, SteppingAsideKeepsTheNormalScreenAsItWas) {
+  Settled s("xterm-256color");
+  ASSERT_TRUE(s.view.CanStepAside());
+  EXPECT_FALSE(TerminalView(Caps("linux")).CanStepAside());
+  VtScreen term(kScreenRows, kScreenColumns, true, "", false);
+  term.Feed(s.view.HandOver(s.model));
+  term.Feed("hello from the event\r\n");
+  s.view.ForgetCells(s.model);
+  s.model.Locate(25, 1);
+  s.model.Print("Press any key to return", false);
+  term.Feed(s.view.Frame(s.model));
+  const std::string before = term.Dump();
+  term.Feed(s.view.StepAside());
+  EXPECT_TRUE(term.OnAlternateScreen());
+  EXPECT_EQ(term.Pen().bg, -1);
+  term.Feed("\r\n[1]+  Stopped   cuebatch -T\r\n$ fg\r\ncuebatch -T\r\n");
+  term.Feed(s.view.StepBack());
+  EXPECT_FALSE(term.OnAlternateScreen());
+  EXPECT_EQ(term.Dump(), before);
+  EXPECT_EQ(s.view.Frame(s.model), "");
+}
+
 // Leaving puts the cursor at the start of the line below the last row that shows anything.
 TEST(TerminalView, LeavingPutsTheCursorBelowThePicture) {
   struct Case {
@@ -524,6 +820,44 @@ TEST(TerminalView, LeavingPutsTheCursorBelowThePicture) {
 TEST(TerminalView, ReleaseResetsColoursAndShowsTheCursor) {
   Settled s("xterm-256color");
   EXPECT_EQ(s.view.Release(), "\x1b(B\x1b[m\x1b[?1l\x1b>\x1b[?12l\x1b[?25h");
+}
+
+TEST(TerminalColors, ComeFromTheColoursVariable) {
+  struct Case {
+    const char* value;
+    bool light;
+    int foreground;
+  };
+  const Case cases[] = {
+      {"0;default;15", true, 0},  // rxvt's own defaults: black on white
+      {"15;default;0", false, 15},
+      {"0;15", true, 0},
+      {"15;0", false, 15},
+      {"0;7", true, 0},
+      {"7;8", false, 7},
+      {"0;default", true, 0},
+      {"15;default", false, 15},
+      {"default;default", false, -1},
+      {"", false, -1},
+      {"12", false, -1},
+      {"x;15", true, -1},
+  };
+  for (const Case& c : cases) {
+    const TerminalColors colors = ParseColorsVariable(c.value);
+    EXPECT_EQ(colors.light, c.light) << c.value;
+    EXPECT_EQ(colors.foreground, c.foreground) << c.value;
+  }
+  // rxvt gets its cursor's colour given back as that of its text; no other terminal does so.
+  TerminalCaps rxvt = Caps("rxvt-unicode-256color");
+  AddRxvtCursorColors(rxvt, "rxvt-unicode-256color", 0);
+  EXPECT_EQ(rxvt.Get(Capability::kLightCursor), "\x1b]12;rgb:aaaa/aaaa/aaaa\x07");
+  EXPECT_EQ(rxvt.Get(Capability::kCursorColorReset), "\x1b]12;0\x07");
+  TerminalCaps st = Caps("st-256color");
+  AddRxvtCursorColors(st, "st-256color", 0);
+  EXPECT_EQ(st.Get(Capability::kLightCursor), "");
+  TerminalCaps unknown = Caps("rxvt-unicode-256color");
+  AddRxvtCursorColors(unknown, "rxvt-unicode-256color", -1);
+  EXPECT_EQ(unknown.Get(Capability::kLightCursor), "");
 }
 
 TEST(TerminalCaps, PaddingIsDroppedAndParametersFilledIn) {

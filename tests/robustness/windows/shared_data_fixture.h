@@ -14,6 +14,7 @@
 
 #include "platform/host_files.h"
 #include "robustness/fault_tools.h"
+#include "support/held_lock.h"
 #include "support/process.h"
 #include "support/test_platform.h"
 
@@ -25,44 +26,6 @@ enum class Side { kWindows, kLinux };
 inline const char* SideName(Side side) {
   return side == Side::kWindows ? "Windows" : "Linux";
 }
-
-// An active event whose program does nothing ("true": true.cmd for cmd, /usr/bin/true on Linux).
-inline std::string Named(const std::string& name, std::string_view file = "true",
-                         std::string_view switches = "") {
-  return MakeRecord(name, "C:.", file, switches, 1);
-}
-
-// The names of the events in a store, in order.
-inline std::vector<std::string> NamesIn(const std::string& bytes) {
-  std::vector<std::string> names;
-  for (std::size_t at = 0; at + 234 <= bytes.size(); at += 234) {
-    std::string name = bytes.substr(at + 22, 20);
-    name.erase(name.find_last_not_of(' ') + 1);
-    names.push_back(name);
-  }
-  return names;
-}
-
-// The test holds a lock of the lock file as another process would.
-class HeldLock {
- public:
-  HeldLock(const std::filesystem::path& lock_file, std::int64_t offset, bool exclusive)
-      : file_(HostOpenLockFile(lock_file.string(), lock_file.parent_path().string()).file) {
-    locked_ = file_ != kNoHostFile && HostLock(file_, offset, 1, exclusive) == FileError::kNone;
-  }
-  ~HeldLock() { Release(); }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  void Release() {
-    HostClose(file_);
-    file_ = kNoHostFile;
-  }
-  bool locked() const { return locked_; }
-
- private:
-  HostFile file_;
-  bool locked_ = false;
-};
 
 // cuebatch or the store driver started on a side, running while the test goes on; killed, with
 // what it started, when it is dropped before its end.
