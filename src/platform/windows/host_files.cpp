@@ -111,9 +111,11 @@ HostFileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& data, DWORD type) {
 // never moves a file to another volume, but wine tells serial 0 for the handle of a file renamed
 // by its name since (a deletion's scratch file is renamed open), which would make the file look
 // like another entry than its name leads to.
+// Like every table of the seam, it is never destroyed: files are closed by the destructors of
+// other statics too (the lock file's, at an exit on a fault), which may run after this one's.
 std::map<HANDLE, DWORD>& OpenedVolumes() {
-  static std::map<HANDLE, DWORD> volumes;
-  return volumes;
+  static auto* const volumes = new std::map<HANDLE, DWORD>;
+  return *volumes;
 }
 
 HostFileInfo InfoOfHandle(HANDLE handle) {
@@ -183,11 +185,12 @@ OVERLAPPED At(std::int64_t offset) {
   return at;
 }
 
-// The locks each handle holds: by (handle, offset, length), exclusive or not.
+// The locks each handle holds: by (handle, offset, length), exclusive or not. Never destroyed,
+// as OpenedVolumes.
 using LockKey = std::pair<HostFile, std::pair<std::int64_t, std::int64_t>>;
 std::map<LockKey, bool>& HeldLocks() {
-  static std::map<LockKey, bool> held;
-  return held;
+  static auto* const held = new std::map<LockKey, bool>;
+  return *held;
 }
 
 // A length of 0 locks from the offset on, as far as a file can reach.

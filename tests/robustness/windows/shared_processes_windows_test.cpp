@@ -107,6 +107,25 @@ TEST_F(SharedProcessesWindowsTest, TheSwapsCommandsDoNotOutliveADeleterThatIsKil
   EXPECT_EQ(NamesIn(Store()), (std::vector<std::string>{"e1", "e2", "e3", "appended"}));
 }
 
+// A deletion whose DEL cannot be started ends the program while it holds the event file's locks:
+// it must end as the program ends on a fault, not crash on its way out, and lose nothing.
+TEST_F(SharedProcessesWindowsTest, ADeletionWhoseCommandProcessorCannotStartEndsWithoutACrash) {
+  const std::string events = Named("e1") + Named("e2") + Named("e3");
+  WriteBytes(StorePath(), events);
+  WriteBytes(dir_ / "not-a-program.exe", "this is text, not a program\r\n");
+  const ChildRun deletion =
+      Driver(Side::kWindows, "compact 1", {{"COMSPEC", (dir_ / "not-a-program.exe").string()}});
+  EXPECT_NE(deletion.output.find("Illegal function call in module SHELL"), std::string::npos)
+      << deletion.output;
+  EXPECT_EQ(deletion.output.find("Unhandled exception"), std::string::npos) << deletion.output;
+  EXPECT_GT(deletion.exit_code, 0) << deletion.output;
+  EXPECT_LT(deletion.exit_code, 256) << deletion.output;
+  const std::vector<std::string> names = NamesIn(Store());
+  EXPECT_TRUE(names == (std::vector<std::string>{"e1", "e2", "e3"}) ||
+              names == (std::vector<std::string>{"e2", "e3"}))
+      << ReadBytes(StorePath());
+}
+
 // Where the run of the events (or the other writer) and the deletion are, when Linux processes
 // share the DATA of Windows ones.
 struct RunAndDeletion {

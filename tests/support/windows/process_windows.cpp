@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/windows/wide_text.h"
 #include "support/process.h"
@@ -166,11 +167,26 @@ Launched Launch(const std::vector<std::string>& argv, const fs::path& directory,
   std::wstring line = CommandLine(argv);
   std::wstring environment = EnvironmentBlock(env);
   const std::wstring dir = directory.wstring();
+  // The child is made in its job, not put there once made.
+  STARTUPINFOEXW extended{};
+  extended.StartupInfo = startup;
+  extended.StartupInfo.cb = sizeof extended;
+  SIZE_T list_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+  std::vector<char> list(list_size);
+  extended.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+  const bool in_job =
+      child.job != nullptr &&
+      InitializeProcThreadAttributeList(extended.lpAttributeList, 1, 0, &list_size) != 0 &&
+      UpdateProcThreadAttribute(extended.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST,
+                                &child.job, sizeof child.job, nullptr, nullptr) != 0;
   PROCESS_INFORMATION info{};
-  const BOOL started =
-      CreateProcessW(path ? program.c_str() : nullptr, line.data(), nullptr, nullptr, TRUE,
-                     CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                     dir.empty() ? nullptr : dir.c_str(), &startup, &info);
+  const BOOL started = CreateProcessW(
+      path ? program.c_str() : nullptr, line.data(), nullptr, nullptr, TRUE,
+      CREATE_UNICODE_ENVIRONMENT | (in_job ? EXTENDED_STARTUPINFO_PRESENT : CREATE_SUSPENDED),
+      environment.data(), dir.empty() ? nullptr : dir.c_str(),
+      in_job ? &extended.StartupInfo : &startup, &info);
+  if (in_job) DeleteProcThreadAttributeList(extended.lpAttributeList);
   CloseIf(child_input);
   CloseIf(child_output);
   if (started == 0) {
@@ -179,10 +195,12 @@ Launched Launch(const std::vector<std::string>& argv, const fs::path& directory,
     CloseIf(child.job);
     return {};
   }
-  if (child.job != nullptr && AssignProcessToJobObject(child.job, info.hProcess) == 0) {
-    CloseIf(child.job);
+  if (!in_job) {
+    if (child.job != nullptr && AssignProcessToJobObject(child.job, info.hProcess) == 0) {
+      CloseIf(child.job);
+    }
+    ResumeThread(info.hThread);
   }
-  ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   child.process = info.hProcess;
   return child;
