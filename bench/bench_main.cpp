@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "host/posix/terminal_charset.h"
+#include "host/posix/terminfo.h"
+#include "host/terminal/terminal_view.h"
 #include "measure.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/machine.h"
-#include "platform/posix/terminal_charset.h"
-#include "platform/posix/terminfo.h"
-#include "platform/terminal/terminal_view.h"
 #include "screens/screen_layouts.h"
 #include "store/event_record.h"
 
@@ -294,6 +294,8 @@ void LimitFigures(int events, int repeats) {
   const std::string w = work.path();
   const EventSet set = NoopEvents(w, events);
   const std::string invalid = CheckRunner(set);
+  const std::string calls = PerEvent(SystemCalls(RunnerRequest(set)), set.events);
+  const std::string loop_calls = PerEvent(SystemCalls(VforkLoop(set)), set.events);
   RunRequest dash = Cmd({"/bin/dash", set.script}, set.work);
   dash.env = {{"PATH", set.path}};
   const RunRequest spawn = Cmd({kTools + "/bench-spawn-loop", set.list, set.program}, set.work);
@@ -304,17 +306,55 @@ void LimitFigures(int events, int repeats) {
                              nullptr, &peaks, &q);
   PeakMemory().emplace_back("runner, " + std::to_string(events) + " events", peaks[0]);
   const double us = 1e6 / events;
+  // Against dash: the runner's time over dash's in the same rounds.
+  const double against_dash = q[0] / q[3];
+  const bool calls_met = calls != "n/a" && std::atof(calls.c_str()) <= 8.0;
   Row row{"runner: " + std::to_string(events) +
               " active events, each a change of directory and a trivial program",
-          Ms(t[0]) + " (" + Format("%.3f", q[0]) + " x the vfork loop; " +
-              Format("%+.1f", (t[0] - t[1]) * us) + " us an event)",
+          Ms(t[0]) + " (" + Format("%.3f", q[0]) + " x the vfork loop, " +
+              Format("%.3f", against_dash) + " x dash; " + Format("%+.1f", (t[0] - t[1]) * us) +
+              " us an event; " + calls + " system calls an event, the loop " + loop_calls + ")",
           "vfork + execve + wait loop (the limit) " + Ms(t[1]) + "; posix_spawn loop " + Ms(t[2]) +
               " (" + Format("%.3f", q[2]) + " x); dash script " + Ms(t[3]) + " (" +
               Format("%.3f", q[3]) + " x)",
-          "at most 1.05 x the vfork loop, and faster than dash",
-          Verdict(q[0] <= 1.05 && q[0] < q[3])};
+          "at most 1.03 x the vfork loop and 1.0 x dash; at most 8 calls an event",
+          Verdict(q[0] <= 1.03 && against_dash <= 1.0 && calls_met)};
   if (!invalid.empty()) row.result = invalid;
   Table().push_back(row);
+}
+
+// The calls an event for event directories of 2, 4 and 8 components below the root: the kept
+// listings of the directories on the way cost nothing an event, however deep they lie.
+void DepthFigure() {
+  std::string measured;
+  for (const int depth : {2, 4, 8}) {
+    WorkDir work("depth");
+    const std::string w = work.path();
+    // The work directory is two components (/tmp/cuebatch-bench-...); the events lie deeper.
+    std::string base = w;
+    for (int i = 3; i < depth; ++i) base += "/d" + std::to_string(i);
+    MakeDirectory(base);
+    MakeDirectory(w + "/bin");
+    InstallProgram(kTools + "/bench-noop", w + "/bin/noop");
+    MakeDirectory(w + "/run");
+    std::vector<std::string> dirs;
+    for (int i = 1; i <= 200; ++i) {
+      dirs.push_back(depth == 2 ? w + "-" + std::to_string(i) : base + "/" + std::to_string(i));
+      MakeDirectory(dirs.back());
+    }
+    const EventSet set = MakeEventSet(
+        w + "/run", {dirs, 1, "noop", w + "/bin/noop", w + "/bin:" + std::getenv("PATH")});
+    const std::string calls = PerEvent(SystemCalls(RunnerRequest(set)), set.events);
+    if (!measured.empty()) measured += "; ";
+    measured += std::to_string(depth) + " components: " + calls;
+    if (depth == 2) {
+      for (const std::string& dir : dirs) std::filesystem::remove_all(dir);
+    }
+  }
+  Table().push_back(
+      {"system calls an event (the runner's own) for an event directory of 2, 4 "
+       "and 8 components, 200 events",
+       measured, "the vfork loop: 3", "the same at every depth", "for reading"});
 }
 
 // A run of events whose line is a pipe of two programs in DOS's syntax ("NOOP | NOOP"), which
@@ -474,8 +514,14 @@ void ScaleByEvents(const std::string& noop) {
     const EventSet set =
         MakeEventSet(w + "/run", {EventDirectories(w, n), 1, "noop", w + "/bin/noop",
                                   w + "/bin:" + std::string(std::getenv("PATH"))});
-    const int repeats = n <= 10 ? 21 : n <= 100 ? 11 : n <= 1000 ? 5 : 1;
-    Scale().push_back(MeasureScale(std::to_string(n) + " events", set, repeats));
+    const int repeats = n <= 10 ? 21 : n <= 100 ? 11 : n <= 1000 ? 5 : 3;
+    ScaleRow row = MeasureScale(std::to_string(n) + " events", set, repeats);
+    // A long run holds no more than a short one: its memory stays small.
+    if (n == 10000 && (row.result == "PASS" || row.result == "FAIL")) {
+      row.goal += ", at most 3 MiB";
+      row.result = Verdict(row.ratio <= kScaleGoal && row.peak_kib <= 3 * 1024);
+    }
+    Scale().push_back(row);
   }
   // A full store of which 1 % is active.
   WorkDir work("sparse");
@@ -545,50 +591,79 @@ void ScaleByProgramDirectory(const std::string& noop) {
   }
 }
 
-// Every event runs in one directory of 1000 or 100 000 files and changes it (makes and removes a
-// file there), so that its listing is out of date at every look-up.
-void ScaleByChangedDirectory(const std::string& toucher) {
+// Every event runs in one directory of 1000 or 100 000 files and adds a file to it, so that the
+// directory the next event runs in has changed: with the program found along PATH, and with the
+// program in that directory itself. The runner follows the changes the kernel reports rather
+// than reading the directory again; the readings an event are counted too.
+void ScaleByChangedDirectory(const std::string& adder) {
   for (const int files : {1000, 100000}) {
-    WorkDir work("busy");
-    const std::string w = work.path();
-    MakeDirectory(w + "/bin");
-    InstallProgram(toucher, w + "/bin/touchit");
-    FillDirectory(w + "/busy", files);
-    MakeDirectory(w + "/run");
-    const int events = files <= 1000 ? 100 : 20;
-    const EventSet set = MakeEventSet(
-        w + "/run", {std::vector<std::string>(static_cast<std::size_t>(events), w + "/busy"), 1,
-                     "touchit", w + "/bin/touchit", w + "/bin"});
-    ScaleRow row = MeasureScale(std::to_string(events) + " events in a directory of " +
-                                    std::to_string(files) + " files that each changes",
-                                set, files <= 1000 ? 5 : 3);
-    // The program is searched for without regard to case in the changed directory: one
-    // reading of it per change is the most there may be, at the kernel scan's speed within 2 x.
-    const std::string scan_out = w + "/scan.txt";
-    Run(Cmd({kTools + "/bench-scan-dir", w + "/busy", "20"}, w, scan_out));
-    double scan_seconds = 0;
-    double reads_per_scan = 1;
-    std::istringstream(ReadAll(scan_out)) >> scan_seconds >> reads_per_scan;
-    // The readings of a run of one such event (the store's directory, PATH, the parents: read
-    // once in any run) are taken away, so that what is left is the readings per change.
-    MakeDirectory(w + "/one");
-    const EventSet one =
-        MakeEventSet(w + "/one", {{w + "/busy"}, 1, "touchit", w + "/bin/touchit", w + "/bin"});
-    const long getdents = CallsNamed(RunnerRequest(set), "getdents64");
-    const long getdents_one = CallsNamed(RunnerRequest(one), "getdents64");
-    const double readings =
-        getdents < 0 || getdents_one < 0
-            ? -1
-            : static_cast<double>(getdents - getdents_one) / reads_per_scan / (events - 1);
-    const double extra = (row.runner_us - row.loop_us) * 1e-6;
-    row.goal = "one reading per change, at most 2 x the kernel's scan";
-    row.what += Format(" (%.2f readings an event; ", readings) +
-                Format("%.2f ms over the loop against a scan of ", extra * 1000) +
-                Format("%.2f ms)", scan_seconds * 1000);
-    if (row.result == "PASS" || row.result == "FAIL") {
-      row.result = Verdict(readings >= 0 && readings <= 1.05 && extra <= 2 * scan_seconds);
+    for (const bool in_directory : {false, true}) {
+      WorkDir work("busy");
+      const std::string w = work.path();
+      MakeDirectory(w + "/bin");
+      FillDirectory(w + "/busy", files);
+      const std::string program = (in_directory ? w + "/busy" : w + "/bin") + "/addit";
+      InstallProgram(adder, program);
+      MakeDirectory(w + "/run");
+      const int events = files <= 1000 ? 200 : 100;
+      const EventSet set = MakeEventSet(
+          w + "/run", {std::vector<std::string>(static_cast<std::size_t>(events), w + "/busy"), 1,
+                       "addit", program, w + "/bin"});
+      // The files the events add are taken away before each run, so that every run starts from
+      // the same directory.
+      const auto clean = [dir = w + "/busy"] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+          if (entry.path().filename().string().rfind("added-", 0) == 0) {
+            std::filesystem::remove(entry.path());
+          }
+        }
+      };
+      ScaleRow row;
+      row.what = std::to_string(events) + " events in a directory of " + std::to_string(files) +
+                 " files, each adding one, the program " +
+                 (in_directory ? "in that directory" : "along PATH");
+      row.events = set.events;
+      const std::string invalid = CheckRunner(set);
+      clean();
+      row.calls = PerEvent(SystemCalls(RunnerRequest(set)), set.events);
+      clean();
+      row.loop_calls = PerEvent(SystemCalls(VforkLoop(set)), set.events);
+      clean();
+      const long getdents = CallsNamed(RunnerRequest(set), "getdents64");
+      clean();
+      // A run of one such event reads what any run reads once (the store's directory, PATH, the
+      // directories on the way): the rest are readings of the busy directory after a change.
+      MakeDirectory(w + "/one");
+      const EventSet one =
+          MakeEventSet(w + "/one", {{w + "/busy"}, 1, "addit", program, w + "/bin"});
+      const long getdents_one = CallsNamed(RunnerRequest(one), "getdents64");
+      clean();
+      Settle();
+      std::vector<long> peaks;
+      std::vector<double> q;
+      const auto t = MedianTimes({RunnerRequest(set), VforkLoop(set)},
+                                 Repeats(files <= 1000 ? 5 : 3), clean, &peaks, &q, false);
+      row.runner_us = t[0] * 1e6 / set.events;
+      row.loop_us = t[1] * 1e6 / set.events;
+      row.ratio = q[0];
+      row.peak_kib = peaks[0];
+      // Readings of the busy directory an event: its getdents calls over those one reading of it
+      // takes.
+      const std::string scan_out = w + "/scan.txt";
+      Run(Cmd({kTools + "/bench-scan-dir", w + "/busy", "1"}, w, scan_out));
+      double scan_seconds = 0;
+      double reads_per_scan = 1;
+      std::istringstream(ReadAll(scan_out)) >> scan_seconds >> reads_per_scan;
+      const double readings =
+          getdents < 0 || getdents_one < 0
+              ? -1
+              : static_cast<double>(getdents - getdents_one) / reads_per_scan / (events - 1);
+      row.what += Format(" (%.2f readings an event)", readings);
+      row.goal = "at most 1.10 x";
+      row.result = invalid.empty() ? Verdict(row.ratio <= 1.10) : invalid;
+      clean();
+      Scale().push_back(row);
     }
-    Scale().push_back(row);
   }
 }
 
@@ -751,19 +826,25 @@ void InactiveRunFigure(const std::string& master) {
                      Verdict(t[0] <= 3 * t[1])});
 }
 
+// -H with its output to a file: the program's whole start-up, its store opened and its help
+// printed, against a statically linked C program that prints a line (and /bin/true).
 void HelpFigure() {
   WorkDir work("help");
   const std::string w = work.path();
   MakeDirectory(w + "/DATA");
   std::vector<long> peaks;
   const auto t = MedianTimes(
-      {Cmd({kCuebatch, "-H"}, w, w + "/help.txt"), Cmd({"/bin/true"}, w, w + "/true.txt")},
-      Repeats(51), nullptr, &peaks);
+      {Cmd({kCuebatch, "-H"}, w, w + "/help.txt"),
+       Cmd({kTools + "/bench-hello"}, w, w + "/hello.txt"), Cmd({"/bin/true"}, w, w + "/true.txt")},
+      Repeats(101), nullptr, &peaks);
   PeakMemory().emplace_back("-H", peaks[0]);
   const double overhead = t[0] - t[1];
-  Table().push_back({"-H with output to a file", Ms(t[0]) + " (" + Ms(overhead) + " over true)",
-                     "/bin/true: " + Ms(t[1]), "start-up within 0.3 ms of /bin/true",
-                     Verdict(overhead <= 0.0003)});
+  const std::string calls = std::to_string(SystemCalls(Cmd({kCuebatch, "-H"}, w, w + "/help.txt")));
+  Table().push_back({"-H with output to a file",
+                     Ms(t[0]) + " (" + Ms(overhead) + " over the static C program, " +
+                         Ms(t[0] - t[2]) + " over /bin/true; " + calls + " system calls)",
+                     "a static C program printing a line: " + Ms(t[1]) + "; /bin/true: " + Ms(t[2]),
+                     "at most 0.15 ms over the static C program", Verdict(overhead <= 0.00015)});
 }
 
 // --- The event file's locks ---------------------------------------------------------------
@@ -834,6 +915,8 @@ struct SessionFigures {
   double entry_idle_bytes_per_second = 0;
   double menu_cpu = 0;  // share of one core
   double entry_cpu = 0;
+  double menu_wakeups = 0;  // a second
+  double entry_wakeups = 0;
   long peak_kib = 0;
 };
 
@@ -864,16 +947,23 @@ SessionFigures TerminalSession(const std::string& dir, int idle_seconds) {
   pty.Send("Q");
   pty.ReadUntilQuiet(400, 5000);
 
+  // The first wait after a key lasts until the clock's text turns (to see whether the screen
+  // shows it): the window begins after it.
+  pty.ReadFor(1200);
   double cpu = pty.CpuSeconds();
+  long wakeups = pty.Wakeups();
   f.menu_idle_bytes = static_cast<double>(pty.ReadFor(idle_seconds * 1000).size());
   f.menu_cpu = (pty.CpuSeconds() - cpu) / idle_seconds;
+  f.menu_wakeups = static_cast<double>(pty.Wakeups() - wakeups) / idle_seconds;
 
   pty.Send("A");
   pty.ReadUntilQuiet(400, 3000);
   cpu = pty.CpuSeconds();
+  wakeups = pty.Wakeups();
   f.entry_idle_bytes_per_second =
       static_cast<double>(pty.ReadFor(idle_seconds * 1000).size()) / idle_seconds;
   f.entry_cpu = (pty.CpuSeconds() - cpu) / idle_seconds;
+  f.entry_wakeups = static_cast<double>(pty.Wakeups() - wakeups) / idle_seconds;
 
   pty.Send("Q");
   pty.ReadUntilQuiet(400, 3000);
@@ -914,7 +1004,8 @@ void TerminalFigures() {
   if (sessions.empty()) {
     for (const char* figure :
          {"terminal output: one \"+\" on the View screen", "terminal output: idle on the menu",
-          "terminal output: idle on the entry form", "idle CPU of a waiting screen"}) {
+          "terminal output: idle on the entry form", "idle CPU of a waiting screen",
+          "wake-ups of a waiting screen"}) {
       Table().push_back({figure, "not measured: " + why_not, "", "", "n/a"});
     }
     return;
@@ -944,6 +1035,13 @@ void TerminalFigures() {
                      "menu " + Format("%.2f %%", 100 * menu_cpu) + ", entry form " +
                          Format("%.2f %%", 100 * entry_cpu),
                      "one core", "under 1 %", Verdict(menu_cpu < 0.01 && entry_cpu < 0.01)});
+  const double menu_wakeups = median(&SessionFigures::menu_wakeups);
+  const double entry_wakeups = median(&SessionFigures::entry_wakeups);
+  Table().push_back(
+      {"wake-ups a second of a waiting screen, " + idle_text + " (voluntary context switches)",
+       "menu " + Format("%.1f", menu_wakeups) + ", entry form " + Format("%.1f", entry_wakeups), "",
+       "0 on the menu; 1 on the entry form (its clock)",
+       Verdict(menu_wakeups == 0 && entry_wakeups <= 1.05)});
   long peak = 0;
   for (const auto& f : sessions) peak = std::max(peak, f.peak_kib);
   PeakMemory().emplace_back("setup screens in a terminal", peak);
@@ -1027,7 +1125,8 @@ int main(int argc, char** argv) {
   const std::string master = shared.path() + "/store.dat";
   if (only.empty() || only == "limit") {
     LimitFigures(200, 11);
-    LimitFigures(1000, 5);
+    LimitFigures(1000, 7);
+    DepthFigure();
   }
   if (only.empty() || only == "pipeline") PipelineFigure(1000, 7);
   if (only.empty() || only == "report") {
@@ -1055,7 +1154,7 @@ int main(int argc, char** argv) {
     ScaleByEvents(noop);
     ScaleByPath(noop);
     ScaleByProgramDirectory(noop);
-    ScaleByChangedDirectory(kTools + "/bench-touch-once");
+    ScaleByChangedDirectory(kTools + "/bench-add-once");
   }
   PrintTable();
   if (!Scale().empty()) PrintScaleTable();

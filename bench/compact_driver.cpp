@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/command_processor.h"
-#include "platform/host.h"
+#include "host/host.h"
+#include "host/posix/posix_host.h"
+#include "platform/command/command_processor.h"
 #include "platform/machine.h"
-#include "platform/posix/posix_host.h"
-#include "platform/program.h"
+#include "platform/program_end.h"
 #include "shell/entry.h"
 #include "store/compaction.h"
 #include "store/event_store.h"

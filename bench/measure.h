@@ -47,6 +47,9 @@ class PtySession {
   std::string ReadFor(int ms);
   // Processor time (user and system) the program has used so far, in seconds.
   double CpuSeconds() const;
+  // How often the program has gone to sleep and been woken so far (its voluntary context
+  // switches): a waiting screen that sleeps adds none.
+  long Wakeups() const;
   // Waits for the program to end (at most max_ms, then kills it); returns its figures.
   RunStats Wait(int max_ms);
   bool Running();

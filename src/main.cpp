@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "host/host.h"
+#include "host/real_host.h"
+#include "platform/command_tail.h"
 #include "platform/machine.h"
-#include "platform/program.h"
-#include "platform/real_host.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {

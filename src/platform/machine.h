@@ -3,6 +3,24 @@
 // own state type, private to it, in a slot of the one installed Machine; the procedures stay free
 // functions that reach it, as they reach the host. A test builds a fresh machine, so no state
 // outlives its test.
+//
+// The slots: each state type, the file that owns it (no other file reaches it), what it holds.
+//   ConsoleModel      platform/console/console.cpp         the screen: cells, cursor, colour
+//   PrintJob          platform/console/printer.cpp         the print job being collected
+//   KeptKeys          platform/keyboard/keyboard.cpp       keys read ahead of their reader
+//   KeyWait           platform/keyboard/keyboard.cpp       whether a key wait may sleep
+//   ChannelTable      platform/files/record_file.cpp       the open record files
+//   KeptListings      platform/files/dos_path.cpp          directory listings kept for DOS names
+//   Watches           platform/files/file_watches.cpp      the directories watched for changes
+//   ProgramSearch     platform/command/program_search.cpp  where program words were found
+//   StartDirectory    platform/command/command_processor.cpp  the directory the program began in
+//   CommandArguments  platform/command_tail.cpp            the arguments the program was given
+//   Ending            platform/program_end.cpp             the end under way, and who is told
+//   StoreState        store/event_store.cpp                the store: its file, count, record
+//   LockState         store/store_lock.cpp                 the locks held on the shared DATA
+//   NoticeState       screens/store_notice.cpp             the store's notice on a screen
+//   ShownLines        runner/dry_run.cpp                   the dry run's lines not yet written
+//   ActiveReport      runner/run_report.cpp                the run report being written
 #pragma once
 
 #include <cstddef>

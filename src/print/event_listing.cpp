@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer.h"
+#include "platform/console/printer.h"
 #include "platform/text.h"
 #include "store/event_record.h"
 #include "store/event_store.h"

@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "platform/host.h"
+#include "host/host.h"
+#include "platform/command_tail.h"
+#include "platform/files/record_file.h"
 #include "platform/machine.h"
-#include "platform/program.h"
-#include "platform/record_file.h"
+#include "platform/program_end.h"
 #include "platform/text.h"
 #include "runner/event_runner.h"
 #include "runner/run_trust.h"

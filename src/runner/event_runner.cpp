@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
+#include "platform/command/command_processor.h"
+#include "platform/console/console.h"
 #include "platform/text.h"
 #include "store/event_store.h"
 #include "store/store_lock.h"
@@ -75,10 +75,11 @@ void RunActiveEvents(RunWatcher* watcher) {
   // replaced the file opened before.
   FollowStoreForRun();
   // The records between two active events are read under one shared lock, which no program of
-  // an event ever holds.
+  // an event ever holds; none is taken while what was read under the last one is still what
+  // the store holds.
   std::optional<StoreLock> reading;
   for (float n = 1; n <= EventCount(); ++n) {
-    if (!reading) {
+    if (!reading && !EventReadyWithoutLock(ToInt16(n))) {
       reading.emplace(LockRange::kStore, LockKind::kShared, kWriterBusy);
       // The program of the event before may have had the store replaced by a tool that does not
       // lock.

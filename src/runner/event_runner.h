@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/command_processor.h"
+#include "platform/command/command_processor.h"
 #include "store/event_record.h"
 
 namespace cuebatch {

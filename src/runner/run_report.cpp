@@ -4,10 +4,11 @@
 #include <span>
 #include <string_view>
 
-#include "platform/host.h"
-#include "platform/host_files.h"
+#include "host/host.h"
+#include "host/host_files.h"
+#include "platform/command_tail.h"
 #include "platform/machine.h"
-#include "platform/program.h"
+#include "platform/program_end.h"
 #include "platform/text.h"
 #include "runner/event_runner.h"
 #include "runner/run_trust.h"

@@ -4,11 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_path.h"
-#include "platform/host_files.h"
-#include "platform/host_paths.h"
-#include "platform/program.h"
-#include "platform/record_file.h"
+#include "host/host_files.h"
+#include "platform/command_tail.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/host_paths.h"
+#include "platform/files/record_file.h"
+#include "platform/program_end.h"
 #include "store/compaction.h"
 #include "store/event_store.h"
 

@@ -3,8 +3,8 @@
 #include <span>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/console/console.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/text.h"
 #include "screens/key_legends.h"
 #include "screens/screen_layouts.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/printer.h"
-#include "platform/program.h"
+#include "platform/clock.h"
+#include "platform/command/command_processor.h"
+#include "platform/console/console.h"
+#include "platform/console/printer.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/text.h"
 #include "print/event_listing.h"
 #include "runner/event_runner.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/line_input.h"
-#include "platform/program.h"
-#include "platform/record_file.h"
+#include "platform/clock.h"
+#include "platform/console/console.h"
+#include "platform/files/record_file.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/keyboard/line_input.h"
 #include "platform/text.h"
 #include "screens/key_legends.h"
 #include "screens/screen_layouts.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/line_input.h"
-#include "platform/program.h"
+#include "platform/clock.h"
+#include "platform/console/console.h"
+#include "platform/keyboard/line_input.h"
 #include "platform/text.h"
 #include "screens/screen_layouts.h"
 #include "screens/store_notice.h"

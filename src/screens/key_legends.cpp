@@ -3,8 +3,8 @@
 #include <span>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/program.h"
+#include "platform/clock.h"
+#include "platform/console/console.h"
 #include "screens/screen_layouts.h"
 #include "store/event_store.h"
 

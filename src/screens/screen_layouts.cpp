@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace cuebatch {
 namespace {

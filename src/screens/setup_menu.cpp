@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/record_file.h"
+#include "platform/console/console.h"
+#include "platform/files/record_file.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/text.h"
 #include "screens/browse_screens.h"
 #include "screens/entry_form.h"

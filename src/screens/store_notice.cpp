@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/machine.h"
 
 namespace cuebatch {

@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/program.h"
+#include "platform/command_tail.h"
+#include "platform/console/console.h"
+#include "platform/program_end.h"
 
 namespace cuebatch {
 namespace {

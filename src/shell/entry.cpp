@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_processor.h"
-#include "platform/host.h"
+#include "host/host.h"
+#include "platform/command/command_processor.h"
+#include "platform/command_tail.h"
 #include "platform/machine.h"
-#include "platform/program.h"
+#include "platform/program_end.h"
 #include "runner/event_runner.h"
 #include "runner/run_trust.h"
 #include "screens/browse_screens.h"

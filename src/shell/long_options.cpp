@@ -2,10 +2,11 @@
 
 #include <array>
 
-#include "platform/program.h"
+#include "platform/command_tail.h"
+#include "platform/program_end.h"
 #include "screens/title_screens.h"
-#include "shell/script_commands.h"
 #include "shell/run_options.h"
+#include "shell/script_commands.h"
 
 namespace cuebatch {
 namespace {

@@ -4,10 +4,12 @@
 #include <span>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/program.h"
-#include "platform/record_file.h"
-#include "platform/script_files.h"
+#include "platform/clock.h"
+#include "platform/command_tail.h"
+#include "platform/console/console.h"
+#include "platform/files/record_file.h"
+#include "platform/files/script_files.h"
+#include "platform/program_end.h"
 #include "platform/text.h"
 #include "print/event_table.h"
 #include "shell/long_options.h"

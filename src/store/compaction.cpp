@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/dos_path.h"
-#include "platform/host_files.h"
-#include "platform/program.h"
-#include "platform/record_file.h"
+#include "host/host_files.h"
+#include "platform/command/command_processor.h"
+#include "platform/console/console.h"
+#include "platform/files/dos_files.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/record_file.h"
+#include "platform/program_end.h"
 #include "platform/text.h"
 #include "store/event_record.h"
 #include "store/event_store.h"

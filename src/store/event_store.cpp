@@ -5,14 +5,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/dos_path.h"
-#include "platform/host_files.h"
+#include "host/host_files.h"
+#include "platform/command/command_processor.h"
+#include "platform/console/console.h"
+#include "platform/files/dos_files.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/file_watches.h"
+#include "platform/files/record_file.h"
 #include "platform/machine.h"
-#include "platform/program.h"
-#include "platform/record_file.h"
+#include "platform/program_end.h"
 #include "platform/text.h"
 #include "store/compaction.h"
 #include "store/store_lock.h"
@@ -31,6 +32,22 @@ struct StoreState {
   // The record last read, as the file held it then: what a screen shows.
   std::int32_t shown_number = 0;
   EventRecord shown;
+  // Whether the store is on a file system of this machine's own (a change shows at once in the
+  // file's times), and what its name led to when a run last took the store lock to read: while
+  // the name still shows that file, unchanged, the records read then are still the file's.
+  bool local = false;
+  bool stamped = false;
+  HostFileInfo stamp;
+  // Where the host reports changes: from the first stamp on, the store's file is watched, and so
+  // is each directory on its path, for the name that leads on to the file (a directory on the
+  // way replaced, the file replaced, a link on the way changed); a change of any since the
+  // stamp is noted. Empty while not every one of them is watched.
+  struct Watched {
+    HostWatch watch = kNoWatch;
+    std::string name;  // the name in a directory that leads to the file; "" for the file
+  };
+  std::vector<Watched> watches;
+  bool changed_since_stamp = true;
 };
 
 StoreState& State() {
@@ -50,7 +67,15 @@ constexpr std::string_view kPlantedLink =
 // Opens the store on channel 1. Never through a link another user may have planted, so that
 // nothing the program writes lands where someone else chose; a link of this user's own (to a
 // file kept elsewhere) is followed, and must still be the same link once the file is open.
+void EndStoreWatches() {
+  StoreState& state = State();
+  for (const StoreState::Watched& w : state.watches) ReleaseWatch(w.watch, &state);
+  state.watches.clear();
+  state.changed_since_stamp = true;
+}
+
 void OpenStoreFile() {
+  EndStoreWatches();
   const std::string path = ResolveDosPath(kStoreName);
   const HostFileInfo before = HostPathInfo(path, false);
   const bool linked = before.link;
@@ -68,6 +93,8 @@ void OpenStoreFile() {
   State().opened = ChannelIdentity(kStoreChannel);
   State().linked = linked;
   State().count = CountOf(FileLength(kStoreChannel));
+  State().local = HostPathIsLocal(ChannelPath(kStoreChannel));
+  State().stamped = false;
 }
 
 // With repair, under the exclusive lock: a missing store beside a scratch file is a deletion
@@ -82,6 +109,128 @@ void OpenAndCount(bool repair) {
 // Where the name leads now (through a link of the user's own).
 FileIdentity StoreNow() {
   return HostPathInfo(ChannelPath(kStoreChannel), true).identity;
+}
+
+// A time of change on a whole second comes from a file system that keeps seconds only; Linux
+// stamps with the kernel's coarse clock, a few milliseconds.
+std::int64_t Tick(std::int64_t changed_ns) {
+  return changed_ns % 1000000000 == 0 ? 1000000000 : 20000000;
+}
+
+// A change to the store's file, or to a name on its path: the records read before may be out of
+// date.
+void NoteStoreChange(const DirectoryChange& change) {
+  StoreState& state = State();
+  switch (change.kind) {
+    case DirectoryChange::Kind::kAdded:
+    case DirectoryChange::Kind::kRemoved:
+      // A directory watched twice (the path passes through it twice) has each name noted.
+      if (std::none_of(state.watches.begin(), state.watches.end(),
+                       [&change](const StoreState::Watched& w) {
+                         return w.watch == change.watch && w.name == change.name;
+                       })) {
+        return;
+      }
+      break;
+    case DirectoryChange::Kind::kGone:
+      // Ended by the host: the stamps are checked by the file's times from now on.
+      if (std::any_of(
+              state.watches.begin(), state.watches.end(),
+              [&change](const StoreState::Watched& w) { return w.watch == change.watch; })) {
+        EndStoreWatches();
+      }
+      break;
+    case DirectoryChange::Kind::kChanged:
+    case DirectoryChange::Kind::kLost:
+      break;
+  }
+  state.changed_since_stamp = true;
+}
+
+// The store's file and every directory on its path watched, where the host reports changes of
+// them all (not through a link of the store's own, whose directory is elsewhere).
+bool StoreWatched() {
+  StoreState& state = State();
+  if (!state.watches.empty()) return true;
+  if (state.linked || !IsOpen(kStoreChannel)) return false;
+  EndStoreWatches();
+  const std::string& path = ChannelPath(kStoreChannel);
+  std::vector<StoreState::Watched> wanted{{HostWatchFile(path), ""}};
+  std::size_t end = path.size();
+  for (std::size_t slash = path.rfind('/'); slash != std::string::npos;
+       slash = slash == 0 ? std::string::npos : path.rfind('/', slash - 1)) {
+    wanted.push_back(
+        {HostWatchDirectory(path.substr(0, slash + 1)), path.substr(slash + 1, end - slash - 1)});
+    end = slash;
+  }
+  // Held at once, so that a watch another unit holds too is never ended here.
+  for (const StoreState::Watched& w : wanted) HoldWatch(w.watch, &state, NoteStoreChange);
+  state.watches = std::move(wanted);
+  const bool all = std::none_of(state.watches.begin(), state.watches.end(),
+                                [](const StoreState::Watched& w) { return w.watch == kNoWatch; });
+  if (!all) EndStoreWatches();
+  return all;
+}
+
+// Under the store lock, in a run: the store as its name shows it now, against which later reads
+// check that nothing changed. The records read from now on under this lock are read afresh, so
+// that none was read before what the stamp shows. A file changed within the last tick of the
+// file system's clock could change again without a new time: it gets no stamp.
+void StampForRun(const HostFileInfo& now) {
+  StoreState& state = State();
+  state.stamped =
+      state.local && StoreLockHeld(LockRange::kStore) && now.identity == state.opened &&
+      HostFileClockNow() - std::max(now.status_changed_ns, now.changed_ns) > Tick(now.changed_ns);
+  if (!state.stamped) return;
+  state.stamp = now;
+  DropReadAhead(kStoreChannel);
+  const bool watched_before = !state.watches.empty();
+  if (StoreWatched()) {
+    // What was reported before now is older than the stamp.
+    TakeFileChangesNow();
+    state.changed_since_stamp = false;
+    // Watches added after the stamp was taken: a change between the two (by a tool that does
+    // not lock) shows in the file as its name leads to it now.
+    if (!watched_before) {
+      const HostFileInfo again = HostPathInfo(ChannelPath(kStoreChannel), true);
+      if (!(again.identity == now.identity) || again.size != now.size ||
+          again.changed_ns != now.changed_ns || again.status_changed_ns != now.status_changed_ns) {
+        state.changed_since_stamp = true;
+      }
+    }
+  }
+}
+
+// In a run, between the store locks: whether the store's name still shows the file stamped
+// last, with the same size and times, so that the records read then are the file's still.
+// Where the store is watched, no change reported since the stamp tells it without a look at the
+// file; the reports are taken now, whatever this process did since it last took them, since
+// another process may write the store at any moment.
+bool UnchangedSinceStamp() {
+  const StoreState& state = State();
+  if (!state.stamped) return false;
+  if (!state.watches.empty()) {
+    TakeFileChangesNow();
+    // A watch ended by the host (its directory removed) leaves the check to the file's times.
+    if (!state.watches.empty()) return !state.changed_since_stamp;
+  }
+  const HostFileInfo now = HostPathInfo(ChannelPath(kStoreChannel), true);
+  return now.identity == state.opened && now.size == state.stamp.size &&
+         now.changed_ns == state.stamp.changed_ns &&
+         now.status_changed_ns == state.stamp.status_changed_ns;
+}
+
+// Record n without a lock: from a window read since the last command, or, in a run, from one
+// read before it while the store is unchanged since.
+bool ReadWithoutLock(std::int16_t n) {
+  if (!IsOpen(kStoreChannel)) return false;
+  if (GetBufferedRecord(kStoreChannel, n, CurrentEvent().bytes)) return true;
+  if (StoreLockHeld(LockRange::kStore) || !StoreLockHeld(LockRange::kRun) ||
+      !ReadAheadHolds(kStoreChannel, n) || !UnchangedSinceStamp()) {
+    return false;
+  }
+  ConfirmReadAhead(kStoreChannel);
+  return GetBufferedRecord(kStoreChannel, n, CurrentEvent().bytes);
 }
 
 // Another process may have replaced the store (a deletion swaps its files): the file open here
@@ -150,22 +299,23 @@ void OpenStoreToRead() {
 }
 
 void ReadEvent(std::int16_t n) {
-  if (!IsOpen(kStoreChannel) || !GetBufferedRecord(kStoreChannel, n, CurrentEvent().bytes)) {
-    // A run follows a replaced store at the next record it reads, unless it reads on under a
-    // store lock it took (and followed the store with) already; while this process holds the
-    // store lock otherwise, it is writing and follows the store itself.
-    if (!StoreLockHeld(LockRange::kStore)) {
-      if (StoreLockHeld(LockRange::kRun)) {
-        FollowStoreForRun();
-      } else {
-        FollowReplacedStore();
-      }
-    }
+  if (!ReadWithoutLock(n)) {
+    // A run follows a replaced store at the next record it reads, under the store lock it takes
+    // for it, unless it reads on under a store lock it took (and followed the store with)
+    // already; while this process holds the store lock otherwise, it is writing and follows the
+    // store itself.
+    const bool stretch = !StoreLockHeld(LockRange::kStore) && StoreLockHeld(LockRange::kRun);
+    if (!StoreLockHeld(LockRange::kStore) && !stretch) FollowReplacedStore();
     const StoreLock lock(LockRange::kStore, LockKind::kShared, kWriterBusy);
+    if (stretch) FollowStoreForRun();
     GetRecord(kStoreChannel, n, CurrentEvent().bytes);
   }
   State().shown_number = n;
   State().shown = CurrentEvent();
+}
+
+bool EventReadyWithoutLock(std::int16_t n) {
+  return ReadWithoutLock(n);
 }
 
 void WriteEvent(std::int32_t n) {
@@ -251,17 +401,19 @@ void RecountStore() {
 
 void FollowStoreForRun() {
   if (!IsOpen(kStoreChannel)) return;
-  const FileIdentity now = StoreNow();
+  const HostFileInfo now = HostPathInfo(ChannelPath(kStoreChannel), true);
   // Missing for the moment (a tool that removes the store before it renames another in its
   // place): the open file is read on, since nothing may make an empty store under a run.
-  if (!now.exists || now == State().opened) return;
-  // The store's name is relative to the directory the program started in, which the events'
-  // changes of directory have left.
-  const SavedDirectory here;
-  ReturnToStartDirectory();
-  CloseFile(kStoreChannel);
-  OpenStoreFile();
-  here.Restore();
+  if (now.identity.exists && !(now.identity == State().opened)) {
+    // The store's name is relative to the directory the program started in, which the events'
+    // changes of directory have left.
+    const SavedDirectory here;
+    ReturnToStartDirectory();
+    CloseFile(kStoreChannel);
+    OpenStoreFile();
+    here.Restore();
+  }
+  StampForRun(now);
 }
 
 bool StoreIsLink() {

@@ -38,6 +38,9 @@ float EventCount();
 // Set by compaction and by OpenStore (and the store's own recounts under its lock).
 void SetEventCount(float count);
 
+// Whether ReadEvent(n) needs no lock now: the record is in what was read of the file since the
+// last command, or, in a run, in what was read before it while the store is unchanged since.
+bool EventReadyWithoutLock(std::int16_t n);
 // Mode 0: open the store (a missing file is created empty) and count it; mode 1: close it, then
 // the same; any other mode: nothing.
 void OpenStore(std::int16_t mode);

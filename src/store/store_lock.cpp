@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos_path.h"
-#include "platform/host.h"
-#include "platform/host_files.h"
-#include "platform/host_paths.h"
-#include "platform/keyboard.h"
+#include "host/host.h"
+#include "host/host_files.h"
+#include "platform/console/console.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/host_paths.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/machine.h"
-#include "platform/program.h"
+#include "platform/program_end.h"
 
 namespace cuebatch {
 namespace {

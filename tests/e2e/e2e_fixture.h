@@ -5,9 +5,17 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/pty_harness.h"
+#include "support/posix/tmux_session.h"
 
 namespace cuebatch::e2e {
+
+using testing::ColourWanted;
+using testing::kSessionTimeout;
+using testing::kTerminalColour;
+using testing::Screen;
+using testing::ScreenCell;
+using testing::ShellQuote;
+using testing::TmuxSession;
 
 class TerminalEndToEnd : public ::testing::Test {
  protected:
@@ -23,7 +31,7 @@ class TerminalEndToEnd : public ::testing::Test {
     });
   }
 
-  PtyHarness pty_;
+  TmuxSession pty_;
   std::filesystem::path dir_;
 };
 

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/posix/x_display.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
-#include "support/x_display.h"
 
 namespace cuebatch::e2e {
 namespace {

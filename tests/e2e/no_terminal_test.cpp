@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/pty_harness.h"
-#include "support/locales.h"
+#include "support/posix/locales.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
@@ -141,9 +140,9 @@ TEST_F(NoTerminal, TextOutsideAsciiIsUtf8AndTypedLinesAreKept) {
 
 // The entry form repaints its clock on every poll; the lines show it once a key.
 TEST_F(NoTerminal, TheClockOfTheEntryFormIsNotRepaintedInTheLines) {
-  const std::string command = "cd " + ShellQuote(dir_.string()) +
+  const std::string command = "cd " + testing::ShellQuote(dir_.string()) +
                               " && (printf a; sleep 1; printf qq) | TERM=xterm-256color " +
-                              ShellQuote(CUEBATCH_BINARY) + " -C > out.txt 2>&1";
+                              testing::ShellQuote(CUEBATCH_BINARY) + " -C > out.txt 2>&1";
   ASSERT_EQ(testing::RunChild({"/bin/sh", "-c", command}, {}).exit_code, 0);
   std::ifstream in(dir_ / "out.txt", std::ios::binary);
   const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

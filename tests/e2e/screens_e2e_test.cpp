@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "e2e/e2e_fixture.h"
-#include "e2e/pty_harness.h"
 #include "support/case_names.h"
 #include "support/test_platform.h"
 
@@ -57,14 +56,14 @@ class ScreensEndToEnd : public TerminalEndToEnd {
     return path;
   }
 
-  bool WaitForTextAt(int row, int column, const std::string& text, int fg = -2) {
+  bool WaitForTextAt(int row, int column, const std::string& text, ColourWanted fg = {}) {
     return pty_.WaitFor([&](const Screen& s) { return bool(s.TextAt(row, column, text, fg)); });
   }
 
   // "q" on the menu ends the program normally.
   void QuitFromMenu() {
     ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :")) << pty_.Capture().Dump();
-    pty_.SendText("q");
+    pty_.Type("q");
     ASSERT_TRUE(pty_.WaitForExit()) << pty_.Capture().Dump();
     EXPECT_EQ(pty_.ExitStatus(), 0);
   }
@@ -95,25 +94,25 @@ TEST_F(ScreensEndToEnd, AnEventAddedOnTheEntryFormRunsOnAPlainStart) {
   WriteScript("mark", "echo ran > mark.txt\necho 'the event ran here'\n");
   pty_.Start(dir_, {"-C"}, {kOwnProcessor});
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
-  pty_.SendText("a");
+  pty_.Type("a");
   ASSERT_TRUE(pty_.WaitForText("Today's Date"));
-  pty_.SendText("n");
-  pty_.SendText("Nightly mark");
+  pty_.Type("n");
+  pty_.Type("Nightly mark");
   pty_.SendKeys({"Enter"});
-  pty_.SendText("p");
-  pty_.SendText(EventsPath());
+  pty_.Type("p");
+  pty_.Type(EventsPath());
   pty_.SendKeys({"Enter"});
-  pty_.SendText("f");
-  pty_.SendText("mark");
+  pty_.Type("f");
+  pty_.Type("mark");
   pty_.SendKeys({"Enter"});
   ASSERT_TRUE(WaitForTextAt(9, 18, "mark")) << pty_.Capture().Dump();
   ASSERT_TRUE(WaitForTextAt(6, 18, "NO", 9));
-  pty_.SendText("a");
+  pty_.Type("a");
   ASSERT_TRUE(WaitForTextAt(6, 18, "YES", 11)) << pty_.Capture().Dump();
   const Screen form = pty_.Capture();
   EXPECT_TRUE(form.TextAt(7, 18, "Nightly mark", 15, 0));
   EXPECT_TRUE(form.TextAt(8, 18, EventsPath(), 15, 0));
-  pty_.SendText("q");
+  pty_.Type("q");
   QuitFromMenu();
 
   const std::string store = Store();
@@ -127,7 +126,7 @@ TEST_F(ScreensEndToEnd, AnEventAddedOnTheEntryFormRunsOnAPlainStart) {
   EXPECT_EQ(store.substr(110), std::string(124, ' '));
 
   // A plain start runs it in its directory, and what it wrote stays on the screen.
-  PtyHarness run;
+  TmuxSession run;
   run.Start(dir_, {}, {kOwnProcessor});
   ASSERT_TRUE(run.WaitForExit());
   ASSERT_TRUE(run.WaitForText("the event ran here")) << run.Capture().Dump();
@@ -145,10 +144,10 @@ TEST_F(ScreensEndToEnd, TheViewScreenStepsThroughTheEvents) {
   WriteStore(records);
   pty_.Start(dir_, {"-C"});
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
-  pty_.SendText("v");
+  pty_.Type("v");
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  3 ")) << pty_.Capture().Dump();
-  pty_.SendText("+");
-  pty_.SendText("+");
+  pty_.Type("+");
+  pty_.Type("+");
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  3  Of #  3 ")) << pty_.Capture().Dump();
   ASSERT_TRUE(WaitForTextAt(7, 18, "THE THIRD AND LAST"));
   Screen third = pty_.Capture();
@@ -166,18 +165,18 @@ TEST_F(ScreensEndToEnd, TheViewScreenStepsThroughTheEvents) {
   EXPECT_TRUE(third.TextAt(17, 3, "<Q>uit"));
 
   // Back one: the longer values of the third are blanked, the second's shown in capitals.
-  pty_.SendText("-");
+  pty_.Type("-");
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  2  Of #  3 ")) << pty_.Capture().Dump();
   ASSERT_TRUE(WaitForTextAt(7, 18, Field("SECOND", 20))) << pty_.Capture().Dump();
   Screen second = pty_.Capture();
   EXPECT_TRUE(second.TextAt(7, 18, "SECOND", 10, 0));
-  EXPECT_TRUE(second.TextAt(6, 18, "NO  ", -2, 0));
+  EXPECT_TRUE(second.TextAt(6, 18, "NO  ", ColourWanted::Any(), 0));
   EXPECT_TRUE(second.TextAt(6, 18, "NO", 9, 0));
   EXPECT_TRUE(second.TextAt(8, 18, Field("C:\\TWO", 10)));
   EXPECT_TRUE(second.TextAt(8, 18, "C:\\TWO", 10, 0));
   EXPECT_TRUE(second.TextAt(10, 18, "-X", 10, 0));
   EXPECT_TRUE(second.TextAt(11, 18, "A REMARK", 10, 0));
-  pty_.SendText("q");
+  pty_.Type("q");
   QuitFromMenu();
   EXPECT_EQ(Store(), records);
 }
@@ -190,14 +189,14 @@ TEST_F(ScreensEndToEnd, DeletingTheMiddleEventKeepsTheOthersByteForByte) {
   WriteStore(first + middle + last);
   pty_.Start(dir_, {"-C"}, {kOwnProcessor});
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
-  pty_.SendText("d");
+  pty_.Type("d");
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  3 ")) << pty_.Capture().Dump();
   EXPECT_TRUE(pty_.Capture().TextAt(16, 3, "<+> Increase     <D>elete"));
-  pty_.SendText("+");
+  pty_.Type("+");
   ASSERT_TRUE(WaitForTextAt(7, 18, "BETA")) << pty_.Capture().Dump();
-  pty_.SendText("d");
+  pty_.Type("d");
   ASSERT_TRUE(WaitForTextAt(19, 3, "Delete this event? (Y/N)", 14)) << pty_.Capture().Dump();
-  pty_.SendText("y");
+  pty_.Type("y");
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  2  Of #  2 ")) << pty_.Capture().Dump();
   ASSERT_TRUE(WaitForTextAt(7, 18, "GAMMA RAY", 10)) << pty_.Capture().Dump();
   const Screen after = pty_.Capture();
@@ -205,7 +204,7 @@ TEST_F(ScreensEndToEnd, DeletingTheMiddleEventKeepsTheOthersByteForByte) {
   EXPECT_TRUE(after.TextAt(6, 18, "YES", 11));
   EXPECT_TRUE(after.TextAt(11, 18, "THE LAST", 10));
   EXPECT_FALSE(after.Contains("Press any key to return"));
-  pty_.SendText("q");
+  pty_.Type("q");
   QuitFromMenu();
   EXPECT_EQ(Store(), first + last);
   // The copy took the store's place: nothing is left beside it but the lock file.
@@ -225,9 +224,9 @@ TEST_F(ScreensEndToEnd, PrintAllWritesTheListingToThePrinterFile) {
   const std::filesystem::path listing = pty_.ScratchDir() / "listing.txt";
   pty_.Start(dir_, {"-C"}, {"CUEBATCH_PRINTER=" + listing.string()});
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
-  pty_.SendText("p");
+  pty_.Type("p");
   ASSERT_TRUE(WaitForTextAt(17, 3, "<P>rint All    <S>ingle")) << pty_.Capture().Dump();
-  pty_.SendText("p");
+  pty_.Type("p");
   const std::vector<std::string> lines = {
       "#  1  Of  2 ",
       "",
@@ -261,7 +260,7 @@ TEST_F(ScreensEndToEnd, PrintAllWritesTheListingToThePrinterFile) {
   // The screen shows event 1 again once the job is out.
   ASSERT_TRUE(WaitForTextAt(20, 3, std::string(11, ' '))) << pty_.Capture().Dump();
   EXPECT_TRUE(pty_.Capture().TextAt(7, 18, "BACKUP", 10));
-  pty_.SendText("q");
+  pty_.Type("q");
   QuitFromMenu();
   EXPECT_EQ(testing::ReadBytes(listing), expected);
 }
@@ -273,14 +272,14 @@ TEST_F(ScreensEndToEnd, TestingAnEventLeavesItsOutputUntilAKey) {
   pty_.Start(dir_, {"-T"}, {kOwnProcessor});
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
   EXPECT_TRUE(pty_.Capture().TextAt(17, 3, "<T>est         <Q>uit"));
-  pty_.SendText("t");
+  pty_.Type("t");
   ASSERT_TRUE(WaitForTextAt(25, 1, "Press any key to return", 15)) << pty_.Capture().Dump();
   const Screen output = pty_.Capture();
   EXPECT_TRUE(output.TextAt(1, 1, "hello from the event")) << output.Dump();
   // The screen was cleared for the event.
   EXPECT_FALSE(output.Contains("Event #"));
 
-  pty_.SendText("x");
+  pty_.Type("x");
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
   const Screen repainted = pty_.Capture();
   EXPECT_TRUE(repainted.TextAt(7, 18, "GREETING", 10));
@@ -289,7 +288,7 @@ TEST_F(ScreensEndToEnd, TestingAnEventLeavesItsOutputUntilAKey) {
   EXPECT_FALSE(repainted.Contains("hello from the event"));
 
   // The menu reopens the store from the directory the program started in.
-  pty_.SendText("q");
+  pty_.Type("q");
   QuitFromMenu();
   EXPECT_FALSE(pty_.Capture().Contains("Path not found"));
 }
@@ -301,17 +300,17 @@ TEST_F(ScreensEndToEnd, In24RowsTheReturnPromptShowsBelowTheScrolledOutput) {
   WriteStore(MakeRecord("Lines", EventsPath(), "many", "", 1));
   pty_.Start(dir_, {"-T"}, {kOwnProcessor}, 24, 80);
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
-  pty_.SendText("t");
+  pty_.Type("t");
   ASSERT_TRUE(WaitForTextAt(24, 1, "Press any key to return", 15)) << pty_.Capture().Dump();
   const Screen output = pty_.Capture();
   EXPECT_TRUE(output.TextAt(23, 1, "line 30")) << output.Dump();
   EXPECT_EQ(output.cursor_row, 24);
   EXPECT_EQ(output.cursor_column, 24);
-  pty_.SendText("x");
+  pty_.Type("x");
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
   EXPECT_TRUE(pty_.Capture().TextAt(7, 18, "LINES", 10));
   EXPECT_FALSE(pty_.Capture().Contains("line 30"));
-  pty_.SendText("q");
+  pty_.Type("q");
   QuitFromMenu();
 }
 
@@ -332,7 +331,7 @@ TEST_F(ScreensEndToEnd, ASignalWhileATestedEventRunsTakesEffectWhenItEnds) {
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
   ASSERT_TRUE(WaitForFile(dir_ / "pid.txt"));
   const pid_t pid = std::stoi(testing::ReadBytes(dir_ / "pid.txt"));
-  pty_.SendText("t");
+  pty_.Type("t");
   ASSERT_TRUE(WaitForFile(events_ / "started.txt")) << pty_.Capture().Dump();
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   // The event's program is not interrupted: it goes on until it is let finish.
@@ -353,22 +352,22 @@ TEST_F(ScreensEndToEnd, EditingRenamesAndSwitchesActiveInTheFile) {
   WriteStore(record);
   pty_.Start(dir_, {"-C"});
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
-  pty_.SendText("e");
+  pty_.Type("e");
   ASSERT_TRUE(WaitForTextAt(9, 18, "OLD NAME", 15)) << pty_.Capture().Dump();
   EXPECT_TRUE(pty_.Capture().TextAt(8, 18, "NO", 9));
-  pty_.SendText("n");
-  pty_.SendText("Renamed event");
+  pty_.Type("n");
+  pty_.Type("Renamed event");
   ASSERT_TRUE(WaitForTextAt(9, 18, "Renamed event")) << pty_.Capture().Dump();
   pty_.SendKeys({"Enter"});
   ASSERT_TRUE(WaitForTextAt(9, 18, Field("RENAMED EVENT", 20))) << pty_.Capture().Dump();
   EXPECT_TRUE(pty_.Capture().TextAt(9, 18, "RENAMED EVENT", 15, 0));
-  pty_.SendText("a");
+  pty_.Type("a");
   ASSERT_TRUE(WaitForTextAt(8, 18, "YES", 11)) << pty_.Capture().Dump();
   const Screen edited = pty_.Capture();
   EXPECT_TRUE(edited.TextAt(5, 18, "07:07:07", 15));
   EXPECT_TRUE(edited.TextAt(7, 18, "07-07-2026", 15));
   EXPECT_TRUE(edited.TextAt(13, 18, "KEPT", 15));
-  pty_.SendText("q");
+  pty_.Type("q");
   QuitFromMenu();
 
   // Only the name, as typed, and Active changed.
@@ -384,11 +383,11 @@ TEST_F(ScreensEndToEnd, EditingALineToTheRowsEndShowsOnlyWhatIsStored) {
   WriteStore(MakeRecord("Old name", "C:\\OLD", "old", "", 1, "", "07-07-2026", "07:07:07"));
   pty_.Start(dir_, {"-C"}, {kOwnProcessor});
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
-  pty_.SendText("e");
+  pty_.Type("e");
   ASSERT_TRUE(WaitForTextAt(10, 18, "C:\\OLD", 15)) << pty_.Capture().Dump();
   const std::string typed = "c:/tmp/" + std::string(52, 'p') + "abc";
-  pty_.SendText("p");
-  pty_.SendText(typed);
+  pty_.Type("p");
+  pty_.Type(typed);
   ASSERT_TRUE(WaitForTextAt(10, 18, typed)) << pty_.Capture().Dump();
   pty_.SendKeys({"Enter"});
   const std::string stored = typed.substr(0, 60);
@@ -399,7 +398,7 @@ TEST_F(ScreensEndToEnd, EditingALineToTheRowsEndShowsOnlyWhatIsStored) {
   EXPECT_TRUE(edited.TextAt(10, 18, shown, 15, 0));
   EXPECT_TRUE(edited.TextAt(10, 3, "Event Path", 12));
   EXPECT_TRUE(edited.TextAt(11, 18, "OLD", 15));
-  pty_.SendText("q");
+  pty_.Type("q");
   QuitFromMenu();
   EXPECT_EQ(Store().substr(42, 60), stored);
 }
@@ -416,11 +415,11 @@ TEST_F(ScreensEndToEnd, DeletingThroughACommandProcessorShowsItsOutputThenRepain
   WriteStore(first + second);
   pty_.Start(dir_, {"-C"}, {"COMSPEC=" + (events_ / "processor").string()});
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
-  pty_.SendText("d");
+  pty_.Type("d");
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  2 ")) << pty_.Capture().Dump();
-  pty_.SendText("d");
+  pty_.Type("d");
   ASSERT_TRUE(WaitForTextAt(19, 3, "Delete this event? (Y/N)", 14)) << pty_.Capture().Dump();
-  pty_.SendText("y");
+  pty_.Type("y");
   ASSERT_TRUE(WaitForTextAt(25, 1, "Press any key to return", 15)) << pty_.Capture().Dump();
   const Screen waiting = pty_.Capture();
   int del_row = 0;
@@ -431,14 +430,14 @@ TEST_F(ScreensEndToEnd, DeletingThroughACommandProcessorShowsItsOutputThenRepain
   EXPECT_TRUE(waiting.TextAt(del_row + 1, 1, "processor: REN VUDO.TXT VUDO.DAT")) << waiting.Dump();
   EXPECT_TRUE(waiting.TextAt(del_row + 2, 1, "The event file was restored from DATA\\VUDO.TXT"))
       << waiting.Dump();
-  pty_.SendText("k");
+  pty_.Type("k");
   ASSERT_TRUE(WaitForTextAt(2, 3, "Event #  1  Of #  1 ")) << pty_.Capture().Dump();
   ASSERT_TRUE(WaitForTextAt(7, 18, "BETA", 10)) << pty_.Capture().Dump();
   const Screen after = pty_.Capture();
   EXPECT_FALSE(after.Contains("processor:")) << after.Dump();
   EXPECT_FALSE(after.Contains("Press any key to return")) << after.Dump();
   EXPECT_TRUE(after.TextAt(16, 3, "<+> Increase     <D>elete"));
-  pty_.SendText("q");
+  pty_.Type("q");
   QuitFromMenu();
   EXPECT_EQ(Store(), second);
 }

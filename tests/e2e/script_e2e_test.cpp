@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/locales.h"
+#include "support/posix/locales.h"
+#include "support/posix/pty_process.h"
 #include "support/process.h"
-#include "support/pty_process.h"
 #include "support/random_events.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"

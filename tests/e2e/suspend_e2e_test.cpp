@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/posix/pty_process.h"
 #include "support/process.h"
-#include "support/pty_process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "e2e/e2e_fixture.h"
-#include "e2e/pty_harness.h"
 #include "support/case_names.h"
 #include "support/comspec_scripts.h"
 #include "support/test_platform.h"
@@ -27,7 +26,7 @@ TEST_F(TerminalEndToEnd, TheHelpScreenStaysWithTheCursorBelowIt) {
   EXPECT_TRUE(
       screen.TextAt(13, 20, "Cuebatch      Will run the events that are tagged active.", 15));
   // The blank cells of the screen are black, as the console's are.
-  EXPECT_TRUE(screen.TextAt(1, 1, std::string(80, ' '), -2, 0));
+  EXPECT_TRUE(screen.TextAt(1, 1, std::string(80, ' '), ColourWanted::Any(), 0));
   EXPECT_EQ(screen.cursor_row, 14);
   EXPECT_EQ(screen.cursor_column, 1);
 }
@@ -47,19 +46,19 @@ TEST_F(TerminalEndToEnd, AWalkThroughTheMenuAndTheEntryFormAndBack) {
   EXPECT_TRUE(menu.TextAt(14, 27, "Please Enter Selection :", 9));
 
   // The entry form: a name typed with a slip, mended with Left, Ins and a letter.
-  pty_.SendText("a");
+  pty_.Type("a");
   ASSERT_TRUE(pty_.WaitForText("Today's Date"));
-  pty_.SendText("n");
-  pty_.SendText("Helo");
+  pty_.Type("n");
+  pty_.Type("Helo");
   pty_.SendKeys({"Left", "IC"});
-  pty_.SendText("l");
+  pty_.Type("l");
   ASSERT_TRUE(pty_.WaitForText("Hello"));
   pty_.SendKeys({"Enter"});
-  pty_.SendText("p");
-  pty_.SendText("C:\\WORK");
+  pty_.Type("p");
+  pty_.Type("C:\\WORK");
   pty_.SendKeys({"Enter"});
-  pty_.SendText("f");
-  pty_.SendText("PROG");
+  pty_.Type("f");
+  pty_.Type("PROG");
   pty_.SendKeys({"Enter"});
   ASSERT_TRUE(pty_.WaitFor([](const Screen& s) { return bool(s.TextAt(9, 18, "PROG")); }));
   Screen form = pty_.Capture();
@@ -67,9 +66,9 @@ TEST_F(TerminalEndToEnd, AWalkThroughTheMenuAndTheEntryFormAndBack) {
   EXPECT_TRUE(form.TextAt(8, 18, "C:\\WORK", 15, 0));
 
   // Back to the menu, and out.
-  pty_.SendText("q");
+  pty_.Type("q");
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
-  pty_.SendText("q");
+  pty_.Type("q");
   ASSERT_TRUE(pty_.WaitForExit());
   EXPECT_EQ(pty_.ExitStatus(), 0);
   const Screen closing = pty_.Capture();
@@ -94,7 +93,7 @@ TEST_F(TerminalEndToEnd, WhatTheEventsWroteStaysOnTheScreen) {
   ASSERT_TRUE(pty_.WaitForText("child says: HELLO WORLD"));
   EXPECT_EQ(pty_.ExitStatus(), 0);
   const Screen screen = pty_.Capture();
-  EXPECT_TRUE(screen.TextAt(1, 1, "child says: HELLO WORLD", -1));
+  EXPECT_TRUE(screen.TextAt(1, 1, "child says: HELLO WORLD", kTerminalColour));
   // Nothing was drawn after the child: the cursor is where the child left it.
   EXPECT_EQ(screen.cursor_row, 2);
   EXPECT_EQ(screen.cursor_column, 1);
@@ -124,12 +123,12 @@ TEST_F(TerminalEndToEnd, ASmallWindowShowsAMessageUntilItGrows) {
   EXPECT_TRUE(pty_.Capture().Contains("This one is 70 x 20."));
   EXPECT_TRUE(pty_.Capture().Contains("Keys typed meanwhile are thrown away."));
   // Keys typed blind are thrown away: D and Y would delete an event.
-  pty_.SendText("a");
+  pty_.Type("a");
   pty_.Resize(24, 80);
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
   EXPECT_FALSE(pty_.Capture().Contains("Cuebatch needs"));
   EXPECT_FALSE(pty_.Capture().Contains("Today's Date"));
-  pty_.SendText("a");
+  pty_.Type("a");
   ASSERT_TRUE(pty_.WaitForText("Today's Date"));
   pty_.Resize(30, 100);
   ASSERT_TRUE(pty_.WaitFor([](const Screen& s) { return s.Rows() == 30; }));
@@ -179,8 +178,8 @@ TEST_P(EndsWithTheTerminalRestored, ModesColoursAndCursor) {
   EXPECT_TRUE(screen.Row(last_row + 1).find("shell:") != std::string::npos ||
               screen.Row(last_row + 2).find("shell:") == 0)
       << screen.Dump();
-  EXPECT_EQ(first.fg, -1) << GetParam().what;
-  EXPECT_EQ(first.bg, -1) << GetParam().what;
+  EXPECT_EQ(first.fg, kTerminalColour) << GetParam().what;
+  EXPECT_EQ(first.bg, kTerminalColour) << GetParam().what;
   EXPECT_FALSE(first.bold);
   // The store is whole.
   EXPECT_TRUE(std::filesystem::exists(dir_ / "DATA" / "VUDO.DAT"));
@@ -214,7 +213,7 @@ TEST_F(TerminalEndToEnd, AFatalErrorAtTheStartLeavesTheTerminalsContents) {
   ASSERT_TRUE(pty_.WaitForText("Hit any key to return to system"));
   // Keys typed during the short pause after the message are dropped.
   for (int attempt = 0; attempt < 30 && !pty_.Capture().Contains("status:"); ++attempt) {
-    pty_.SendText("x");
+    pty_.Type("x");
     pty_.WaitForText("status:", std::chrono::milliseconds(300));
   }
   ASSERT_TRUE(pty_.WaitForText("status:76"));
@@ -233,7 +232,7 @@ TEST_F(TerminalEndToEnd, AnUnknownTermIsDrawnWithAnsiSequences) {
   const Screen menu = pty_.Capture();
   EXPECT_TRUE(menu.TextAt(1, 27, "┌", 8, 0));
   EXPECT_TRUE(menu.TextAt(5, 32, "A", 14));
-  pty_.SendText("q");
+  pty_.Type("q");
   ASSERT_TRUE(pty_.WaitForText("status:0"));
   EXPECT_EQ(testing::ReadBytes(dir_ / "err.txt"),
             "cuebatch: TERM=no-such-terminal is not in the terminfo database; using built-in "
@@ -265,7 +264,7 @@ TEST_F(TerminalEndToEnd, ADumbTerminalTakesLinesButNoScreens) {
     store << testing::MakeRecord("First", "C:.", "hello", "world");
   }
   for (const Case& c : cases) {
-    PtyHarness pty;
+    TmuxSession pty;
     const std::string set_term =
         c.env == nullptr ? "unset TERM; " : std::string("export ") + c.env + "; ";
     pty.StartShell(dir_, set_term + "echo BEFORE; \"$CUEBATCH\" " + c.args + "; echo \"status:$?\"",
@@ -305,7 +304,7 @@ TEST_F(TerminalEndToEnd, ALightPaneGetsItsOwnColoursBackAndAVisibleCursor) {
                   {"COMSPEC=", "TERM=screen-256color"});
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
   // The answer comes after the first screen; the blanks get their colour once it has.
-  ASSERT_TRUE(pty_.WaitFor([](const Screen& s) { return s.cells[12][51].fg >= 0; }))
+  ASSERT_TRUE(pty_.WaitFor([](const Screen& s) { return s.cells[12][51].fg.has_value(); }))
       << pty_.Capture().Dump();
   Screen menu = pty_.Capture();
   EXPECT_EQ(menu.cursor_row, 13);
@@ -314,27 +313,30 @@ TEST_F(TerminalEndToEnd, ALightPaneGetsItsOwnColoursBackAndAVisibleCursor) {
   EXPECT_NE(menu.cells[12][51].fg, 0);
   EXPECT_TRUE(menu.TextAt(14, 27, "Please Enter Selection :", 9, 0));
 
-  pty_.SendText("t");
+  pty_.Type("t");
   ASSERT_TRUE(pty_.WaitForText("<T>est"));
-  pty_.SendText("t");
+  pty_.Type("t");
   ASSERT_TRUE(pty_.WaitForText("Press any key to return"));
   Screen run = pty_.Capture();
-  EXPECT_TRUE(run.TextAt(1, 1, "hello from the event", -1, -1)) << run.Dump();
-  EXPECT_TRUE(run.TextAt(1, 30, " ", -2, -1)) << run.Dump();
-  EXPECT_TRUE(run.TextAt(12, 1, std::string(80, ' '), -2, -1)) << run.Dump();
+  EXPECT_TRUE(run.TextAt(1, 1, "hello from the event", kTerminalColour, kTerminalColour))
+      << run.Dump();
+  EXPECT_TRUE(run.TextAt(1, 30, " ", ColourWanted::Any(), kTerminalColour)) << run.Dump();
+  EXPECT_TRUE(run.TextAt(12, 1, std::string(80, ' '), ColourWanted::Any(), kTerminalColour))
+      << run.Dump();
   EXPECT_TRUE(run.TextAt(25, 1, "Press any key to return", 15, 0)) << run.Dump();
 
-  pty_.SendText("x");
+  pty_.Type("x");
   ASSERT_TRUE(pty_.WaitForText("<T>est"));
-  pty_.SendText("q");
+  pty_.Type("q");
   ASSERT_TRUE(pty_.WaitForText("Please Enter Selection :"));
-  pty_.SendText("q");
+  pty_.Type("q");
   ASSERT_TRUE(pty_.WaitForText("status:0"));
   const Screen closing = pty_.Capture();
   EXPECT_TRUE(closing.TextAt(3, 2, "Cuebatch Version", 15, 0));
-  EXPECT_TRUE(closing.TextAt(7, 1, "status:0", -1, -1)) << closing.Dump();
+  EXPECT_TRUE(closing.TextAt(7, 1, "status:0", kTerminalColour, kTerminalColour)) << closing.Dump();
   for (int row = 8; row <= 25; ++row) {
-    EXPECT_TRUE(closing.TextAt(row, 1, std::string(80, ' '), -2, -1)) << "row " << row;
+    EXPECT_TRUE(closing.TextAt(row, 1, std::string(80, ' '), ColourWanted::Any(), kTerminalColour))
+        << "row " << row;
   }
 }
 

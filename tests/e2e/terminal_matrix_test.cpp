@@ -16,12 +16,12 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/posix/terminfo.h"
-#include "platform/terminal/terminal_view.h"
+#include "host/posix/terminfo.h"
+#include "host/terminal/terminal_view.h"
 #include "support/comspec_scripts.h"
-#include "support/locales.h"
+#include "support/posix/locales.h"
+#include "support/posix/pty_process.h"
 #include "support/process.h"
-#include "support/pty_process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
 
@@ -94,8 +94,8 @@ class TerminalMatrix : public ::testing::TestWithParam<MatrixParam> {
     }
     if (ok) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "colour " << dos << " shown as fg " << cell.fg << (cell.bold ? " bold" : "")
-           << (cell.underline ? " underlined" : "");
+           << "colour " << dos << " shown as fg " << testing::Describe(cell.fg)
+           << (cell.bold ? " bold" : "") << (cell.underline ? " underlined" : "");
   }
 
   std::string Store() const { return testing::ReadBytes(dir_ / "DATA" / "VUDO.DAT"); }
@@ -394,8 +394,9 @@ TEST_P(TheTerminalsOwnColours, AreLeftWhereTheProgramDoesNotDraw) {
   // The event wrote on a screen in the terminal's own colours, and so did its line.
   for (const auto& [row, column] :
        {std::pair{1, 1}, {1, 30}, {2, 1}, {12, 40}, {prompt_row - 1, 80}}) {
-    EXPECT_EQ(screen.At(row, column).bg, -1) << "row " << row << " column " << column << "\n"
-                                             << screen.Dump();
+    EXPECT_EQ(screen.At(row, column).bg, testing::kTerminalColour)
+        << "row " << row << " column " << column << "\n"
+        << screen.Dump();
   }
   // The prompt is the program's own, in its colours.
   EXPECT_EQ(screen.At(prompt_row, 1).bg, 0);
@@ -408,10 +409,12 @@ TEST_P(TheTerminalsOwnColours, AreLeftWhereTheProgramDoesNotDraw) {
   // The closing screen stays black; what is below it, where the shell writes, is not.
   EXPECT_EQ(screen.At(3, 40).bg, 0);
   for (int row = 7; row <= screen.Rows(); ++row) {
-    EXPECT_EQ(screen.At(row, 1).bg, -1) << "row " << row << "\n" << screen.Dump();
-    EXPECT_EQ(screen.At(row, 80).bg, -1) << "row " << row << "\n" << screen.Dump();
+    EXPECT_EQ(screen.At(row, 1).bg, testing::kTerminalColour) << "row " << row << "\n"
+                                                              << screen.Dump();
+    EXPECT_EQ(screen.At(row, 80).bg, testing::kTerminalColour) << "row " << row << "\n"
+                                                               << screen.Dump();
   }
-  EXPECT_EQ(screen.Pen().bg, -1);
+  EXPECT_EQ(screen.Pen().bg, testing::kTerminalColour);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TheTerminalsOwnColours,

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e/errors_apart.h"
-#include "support/locales.h"
+#include "support/posix/locales.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"

@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
-#include "platform/key_decoder.h"
-#include "platform/line_input.h"
+#include "host/terminal/key_decoder.h"
+#include "platform/command/command_processor.h"
+#include "platform/command_tail.h"
+#include "platform/console/console.h"
+#include "platform/console/printer.h"
+#include "platform/files/record_file.h"
+#include "platform/keyboard/line_input.h"
 #include "platform/machine.h"
-#include "platform/printer.h"
-#include "platform/program.h"
-#include "platform/record_file.h"
 #include "platform/text.h"
 #include "print/event_listing.h"
 #include "runner/event_runner.h"

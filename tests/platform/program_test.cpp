@@ -1,14 +1,15 @@
-#include "platform/program.h"
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/printer.h"
-#include "platform/record_file.h"
+#include "platform/clock.h"
+#include "platform/command/command_processor.h"
+#include "platform/command_tail.h"
+#include "platform/console/console.h"
+#include "platform/console/printer.h"
+#include "platform/files/record_file.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/program_end.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
 

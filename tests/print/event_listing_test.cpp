@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/printer.h"
-#include "platform/record_file.h"
+#include "platform/console/printer.h"
+#include "platform/files/record_file.h"
 #include "platform/text.h"
 #include "store/event_store.h"
 #include "support/test_platform.h"

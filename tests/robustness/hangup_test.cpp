@@ -13,7 +13,7 @@
 
 #include "robustness/fault_tools.h"
 #include "support/case_names.h"
-#include "support/pty_process.h"
+#include "support/posix/pty_process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/program.h"
-#include "platform/record_file.h"
+#include "platform/console/console.h"
+#include "platform/files/record_file.h"
+#include "platform/program_end.h"
 #include "print/event_listing.h"
 #include "robustness/fault_tools.h"
 #include "store/event_record.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "host/host_files.h"
 #include "robustness/fault_tools.h"
 #include "support/held_lock.h"
 #include "support/test_platform.h"

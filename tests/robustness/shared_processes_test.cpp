@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/host_files.h"
 #include "platform/character_set.h"
-#include "platform/host_files.h"
 #include "robustness/fault_tools.h"
 #include "store/event_text.h"
 #include "support/held_lock.h"

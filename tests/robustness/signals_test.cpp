@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "robustness/fault_tools.h"
-#include "support/pty_process.h"
+#include "support/posix/pty_process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -69,9 +69,10 @@ TEST_P(SignalTest, OnEachScreenRestoresTheTerminalAndKeepsTheStore) {
           << "the cursor was left hidden";
     }
     const VtScreen::Cell& pen = screen.Pen();
-    EXPECT_TRUE(pen.fg == -1 && pen.bg == -1 && !pen.bold && !pen.underline)
-        << "colours left set: fg " << pen.fg << " bg " << pen.bg << (pen.bold ? " bold" : "")
-        << (pen.underline ? " underlined" : "");
+    EXPECT_TRUE(pen.fg == kTerminalColour && pen.bg == kTerminalColour && !pen.bold &&
+                !pen.underline)
+        << "colours left set: fg " << Describe(pen.fg) << " bg " << Describe(pen.bg)
+        << (pen.bold ? " bold" : "") << (pen.underline ? " underlined" : "");
     EXPECT_EQ(FileBytes(StorePath()), events);
   }
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "robustness/fault_tools.h"
 #include "store/event_record.h"
 #include "support/test_platform.h"

@@ -16,13 +16,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
-#include "platform/host.h"
+#include "host/host.h"
+#include "host/real_host.h"
+#include "platform/command/command_processor.h"
+#include "platform/console/console.h"
+#include "platform/files/record_file.h"
 #include "platform/machine.h"
-#include "platform/program.h"
-#include "platform/real_host.h"
-#include "platform/record_file.h"
+#include "platform/program_end.h"
 #include "platform/text.h"
 #include "shell/entry.h"
 #include "store/compaction.h"

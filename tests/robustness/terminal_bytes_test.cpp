@@ -5,7 +5,7 @@
 
 #include "robustness/fault_tools.h"
 #include "store/event_record.h"
-#include "support/pty_process.h"
+#include "support/posix/pty_process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
-#include "platform/host_files.h"
+#include "host/host_files.h"
+#include "platform/command/command_processor.h"
+#include "platform/console/console.h"
 #include "platform/text.h"
 #include "support/test_platform.h"
 

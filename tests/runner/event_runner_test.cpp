@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
+#include "platform/command/command_processor.h"
+#include "platform/console/console.h"
 #include "platform/text.h"
 #include "support/process.h"
 #include "support/scratch.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 #include "platform/text.h"
 #include "screens/screen_check.h"
 #include "screens/store_notice.h"

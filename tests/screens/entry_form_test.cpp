@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 #include "screens/key_legends.h"
 #include "screens/screen_check.h"
 #include "store/event_store.h"

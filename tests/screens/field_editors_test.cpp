@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/record_file.h"
+#include "platform/console/console.h"
+#include "platform/files/record_file.h"
 #include "screens/key_legends.h"
 #include "store/event_store.h"
 #include "support/test_platform.h"

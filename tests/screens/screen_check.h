@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {

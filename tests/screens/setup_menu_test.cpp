@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 #include "screens/screen_check.h"
 #include "screens/screen_layouts.h"
 

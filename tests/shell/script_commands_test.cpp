@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
+#include "platform/command/command_processor.h"
+#include "platform/console/console.h"
 #include "store/event_text.h"
 #include "store/store_lock.h"
 #include "support/held_lock.h"

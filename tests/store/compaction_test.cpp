@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 #include "store/event_store.h"
 #include "support/comspec_scripts.h"
 #include "support/process.h"

@@ -1,10 +1,15 @@
 #include "store/event_store.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
-#include "platform/record_file.h"
+#include "host/host_files.h"
+#include "platform/files/record_file.h"
 #include "platform/text.h"
+#include "store/store_lock.h"
 #include "support/process.h"
 #include "support/test_platform.h"
 
@@ -177,6 +182,78 @@ TEST_F(EventStoreTest, AReadOnlyStoreIsReadAndRefusesWrites) {
   EXPECT_EQ(StoreBytes(), MakeRecord("one", "c:\\", "a"));
 }
 #endif
+
+// A run reads on without the store lock while the store is unchanged since it last read under
+// it; a change another process makes in between, after a command that changed no file (a change
+// of directory), is seen all the same: a record rewritten in place at the same size, the store
+// replaced by a rename, and its directory or one above that replaced by another.
+TEST_F(EventStoreTest, ARunSeesAChangeMadeAfterACommandThatChangedNoFile) {
+  if (!HostPathIsLocal(dir_.string())) GTEST_SKIP() << "the scratch directory is not local";
+  const std::string before = MakeRecord("one", "c:\\", "a") + MakeRecord("two", "c:\\", "b") +
+                             MakeRecord("three", "c:\\", "c");
+  const std::string after = MakeRecord("one", "c:\\", "a") + MakeRecord("TWO", "c:\\", "B") +
+                            MakeRecord("three", "c:\\", "c");
+  enum How { kInPlace, kRenamed, kDirectoryReplaced, kParentReplaced };
+  const struct {
+    const char* what;
+    How how;
+  } cases[] = {{"in place", kInPlace},
+               {"by rename", kRenamed},
+               {"its directory replaced", kDirectoryReplaced},
+               {"a directory above replaced", kParentReplaced}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteStore(before);
+    // Old enough for the run to trust the file's times.
+    const auto settled = [this] {
+      const HostFileInfo info = HostPathInfo(StorePath().string(), true);
+      return HostFileClockNow() - std::max(info.changed_ns, info.status_changed_ns) > 100000000;
+    };
+    while (!settled()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string path = StorePath().string();
+    const std::string fresh = (dir_ / "DATA" / "NEW.DAT").string();
+    std::string seen;
+    ASSERT_EQ(Run([&] {
+                OpenStore(0);
+                const StoreLock run(LockRange::kRun, LockKind::kShared, kWriterBusy);
+                FollowStoreForRun();
+                {
+                  const StoreLock reading(LockRange::kStore, LockKind::kShared, kWriterBusy);
+                  FollowStoreForRun();
+                  for (std::int16_t n = 1; n <= 3; ++n) ReadEvent(n);
+                }
+                ASSERT_TRUE(ReadAheadHolds(kStoreChannel, 2));
+                // A command ran; then another process changed the store.
+                SuspectReadAhead();
+                if (c.how == kInPlace) {
+                  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+                  file.write(after.data(), static_cast<std::streamsize>(after.size()));
+                } else {
+                  const std::filesystem::path moved =
+                      c.how == kDirectoryReplaced ? dir_ / "DATA" : dir_;
+                  if (c.how != kRenamed) {
+                    std::filesystem::rename(moved, moved.string() + ".old");
+                    std::filesystem::create_directories(dir_ / "DATA");
+                  }
+                  std::ofstream(fresh, std::ios::binary) << after;
+                  std::filesystem::rename(fresh, path);
+                }
+                if (!EventReadyWithoutLock(2)) {
+                  const StoreLock reading(LockRange::kStore, LockKind::kShared, kWriterBusy);
+                  FollowStoreForRun();
+                  ReadEvent(2);
+                } else {
+                  ReadEvent(2);
+                }
+                seen = Trim(CurrentEvent().Text(EventName));
+                CloseFile(kStoreChannel);
+              }),
+              -1);
+    EXPECT_EQ(seen, "TWO");
+    std::filesystem::remove_all(dir_ / "DATA.old");
+    std::filesystem::remove_all(dir_.string() + ".old");
+  }
+}
 
 }  // namespace
 }  // namespace cuebatch::testing

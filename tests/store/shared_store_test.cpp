@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/host_files.h"
-#include "platform/record_file.h"
+#include "host/host_files.h"
+#include "platform/console/console.h"
+#include "platform/files/record_file.h"
 #include "store/event_store.h"
 #include "store/store_lock.h"
 #include "support/held_lock.h"

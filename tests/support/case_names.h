@@ -5,27 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <string_view>
 
 namespace cuebatch::testing {
 
-// The label's letters and digits, every run of other characters between them one '_'.
-inline std::string CaseName(std::string_view label) {
-  std::string name;
-  bool gap = false;
-  for (const char c : label) {
-    if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
-      if (gap && !name.empty()) name += '_';
-      name += c;
-      gap = false;
-    } else {
-      gap = true;
-    }
-  }
-  return name;
-}
+// The label's words, each begun with a capital, of letters and digits alone; the signs that
+// tell DOS lines apart ("> NUL", ">> NUL", "|") become words of their own.
+std::string CaseName(std::string_view label);
 
 // For a case that has a `what` label.
 struct NameFromWhat {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/host_files.h"
+#include "host/host_files.h"
 
 namespace cuebatch::testing {
 

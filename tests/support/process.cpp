@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/builtin_commands.h"
+#include "platform/command/builtin_commands.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -25,7 +25,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/posix/pipeline.h"
+#include "host/posix/pipeline.h"
 
 extern char** environ;
 #endif

@@ -17,7 +17,7 @@
 
 #include <chrono>
 
-#include "platform/host.h"
+#include "host/host.h"
 #else
 #include <chrono>
 #include <memory>

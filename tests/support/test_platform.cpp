@@ -5,12 +5,12 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/command_processor.h"
-#include "platform/console.h"
+#include "platform/command/command_processor.h"
+#include "platform/command_tail.h"
+#include "platform/console/console.h"
+#include "platform/console/printer.h"
+#include "platform/files/record_file.h"
 #include "platform/machine.h"
-#include "platform/printer.h"
-#include "platform/program.h"
-#include "platform/record_file.h"
 #include "shell/entry.h"
 #include "store/event_record.h"
 #include "store/event_store.h"
@@ -200,42 +200,6 @@ std::vector<std::string> Scenario::ScreenLines() {
     lines.push_back(text);
   }
   return lines;
-}
-
-std::string CaseName(std::string_view label) {
-  // Signs that tell cases apart ("> NUL", ">> NUL", "> NUL:") become words.
-  static const std::pair<std::string_view, std::string_view> kSigns[] = {
-      {">>", "Onto"}, {">", "Into"}, {"<", "From"},  {"|", "Pipe"},
-      {":", "Colon"}, {".", "Dot"},  {"+", "Plus"},  {"\\", "Backslash"},
-      {"/", "Slash"}, {"*", "Star"}, {"?", "Query"}, {"=", "Equals"}};
-  std::string name;
-  bool capital = true;
-  for (std::size_t i = 0; i < label.size();) {
-    const char c = label[i];
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alnum) {
-      name += capital && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-      capital = false;
-      ++i;
-      continue;
-    }
-    // An apostrophe joins the word ("stage's" is "Stages").
-    if (c == '\'') {
-      ++i;
-      continue;
-    }
-    capital = true;
-    std::size_t taken = 1;
-    for (const auto& [sign, word] : kSigns) {
-      if (label.substr(i, sign.size()) == sign) {
-        name += word;
-        taken = sign.size();
-        break;
-      }
-    }
-    i += taken;
-  }
-  return name;
 }
 
 ::testing::AssertionResult Scenario::TextAt(int row, int column, std::string_view text, int fg) {

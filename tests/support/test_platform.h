@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/host.h"
+#include "host/host.h"
+#include "platform/console/console.h"
+#include "support/case_names.h"
 
 namespace cuebatch::testing {
 
@@ -154,9 +155,6 @@ class Scenario : public ::testing::Test {
   std::filesystem::path dir_;
   std::filesystem::path previous_dir_;
 };
-
-// A name for a case of a parameterised test, made of its label's letters and digits.
-std::string CaseName(std::string_view label);
 
 // A 234-byte record with the given fields (blank-filled) and Active value.
 std::string MakeRecord(std::string_view name, std::string_view path, std::string_view file,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/terminal/terminal_view.h"
 #include "platform/text.h"
 
 namespace cuebatch::testing {
@@ -189,6 +190,21 @@ std::size_t VtScreen::Osc(std::string_view bytes, std::size_t i) {
   return bytes[end] == '\x07' ? end + 1 : end + 2;
 }
 
+void VtScreen::Resize(int rows, int columns) {
+  rows_ = std::max(1, rows);
+  columns_ = std::max(1, columns);
+  for (auto* screen : {&cells_, &saved_cells_}) {
+    if (screen->empty()) continue;
+    screen->resize(rows_);
+    for (auto& row : *screen) row.resize(columns_);
+  }
+  row_ = std::min(row_, rows_ - 1);
+  column_ = std::min(column_, columns_ - 1);
+  saved_row_ = std::min(saved_row_, rows_ - 1);
+  saved_column_ = std::min(saved_column_, columns_ - 1);
+  pending_wrap_ = false;
+}
+
 void VtScreen::PrivateMode(int mode, bool on) {
   if (mode != 1049 && mode != 1047 && mode != 47) return;
   if (on == alternate_) return;
@@ -238,7 +254,7 @@ std::size_t VtScreen::Csi(std::string_view bytes, std::size_t i) {
   if ((final == 'h' || final == 'l') && !private_mode && params[0] != 34) Unframed("mode");
   const int n = std::max(1, params[0]);
   if (final != 'm') pending_wrap_ = false;
-  const Cell blank{U' ', -1, pen_.bg};
+  const Cell blank{U' ', kTerminalColour, pen_.bg};
   switch (final) {
     case 'H':
     case 'f':
@@ -340,11 +356,11 @@ void VtScreen::Sgr(const std::vector<int>& params) {
     } else if (p >= 30 && p <= 37) {
       pen_.fg = p - 30;
     } else if (p == 39) {
-      pen_.fg = -1;
+      pen_.fg = kTerminalColour;
     } else if (p >= 40 && p <= 47) {
       pen_.bg = p - 40;
     } else if (p == 49) {
-      pen_.bg = -1;
+      pen_.bg = kTerminalColour;
     } else if (p >= 90 && p <= 97) {
       pen_.fg = p - 90 + 8;
     } else if (p >= 100 && p <= 107) {
@@ -364,15 +380,29 @@ std::string VtScreen::Text(int row, int column, int n) const {
   return out;
 }
 
-std::string VtScreen::Dump() const {
-  std::string out;
-  for (int r = 1; r <= rows_; ++r) {
-    out += '|';
-    out += Text(r, 1, columns_);
-    out += "|\n";
+Screen VtScreen::Shown() const {
+  // The 16 colours by the program's own table (its own inverse), the others of the 256 as
+  // 100 + n.
+  const auto dos = [](Colour shown) -> Colour {
+    if (!shown) return kTerminalColour;
+    return *shown < 16 ? AnsiColor(*shown) : 100 + *shown;
+  };
+  Screen screen;
+  screen.cursor_row = CursorRow();
+  screen.cursor_column = CursorColumn();
+  screen.cells.assign(rows_, std::vector<ScreenCell>(columns_));
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      const Cell& cell = At(row, column);
+      screen.cells[row - 1][column - 1] = {Text(row, column, 1), dos(cell.fg), dos(cell.bg),
+                                           cell.bold, cell.underline};
+    }
   }
-  out += "cursor " + std::to_string(CursorRow()) + "," + std::to_string(CursorColumn()) + "\n";
-  return out;
+  return screen;
+}
+
+std::string VtScreen::Dump() const {
+  return Shown().Dump();
 }
 
 }  // namespace cuebatch::testing

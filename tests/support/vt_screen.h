@@ -23,14 +23,16 @@
 #include <utility>
 #include <vector>
 
+#include "support/terminal_screen.h"
+
 namespace cuebatch::testing {
 
 class VtScreen {
  public:
   struct Cell {
     char32_t ch = U' ';
-    int fg = -1;  // ANSI colour 0-15, -1 the terminal's own
-    int bg = -1;
+    Colour fg;  // the ANSI colour 0-255 sent; empty: the terminal's own
+    Colour bg;
     bool bold = false;
     bool underline = false;
   };
@@ -43,6 +45,9 @@ class VtScreen {
                              std::string acsc = "");
 
   void Feed(std::string_view bytes);
+  // A new size, as a terminal window dragged to it: the cells at the top left stay, the cursor
+  // is kept inside.
+  void Resize(int rows, int columns);
 
   // The background colour this terminal gives when asked (OSC 11), as "rgb:RRRR/GGGG/BBBB";
   // "" (the default): it does not answer that question.
@@ -60,6 +65,8 @@ class VtScreen {
   const Cell& Pen() const { return pen_; }
   // Row r from column c on, as UTF-8, n cells.
   std::string Text(int row, int column, int n) const;
+  // The screen as a test reads it, colours as DOS colours.
+  Screen Shown() const;
   // Every row, for failure messages.
   std::string Dump() const;
   // What it could not understand (each once).

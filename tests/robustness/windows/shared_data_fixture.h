@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "host/host_files.h"
 #include "robustness/fault_tools.h"
 #include "support/held_lock.h"
 #include "support/process.h"

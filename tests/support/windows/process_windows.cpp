@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/windows/wide_text.h"
+#include "host/windows/files/wide_text.h"
 #include "support/process.h"
 #include "support/scratch.h"
 

@@ -1,0 +1,125 @@
+#include "host/windows/child_process.h"
+
+#include "host/windows/files/wide_text.h"
+
+namespace cuebatch {
+namespace {
+
+// One argument as the C runtime reads it back: quoted when it has blanks or quotes, with each
+// quote and each run of backslashes before a quote escaped.
+void AppendQuoted(std::wstring& out, const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    out += argument;
+    return;
+  }
+  out += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    out.append(backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  out += L'"';
+}
+
+int& HoldCount() {
+  static int count = 0;
+  return count;
+}
+
+// The job the held children go into: it kills every process in it once its one handle, this
+// program's, is closed, which it is when the program ends, however it ends.
+HANDLE KillingJob() {
+  static const HANDLE job = [] {
+    HANDLE made = CreateJobObjectW(nullptr, nullptr);
+    if (made == nullptr) return made;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits) ==
+        0) {
+      CloseHandle(made);
+      return static_cast<HANDLE>(nullptr);
+    }
+    return made;
+  }();
+  return job;
+}
+
+}  // namespace
+
+void HoldChildrenToThisProgram(bool hold) {
+  HoldCount() += hold ? 1 : -1;
+}
+
+std::wstring ChildCommandLine(const std::vector<std::string>& argv) {
+  std::wstring line;
+  if (argv.size() == 3 && (argv[1] == "/C" || argv[1] == "/c")) {
+    line = L"\"" + WidePath(argv[0]) + L"\" /S /C \"" + WideFromUtf8(argv[2]) + L"\"";
+    return line;
+  }
+  // The program's own path is a host path; the arguments are the program's to read.
+  AppendQuoted(line, WidePath(argv[0]));
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    line += L' ';
+    AppendQuoted(line, WideFromUtf8(argv[i]));
+  }
+  return line;
+}
+
+SpawnResult StartChildProcess(const std::vector<std::string>& argv, const ChildHandles& handles,
+                              HANDLE* process) {
+  if (argv.empty()) return SpawnResult::kNotFound;
+  const std::wstring program = WidePath(argv[0]);
+  std::wstring line = ChildCommandLine(argv);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  const bool redirected =
+      handles.input != nullptr || handles.output != nullptr || handles.error != nullptr;
+  if (redirected) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = handles.input != nullptr ? handles.input : GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput =
+        handles.output != nullptr ? handles.output : GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = handles.error != nullptr ? handles.error : GetStdHandle(STD_ERROR_HANDLE);
+  }
+  const bool held = HoldCount() > 0 && KillingJob() != nullptr;
+  PROCESS_INFORMATION info{};
+  if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, redirected ? TRUE : FALSE,
+                     held ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &info) == 0) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                   error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY
+               ? SpawnResult::kNotFound
+               : SpawnResult::kNotStartable;
+  }
+  if (held) {
+    // Put in the job before it runs a single instruction, so that nothing it starts escapes.
+    // Where jobs cannot nest (before Windows 8, in a job of someone else's) it runs as any child
+    // does: the command is not refused for it.
+    AssignProcessToJobObject(KillingJob(), info.hProcess);
+    ResumeThread(info.hThread);
+  }
+  CloseHandle(info.hThread);
+  *process = info.hProcess;
+  return SpawnResult::kRan;
+}
+
+ChildOutcome RunChildProcess(const std::vector<std::string>& argv) {
+  HANDLE process = nullptr;
+  const SpawnResult result = StartChildProcess(argv, {}, &process);
+  if (result != SpawnResult::kRan) return result;
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  ChildOutcome outcome;
+  if (GetExitCodeProcess(process, &code) != 0) outcome.exit_status = static_cast<int>(code);
+  CloseHandle(process);
+  return outcome;
+}
+
+}  // namespace cuebatch
