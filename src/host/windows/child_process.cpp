@@ -1,5 +1,6 @@
 #include "host/windows/child_process.h"
 
+#include "host/windows/files/held_children.h"
 #include "host/windows/files/wide_text.h"
 
 namespace cuebatch {
@@ -28,34 +29,7 @@ void AppendQuoted(std::wstring& out, const std::wstring& argument) {
   out += L'"';
 }
 
-int& HoldCount() {
-  static int count = 0;
-  return count;
-}
-
-// The job the held children go into: it kills every process in it once its one handle, this
-// program's, is closed, which it is when the program ends, however it ends.
-HANDLE KillingJob() {
-  static const HANDLE job = [] {
-    HANDLE made = CreateJobObjectW(nullptr, nullptr);
-    if (made == nullptr) return made;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits) ==
-        0) {
-      CloseHandle(made);
-      return static_cast<HANDLE>(nullptr);
-    }
-    return made;
-  }();
-  return job;
-}
-
 }  // namespace
-
-void HoldChildrenToThisProgram(bool hold) {
-  HoldCount() += hold ? 1 : -1;
-}
 
 std::wstring ChildCommandLine(const std::vector<std::string>& argv) {
   std::wstring line;
@@ -88,7 +62,8 @@ SpawnResult StartChildProcess(const std::vector<std::string>& argv, const ChildH
         handles.output != nullptr ? handles.output : GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = handles.error != nullptr ? handles.error : GetStdHandle(STD_ERROR_HANDLE);
   }
-  const bool held = HoldCount() > 0 && KillingJob() != nullptr;
+  const HANDLE job = JobOfHeldChildren();
+  const bool held = job != nullptr;
   PROCESS_INFORMATION info{};
   if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, redirected ? TRUE : FALSE,
                      held ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &info) == 0) {
@@ -102,7 +77,7 @@ SpawnResult StartChildProcess(const std::vector<std::string>& argv, const ChildH
     // Put in the job before it runs a single instruction, so that nothing it starts escapes.
     // Where jobs cannot nest (before Windows 8, in a job of someone else's) it runs as any child
     // does: the command is not refused for it.
-    AssignProcessToJobObject(KillingJob(), info.hProcess);
+    AssignProcessToJobObject(job, info.hProcess);
     ResumeThread(info.hThread);
   }
   CloseHandle(info.hThread);

@@ -24,11 +24,6 @@ struct ChildHandles {
   HANDLE error = nullptr;
 };
 
-// While held (a count, as the store's locks nest), the programs started here go into a job of
-// this program's that kills them when the program ends: they die with it, and so with its locks,
-// which on Windows are not held by a child for its parent.
-void HoldChildrenToThisProgram(bool hold);
-
 // Starts argv (UTF-8 texts). On success the process handle is stored in *process.
 SpawnResult StartChildProcess(const std::vector<std::string>& argv, const ChildHandles& handles,
                               HANDLE* process);

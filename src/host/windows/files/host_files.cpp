@@ -21,7 +21,7 @@
 #include <map>
 #include <utility>
 
-#include "host/windows/child_process.h"
+#include "host/windows/files/held_children.h"
 #include "host/windows/files/whole_files.h"
 #include "host/windows/files/wide_text.h"
 
