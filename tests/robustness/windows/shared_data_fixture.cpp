@@ -153,11 +153,17 @@ ChildRun SharedDataTest::Linux(const std::vector<std::string>& argv) const {
 }
 
 void SharedDataTest::WriteTick() const {
-  // cmd's side: the note, then a pause by the tests' command processor.
-  WriteBytes(dir_ / "tick.cmd", "@>>log echo %1\r\n@processor.exe pause 300\r\n");
+  // cmd's side: the note, then a pause by the tests' command processor, longer while the file
+  // hold is there.
+  WriteBytes(dir_ / "tick.cmd",
+             "@>>log echo %1\r\n"
+             ":held\r\n"
+             "@if exist hold processor.exe pause 50 & goto held\r\n"
+             "@processor.exe pause 300\r\n");
   std::string why_not;
   if (!LinuxBeside(&why_not)) return;
-  WriteBytes(dir_ / "tick", "#!/bin/sh\necho \"$1\" >> log\nsleep 0.3\n");
+  WriteBytes(dir_ / "tick",
+             "#!/bin/sh\necho \"$1\" >> log\nwhile [ -e hold ]; do sleep 0.05; done\nsleep 0.3\n");
   const ChildRun made = Linux({"/bin/chmod", "+x", "tick"});
   EXPECT_EQ(made.exit_code, 0) << made.output;
 }

@@ -171,10 +171,15 @@ TEST_P(RunsAndDeletions, ADeletionWaitsForARunThatRunsEveryEventOnce) {
   std::string events;
   for (int i = 1; i <= 5; ++i) events += Named("e" + std::to_string(i), "tick", std::to_string(i));
   WriteBytes(StorePath(), events);
+  // The first program is held until the deletion says it waits, however slowly it starts.
+  WriteBytes(dir_ / "hold", "");
   const std::unique_ptr<Started> run = Start(GetParam().run, {});
   // The run is under way once its first program has noted itself.
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "log"); }));
-  const ChildRun deletion = Driver(GetParam().deletion, "compact 1");
+  const std::unique_ptr<Started> deleter = StartDriver(GetParam().deletion, "compact 1");
+  EXPECT_TRUE(deleter->WaitFor("Waiting for a run of the events to end..."));
+  fs::remove(dir_ / "hold");
+  const ChildRun deletion = deleter->Finish();
   const ChildRun ran = run->Finish();
   EXPECT_EQ(ran.exit_code, 0) << ran.output;
   EXPECT_EQ(deletion.exit_code, 0) << deletion.output;
