@@ -1,5 +1,6 @@
 #include "robustness/fault_tools.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -8,13 +9,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#endif
 
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
 
 std::vector<std::string> DriverCommand() {
+#ifdef _WIN32
+  return {CUEBATCH_STORE_DRIVER_PROGRAM};
+#else
   return {SelfPath()};
+#endif
 }
 
 std::pair<std::string, std::string> DriverEnv(std::string_view command) {
@@ -25,6 +31,8 @@ std::pair<std::string, std::string> NoLeakCheckEnv() {
   return {"ASAN_OPTIONS", "detect_leaks=0"};
 }
 
+// strace, mount namespaces and full file systems are the Linux tests' alone.
+#ifndef _WIN32
 bool StraceWorks() {
   static const bool works = [] {
     const ChildRun run = RunChild({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
@@ -63,6 +71,8 @@ FaultRun RunWithFault(const std::vector<std::string>& argv, ChildOptions options
   return fault;
 }
 
+#endif  // _WIN32
+
 std::string DistinctEvents(int n) {
   std::string store;
   for (int i = 1; i <= n; ++i) {
@@ -72,6 +82,7 @@ std::string DistinctEvents(int n) {
   return store;
 }
 
+#ifndef _WIN32
 PrivateTmpfs::PrivateTmpfs(const std::filesystem::path& where, std::string_view options)
     : where_(where) {
   if (::unshare(CLONE_NEWNS) != 0) {
@@ -115,6 +126,8 @@ void FillFileSystem(const std::filesystem::path& dir) {
     ::close(e);
   }
 }
+
+#endif  // _WIN32
 
 std::string Named(const std::string& name, std::string_view file, std::string_view switches) {
   return MakeRecord(name, "C:.", file, switches, 1);

@@ -13,9 +13,9 @@
 
 namespace cuebatch::testing {
 
-// argv for the store driver (this test binary, with CUEBATCH_STORE_DRIVER set): it acts on the
-// store in the working directory, then ends the program the way cuebatch does. Commands: "count",
-// "append", "compact <d>".
+// argv for the store driver (this test binary, with CUEBATCH_STORE_DRIVER set; on Windows the
+// driver's program of its own): it acts on the store in the working directory, then ends the
+// program the way cuebatch does. Commands: "count", "append", "compact <d>".
 std::vector<std::string> DriverCommand();
 std::pair<std::string, std::string> DriverEnv(std::string_view command);
 

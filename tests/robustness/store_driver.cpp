@@ -2,16 +2,22 @@
 // test: it does one store operation on the real host, in the working directory, and ends the way
 // cuebatch ends (EndProgram, or the fatal-error path with its message and exit code). The
 // robustness tests start it under strace to fail or kill it at chosen system calls, which they
-// cannot do to their own process.
+// cannot do to their own process; and on Windows, and under wine beside Linux processes, as one
+// more process on a shared DATA. Built on its own (CUEBATCH_STORE_DRIVER_ALONE), it is a program
+// that is only the driver.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "host/host.h"
-#include "host/posix/posix_host.h"
+#include "host/real_host.h"
 #include "platform/command/command_processor.h"
 #include "platform/console/console.h"
 #include "platform/files/record_file.h"
@@ -50,32 +56,52 @@ bool DeleteNamed(std::string_view name) {
   return false;
 }
 
-// "append-many P K" and "delete-many P K": the events P1 ... PK one after another, each as a
-// setup session would (the store reopened before each).
-void ForEachNumbered(std::string_view arguments, bool append) {
+// How ForEachNumbered treats each event: added; deleted, tried again until it is; or tried a
+// few times, and said which became of it ("deleted P1" or "kept P1"), where a deletion may be
+// refused for good while others hold the store (a Windows file cannot be deleted while another
+// process has it open).
+enum class Each { kAppend, kDelete, kDeleteOrKeep };
+
+// "append-many P K", "delete-many P K" and "delete-each P K": the events P1 ... PK one after
+// another, each as a setup session would (the store reopened before each).
+void ForEachNumbered(std::string_view arguments, Each each) {
   const auto blank = arguments.find(' ');
   const std::string prefix(arguments.substr(0, blank));
   const int count = std::atoi(std::string(arguments.substr(blank + 1)).c_str());
   for (int i = 1; i <= count; ++i) {
     const std::string name = prefix + std::to_string(i);
-    if (append) {
+    if (each == Each::kAppend) {
       OpenStore(1);
       AppendNamed(name);
-    } else {
-      // Another process may change the store between the look-up and the deletion, which is
-      // then refused: it is tried again.
-      int tries = 0;
-      while (!DeleteNamed(name)) {
-        if (++tries == 100) Fatal(RuntimeError::kPathFileAccessError, "DRIVER");
-      }
+      continue;
+    }
+    // Another process may change the store between the look-up and the deletion, which is then
+    // refused: it is tried again.
+    const int limit = each == Each::kDelete ? 100 : 3;
+    int tries = 0;
+    bool deleted = false;
+    while (!deleted && tries++ < limit) deleted = DeleteNamed(name);
+    if (each == Each::kDeleteOrKeep) {
+      PrintLine((deleted ? "deleted " : "kept ") + name);
+    } else if (!deleted) {
+      Fatal(RuntimeError::kPathFileAccessError, "DRIVER");
     }
   }
+}
+
+// A look-up of a name that does not exist, which marks a place in a trace of the system calls.
+void MarkInTrace(const char* name) {
+#ifndef _WIN32
+  ::access(name, F_OK);
+#else
+  static_cast<void>(name);
+#endif
 }
 
 [[noreturn]] void RunDriver(std::string_view command) {
   static Machine machine;
   SetMachine(&machine);
-  static std::unique_ptr<Host> host = MakePosixHost();
+  static std::unique_ptr<Host> host = MakeRealHost(false);
   StartProgram(*host, machine);
   OpenStore(0);
   if (command == "count") {
@@ -92,17 +118,19 @@ void ForEachNumbered(std::string_view arguments, bool append) {
     }
     CloseFile(kStoreChannel);
   } else if (command.starts_with("append-many ")) {
-    ForEachNumbered(command.substr(12), true);
+    ForEachNumbered(command.substr(12), Each::kAppend);
   } else if (command.starts_with("delete-many ")) {
-    ForEachNumbered(command.substr(12), false);
+    ForEachNumbered(command.substr(12), Each::kDelete);
+  } else if (command.starts_with("delete-each ")) {
+    ForEachNumbered(command.substr(12), Each::kDeleteOrKeep);
   } else if (command.starts_with("compact ")) {
     // Two look-ups of names that do not exist mark where the compaction starts and ends in a
     // trace of the system calls.
-    ::access("cuebatch-compaction-starts", F_OK);
+    MarkInTrace("cuebatch-compaction-starts");
     const auto d = static_cast<std::int16_t>(std::atoi(std::string(command.substr(8)).c_str()));
     ReadEvent(d);
     CompactStore(d);
-    ::access("cuebatch-compaction-ends", F_OK);
+    MarkInTrace("cuebatch-compaction-ends");
   } else {
     PrintLine("unknown driver command");
     TheHost().End(2);
@@ -117,3 +145,10 @@ void ForEachNumbered(std::string_view arguments, bool append) {
 
 }  // namespace
 }  // namespace cuebatch::testing
+
+#ifdef CUEBATCH_STORE_DRIVER_ALONE
+int main() {
+  std::fputs("set CUEBATCH_STORE_DRIVER to the command to run\n", stderr);
+  return 2;
+}
+#endif

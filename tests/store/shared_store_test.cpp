@@ -16,6 +16,7 @@
 #include "store/store_lock.h"
 #include "support/held_lock.h"
 #include "support/key_script.h"
+#include "support/process.h"
 #include "support/test_platform.h"
 
 namespace cuebatch::testing {
@@ -33,6 +34,27 @@ std::string Events(std::initializer_list<int> numbers) {
   return bytes;
 }
 
+#ifdef _WIN32
+// No Windows process can rename a file over one another process has open; under wine a Linux
+// process, a deletion on Linux, can.
+bool StoreCanBeReplaced() {
+  return UnderWine();
+}
+void RenameOver(const fs::path& from, const fs::path& to, const fs::path& dir) {
+  ChildOptions options;
+  options.directory = dir;
+  const ChildRun moved = RunLinuxChild({"/bin/mv", LinuxPath(from), LinuxPath(to)}, options);
+  EXPECT_EQ(moved.exit_code, 0) << moved.output;
+}
+#else
+bool StoreCanBeReplaced() {
+  return true;
+}
+void RenameOver(const fs::path& from, const fs::path& to, const fs::path&) {
+  fs::rename(from, to);
+}
+#endif
+
 class SharedStoreTest : public Scenario {
  public:
   // Back to an empty DATA and a program that has not started, for the next case of a table.
@@ -46,7 +68,7 @@ class SharedStoreTest : public Scenario {
   void ReplaceStore(const std::string& bytes) const {
     const fs::path fresh = dir_ / "DATA" / "fresh";
     std::ofstream(fresh, std::ios::binary) << bytes;
-    fs::rename(fresh, StorePath());
+    RenameOver(fresh, StorePath(), dir_);
   }
   // The store written in place, as an edit or an add in another process writes it.
   void ChangeInPlace(const std::string& bytes) const { WriteStore(bytes); }
@@ -71,9 +93,8 @@ class SharedStoreTest : public Scenario {
   }
 };
 
-// Another process replaces the store by a rename while this one has it open, which Windows refuses.
-#ifndef _WIN32
 TEST_F(SharedStoreTest, AChangeMadeOnlyToTheEventOnScreenAndOnlyAsItWasShown) {
+  if (!StoreCanBeReplaced()) GTEST_SKIP() << "no process here can replace an open store";
   struct Case {
     const char* what;
     std::string before;
@@ -132,7 +153,6 @@ TEST_F(SharedStoreTest, AChangeMadeOnlyToTheEventOnScreenAndOnlyAsItWasShown) {
     EXPECT_TRUE(host_.keys.empty());
   }
 }
-#endif
 
 TEST_F(SharedStoreTest, TheEditScreenSaysSoAndShowsTheEventAsTheFileHoldsIt) {
   WriteStore(Events({1, 2, 3}));
@@ -151,9 +171,8 @@ TEST_F(SharedStoreTest, TheEditScreenSaysSoAndShowsTheEventAsTheFileHoldsIt) {
   EXPECT_EQ(StoreBytes(), Event(1) + renamed + Event(3));
 }
 
-// Another process replaces the store by a rename while this one has it open, which Windows refuses.
-#ifndef _WIN32
 TEST_F(SharedStoreTest, AnAddGoesAfterTheLastRecordReallyInTheFile) {
+  if (!StoreCanBeReplaced()) GTEST_SKIP() << "no process here can replace an open store";
   const struct {
     const char* what;
     std::function<void(const SharedStoreTest&)> other;
@@ -179,12 +198,14 @@ TEST_F(SharedStoreTest, AnAddGoesAfterTheLastRecordReallyInTheFile) {
     EXPECT_EQ(bytes.substr(c.before_new.size() + 22, 4), "mine");
   }
 }
-#endif
 
-// The events run "true" from PATH, a POSIX program.
-#ifndef _WIN32
 TEST_F(SharedStoreTest, ARunReadsEachRecordAfterThePreviousEventsProgramRan) {
   WriteStore(Events({1, 2, 3}));
+#ifdef _WIN32
+  // The events' program "true", where the built-in command processor looks first: Windows has
+  // none on its PATH.
+  WriteBytes(dir_ / "true", "");
+#endif
   host_.on_spawn = [&](const std::vector<std::string>&) {
     // Event 1's program switches event 3 off.
     if (host_.spawned.size() == 1) {
@@ -196,7 +217,6 @@ TEST_F(SharedStoreTest, ARunReadsEachRecordAfterThePreviousEventsProgramRan) {
   ASSERT_EQ(host_.spawned.size(), 2u);
   EXPECT_EQ(host_.spawned[1].back(), "/N2");
 }
-#endif
 
 TEST_F(SharedStoreTest, ViewShowsWhatAnotherSessionChangedSinceTheScreenOpened) {
   WriteStore(Events({1, 2}));

@@ -1,7 +1,8 @@
 // Processes and files for the tests: a file's bytes read and written whole; and, on POSIX, a
 // program started for real with its standard input and output on pipes (run to its end, or typed
 // into while it runs), a program file written, and root's rights dropped for a while so that a
-// file's mode bits bind as they do for everyone else.
+// file's mode bits bind as they do for everyone else. On Windows, programs started the same way,
+// and under wine Linux programs beside them.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +18,9 @@
 #include <chrono>
 
 #include "host/host.h"
+#else
+#include <chrono>
+#include <memory>
 #endif
 
 namespace cuebatch::testing {
@@ -134,6 +138,114 @@ class Unprivileged {
   bool dropped_ = false;
   bool ok_ = true;
 };
+
+#endif  // _WIN32
+
+#ifdef _WIN32
+
+// On Windows, a program started with CreateProcessW, its standard input and output on pipes, in
+// a job object of its own that kills every process in it when the job is closed: so whatever
+// the program starts in turn (cmd.exe, its children) goes with it, once the program has ended,
+// when it is dropped before its end, and when its time is up. Nothing a test starts outlives
+// the test, also when the test program itself is killed (its handles close with it).
+
+struct ChildRun {
+  int exit_code = -1;      // -1 when it was killed
+  int signal = 0;          // the signal that ended a Linux program, or 0
+  std::string output;      // standard output and standard error, interleaved
+  bool timed_out = false;  // it had not ended within its limit, and was killed
+};
+
+struct ChildOptions {
+  std::filesystem::path directory;
+  std::string input;                                     // fed to standard input
+  std::vector<std::pair<std::string, std::string>> env;  // set on top of this environment
+  // Standard error stays this process's own; output holds standard output alone.
+  bool errors_apart = false;
+  // How long it may take; then its job is closed, and everything in it killed.
+  std::chrono::milliseconds limit = std::chrono::minutes(5);
+};
+
+// Runs argv (UTF-8 texts; argv[0] a path, or a name looked for as CreateProcessW looks) to its
+// end.
+ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options);
+
+// What a child writes, as it comes.
+struct ChildOutput;
+
+// A program started with its standard input and output on pipes, typed into while it runs. It
+// is killed, with every program it started, when it is dropped.
+class PipedChild {
+ public:
+  PipedChild(const std::vector<std::string>& argv, const std::filesystem::path& directory,
+             const std::vector<std::pair<std::string, std::string>>& env = {});
+  ~PipedChild();
+  PipedChild(const PipedChild&) = delete;
+  PipedChild& operator=(const PipedChild&) = delete;
+
+  bool Started() const { return process_ != nullptr; }
+  void Type(std::string_view keys) const;
+  // Ends the program alone, as a kill would: what it started lives on until the child is
+  // dropped (or, for what the program put in a job of its own, as that job says).
+  void Kill() const;
+  // Reads until text has come (true) or the time is up (false).
+  bool WaitFor(std::string_view text,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+  // Closes the input (unless keep_input), reads to the end and returns the exit code: -1 when
+  // it had not ended within limit (it is then killed, with what it started).
+  int Finish(bool keep_input = false,
+             std::chrono::milliseconds limit = std::chrono::milliseconds(60000));
+  // What came so far.
+  std::string output() const;
+
+ private:
+  void* job_ = nullptr;
+  void* process_ = nullptr;
+  void* input_ = nullptr;
+  std::unique_ptr<ChildOutput> pipes_;
+};
+
+// The path of this test program.
+std::string SelfPath();
+
+// Whether this program runs under wine, where the Linux system it runs on can run programs of
+// its own beside it.
+bool UnderWine();
+// The Linux path of a path of this program's, under wine ("" elsewhere).
+std::string LinuxPath(const std::filesystem::path& path);
+
+class ScratchDirectory;
+
+// A Linux program (argv[0] a Linux path) run beside this one, under wine: in options.directory,
+// with options.input on its standard input, in a process group of its own, killed at its limit
+// and when it is dropped before its end. options.env is set on top of the Linux environment
+// this program was started in; COMSPEC is not in it. Wine gives no handle of such a program, nor
+// pipes, so its input, output and exit code go through files.
+class LinuxChild {
+ public:
+  LinuxChild(const std::vector<std::string>& argv, const ChildOptions& options);
+  ~LinuxChild();
+  LinuxChild(const LinuxChild&) = delete;
+  LinuxChild& operator=(const LinuxChild&) = delete;
+
+  // What it wrote so far.
+  std::string output() const;
+  // Waits until text has come (true) or the time is up, or it ended without it (false).
+  bool WaitFor(std::string_view text,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) const;
+  // Waits for its end, within limit (then its group is killed).
+  ChildRun Finish(std::chrono::milliseconds limit = std::chrono::minutes(5));
+
+ private:
+  bool Ended() const;
+
+  std::unique_ptr<ScratchDirectory> files_;
+  std::string why_not_;
+  bool finished_ = false;
+};
+
+// Runs a Linux program beside this one to its end, as LinuxChild does.
+ChildRun RunLinuxChild(const std::vector<std::string>& argv, const ChildOptions& options);
 
 #endif  // _WIN32
 

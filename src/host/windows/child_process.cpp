@@ -1,5 +1,6 @@
 #include "host/windows/child_process.h"
 
+#include "host/windows/files/held_children.h"
 #include "host/windows/files/wide_text.h"
 
 namespace cuebatch {
@@ -61,14 +62,23 @@ SpawnResult StartChildProcess(const std::vector<std::string>& argv, const ChildH
         handles.output != nullptr ? handles.output : GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = handles.error != nullptr ? handles.error : GetStdHandle(STD_ERROR_HANDLE);
   }
+  const HANDLE job = JobOfHeldChildren();
+  const bool held = job != nullptr;
   PROCESS_INFORMATION info{};
-  if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, redirected ? TRUE : FALSE, 0,
-                     nullptr, nullptr, &startup, &info) == 0) {
+  if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, redirected ? TRUE : FALSE,
+                     held ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &info) == 0) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
                    error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY
                ? SpawnResult::kNotFound
                : SpawnResult::kNotStartable;
+  }
+  if (held) {
+    // Put in the job before it runs a single instruction, so that nothing it starts escapes.
+    // Where jobs cannot nest (before Windows 8, in a job of someone else's) it runs as any child
+    // does: the command is not refused for it.
+    AssignProcessToJobObject(job, info.hProcess);
+    ResumeThread(info.hThread);
   }
   CloseHandle(info.hThread);
   *process = info.hProcess;

@@ -83,19 +83,28 @@ TEST_F(HostFilesWindowsTest, IdentityTellsEntriesApartAndNamesOfOneEntryAlike) {
 // scratch file is renamed open, then told from the store by its identity). Under wine, a handle
 // of a file renamed by its name tells volume serial 0.
 TEST_F(HostFilesWindowsTest, AFileRenamedWhileOpenKeepsItsIdentity) {
-  for (const bool made_new : {true, false}) {
-    SCOPED_TRACE(made_new ? "made new" : "opened");
-    if (!made_new) std::ofstream(dir_ / "VUDO.$$$") << "x";
-    const HostOpened opened =
-        made_new ? HostCreateNewFile(Path("VUDO.$$$")) : HostOpenFile(Path("VUDO.$$$"), false);
-    ASSERT_NE(opened.file, kNoHostFile);
-    const FileIdentity before = HostInfo(opened.file).identity;
-    ASSERT_EQ(HostRename(Path("VUDO.$$$"), Path("VUDO.TXT"), false), FileError::kNone);
-    EXPECT_EQ(HostInfo(opened.file).identity, before);
-    EXPECT_EQ(HostInfo(opened.file).identity, HostPathInfo(Path("VUDO.TXT"), false).identity);
-    HostClose(opened.file);
-    EXPECT_EQ(HostRemove(Path("VUDO.TXT")), FileError::kNone);
-  }
+  const HostOpened opened = HostCreateNewFile(Path("VUDO.$$$"));
+  ASSERT_NE(opened.file, kNoHostFile);
+  const FileIdentity before = HostInfo(opened.file).identity;
+  ASSERT_EQ(HostRename(Path("VUDO.$$$"), Path("VUDO.TXT"), false), FileError::kNone);
+  EXPECT_EQ(HostInfo(opened.file).identity, before);
+  EXPECT_EQ(HostInfo(opened.file).identity, HostPathInfo(Path("VUDO.TXT"), false).identity);
+  HostClose(opened.file);
+  EXPECT_EQ(HostRemove(Path("VUDO.TXT")), FileError::kNone);
+}
+
+// Another process could delete it, but not make its name free until it is closed: a DEL of a
+// store that another session holds must fail, not leave a doomed file under the store's name.
+TEST_F(HostFilesWindowsTest, AFileOpenedByNameCannotBeDeletedOrRenamedUntilItIsClosed) {
+  std::ofstream(dir_ / "VUDO.DAT") << "x";
+  const HostOpened opened = HostOpenFile(Path("VUDO.DAT"), false);
+  ASSERT_NE(opened.file, kNoHostFile);
+  EXPECT_EQ(HostRemove(Path("VUDO.DAT")), FileError::kNoAccess);
+  EXPECT_EQ(HostRename(Path("VUDO.DAT"), Path("VUDO.TXT"), false), FileError::kNoAccess);
+  EXPECT_EQ(HostInfo(opened.file).identity, HostPathInfo(Path("VUDO.DAT"), false).identity);
+  HostClose(opened.file);
+  EXPECT_EQ(HostRemove(Path("VUDO.DAT")), FileError::kNone);
+  EXPECT_FALSE(fs::exists(dir_ / "VUDO.DAT"));
 }
 
 TEST_F(HostFilesWindowsTest, RenamesReplaceOnlyWhenAskedTo) {

@@ -1,9 +1,10 @@
 // The host-file seam on Windows. Files are opened in binary mode always (the Windows calls know
-// no other), shared for reading, writing and deleting as POSIX files are, and never inherited by
-// a child. Offsets are 64 bits. Names are UTF-8 host texts, given to the system as UTF-16 with
-// backslashes (see WidePath). An
-// entry's identity is its volume serial number and file index. A rename that replaces goes
-// through MoveFileExW with write-through, so that it is on the disk when it returns.
+// no other), shared for reading and writing, and never inherited by a child. A file opened by
+// name (the store) cannot be deleted or renamed by others while it is open; a new file and the
+// lock file are shared for deleting too, as POSIX files are. Offsets are 64 bits. Names are UTF-8
+// host texts, given to the system as UTF-16 with backslashes (see WidePath). An entry's identity is
+// its volume serial number and file index. A rename that replaces goes through MoveFileExW with
+// write-through, so that it is on the disk when it returns.
 //
 // Locks are LockFileEx byte ranges, which belong to the open handle as POSIX's open-file locks
 // belong to the open file. Windows does not convert a lock in place, and unlocks only a range
@@ -12,11 +13,15 @@
 #include "host/host_files.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
+#include <cstring>
 #include <cwchar>
 #include <map>
 #include <utility>
 
+#include "host/windows/files/held_children.h"
 #include "host/windows/files/whole_files.h"
 #include "host/windows/files/wide_text.h"
 
@@ -106,9 +111,11 @@ HostFileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& data, DWORD type) {
 // never moves a file to another volume, but wine tells serial 0 for the handle of a file renamed
 // by its name since (a deletion's scratch file is renamed open), which would make the file look
 // like another entry than its name leads to.
+// Like every table of the seam, it is never destroyed: files are closed by the destructors of
+// other statics too (the lock file's, at an exit on a fault), which may run after this one's.
 std::map<HANDLE, DWORD>& OpenedVolumes() {
-  static std::map<HANDLE, DWORD> volumes;
-  return volumes;
+  static auto* const volumes = new std::map<HANDLE, DWORD>;
+  return *volumes;
 }
 
 HostFileInfo InfoOfHandle(HANDLE handle) {
@@ -131,9 +138,17 @@ HostFile Kept(HANDLE handle) {
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A file held this way cannot be deleted or renamed by another process until it is closed.
+// Without FILE_SHARE_DELETE a DEL of it would "succeed" and leave it in place under its name
+// until the last handle goes (as wine, FAT and Windows before 10 always do), so that the REN
+// after it fails, the deletion is told undone and its scratch file taken away, and the events
+// go with the doomed file once the other process closes it. Refused at once instead, the DEL
+// leaves the store as it was.
+constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-HANDLE Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
-  return CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, disposition,
+HANDLE Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
+            DWORD share = kShareAll) {
+  return CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
                      FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
@@ -170,11 +185,12 @@ OVERLAPPED At(std::int64_t offset) {
   return at;
 }
 
-// The locks each handle holds: by (handle, offset, length), exclusive or not.
+// The locks each handle holds: by (handle, offset, length), exclusive or not. Never destroyed,
+// as OpenedVolumes.
 using LockKey = std::pair<HostFile, std::pair<std::int64_t, std::int64_t>>;
 std::map<LockKey, bool>& HeldLocks() {
-  static std::map<LockKey, bool> held;
-  return held;
+  static auto* const held = new std::map<LockKey, bool>;
+  return *held;
 }
 
 // A length of 0 locks from the offset on, as far as a file can reach.
@@ -205,6 +221,65 @@ void UnlockRange(HostFile file, std::int64_t offset, std::int64_t length) {
   UnlockFileEx(Handle(file), 0, low, high, &at);
 }
 
+// The calls that read and set a file's access list, from advapi32 loaded when a deletion first
+// needs them, so that the program needs kernel32 and the C runtime alone.
+struct AccessLists {
+  decltype(&GetSecurityInfo) get = nullptr;
+  decltype(&SetSecurityInfo) set = nullptr;
+  decltype(&GetSecurityDescriptorControl) control = nullptr;
+
+  bool Loaded() const { return get != nullptr && set != nullptr && control != nullptr; }
+};
+
+template <typename Function>
+void Find(HMODULE library, const char* name, Function* function) {
+  *function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+// A file's access list (DACL), as read from its handle.
+struct AccessList {
+  AccessList() = default;
+  AccessList(const AccessList&) = delete;
+  AccessList& operator=(const AccessList&) = delete;
+  ~AccessList() {
+    if (descriptor != nullptr) LocalFree(descriptor);
+  }
+
+  DWORD Read(const AccessLists& lists, HANDLE file) {
+    const DWORD got = lists.get(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                &dacl, nullptr, &descriptor);
+    if (got == ERROR_SUCCESS) {
+      DWORD revision = 0;
+      lists.control(descriptor, &control, &revision);
+    }
+    return got;
+  }
+  bool Protected() const { return (control & SE_DACL_PROTECTED) != 0; }
+  // The same entries in the same order, and protected alike.
+  friend bool operator==(const AccessList& a, const AccessList& b) {
+    if (a.Protected() != b.Protected()) return false;
+    if (a.dacl == nullptr || b.dacl == nullptr) return a.dacl == b.dacl;
+    return a.dacl->AclSize == b.dacl->AclSize && std::memcmp(a.dacl, b.dacl, a.dacl->AclSize) == 0;
+  }
+
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+};
+
+const AccessLists& TheAccessLists() {
+  static const AccessLists lists = [] {
+    AccessLists found;
+    const HMODULE library = LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library == nullptr) return found;
+    Find(library, "GetSecurityInfo", &found.get);
+    Find(library, "SetSecurityInfo", &found.set);
+    Find(library, "GetSecurityDescriptorControl", &found.control);
+    return found;
+  }();
+  return lists;
+}
+
 }  // namespace
 
 HostOpened HostOpenFile(const std::string& path, bool follow_link) {
@@ -217,7 +292,7 @@ HostOpened HostOpenFile(const std::string& path, bool follow_link) {
   DWORD error = ERROR_SUCCESS;
   for (const HostAccess access :
        {HostAccess::kReadWrite, HostAccess::kWriteOnly, HostAccess::kReadOnly}) {
-    const HANDLE handle = Open(path, AccessOf(access), OPEN_ALWAYS, flags);
+    const HANDLE handle = Open(path, AccessOf(access), OPEN_ALWAYS, flags, kShareReadWrite);
     if (handle != INVALID_HANDLE_VALUE) return KeepIfRegular(handle, access);
     error = GetLastError();
     if (!RefusedForRights(error)) break;
@@ -226,8 +301,10 @@ HostOpened HostOpenFile(const std::string& path, bool follow_link) {
 }
 
 HostOpened HostCreateNewFile(const std::string& path) {
-  const HANDLE handle =
-      Open(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
+  // Renamed while open (a scratch file is), so shared for deleting; WRITE_DAC, so that it can
+  // be given the access list of the file it is to replace.
+  const HANDLE handle = Open(path, GENERIC_READ | GENERIC_WRITE | WRITE_DAC, CREATE_NEW,
+                             FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return {kNoHostFile, LastError(), HostAccess::kReadWrite};
   return {Kept(handle), FileError::kNone, HostAccess::kReadWrite};
 }
@@ -415,14 +492,37 @@ void HostUnlock(HostFile file, std::int64_t offset, std::int64_t length) {
 }
 
 void HostLendToChildren(HostFile file, bool lend) {
-  // A Windows lock belongs to the handle and the process that took it: a child given the handle
-  // does not keep it held. The handle is lent all the same, so that the seam means one thing.
-  SetHandleInformation(Handle(file), HANDLE_FLAG_INHERIT, lend ? HANDLE_FLAG_INHERIT : 0);
+  // A Windows lock belongs to the process that took it (under wine it goes with that process,
+  // whoever holds the handle), so a child cannot keep it held after this program. Instead the
+  // children started meanwhile die with this program: none of them outlives its locks.
+  static_cast<void>(file);
+  HoldChildrenToThisProgram(lend);
 }
 
-FileError HostTakeRightsOf(HostFile /*from*/, HostFile /*to*/) {
-  // A file made in a directory inherits its access list, as the store it replaces did.
-  return FileError::kNone;
+FileError HostTakeRightsOf(HostFile from, HostFile to) {
+  // A file made in a directory gets the access list the directory hands down, which is not the
+  // store's where someone gave the store one of its own; that one is given to the new file. The
+  // owner stays the maker's: Windows lets only an administrator give a file to someone else.
+  const AccessLists& lists = TheAccessLists();
+  if (!lists.Loaded()) return FileError::kNone;
+  AccessList store;
+  const DWORD got = store.Read(lists, Handle(from));
+  // A file system without access lists (FAT) has none to keep.
+  if (got == ERROR_NOT_SUPPORTED || got == ERROR_INVALID_FUNCTION) return FileError::kNone;
+  if (got != ERROR_SUCCESS) return ErrorKind(got);
+  // Alike already, it is not set again: wine makes an access list up from the Unix mode, and
+  // one set makes a mode again, not always the same one (0644 comes back as 0775).
+  AccessList made;
+  if (made.Read(lists, Handle(to)) == ERROR_SUCCESS && made == store) return FileError::kNone;
+  // Protected from what the directory hands down, or not, as the store was; what it inherits
+  // comes from the same directory.
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION | (store.Protected() ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  const DWORD set =
+      lists.set(Handle(to), SE_FILE_OBJECT, what, nullptr, nullptr, store.dacl, nullptr);
+  if (set == ERROR_NOT_SUPPORTED || set == ERROR_INVALID_FUNCTION) return FileError::kNone;
+  return set == ERROR_SUCCESS ? FileError::kNone : ErrorKind(set);
 }
 
 bool HostLinkMayBeFollowed(const std::string& /*path*/) {
