@@ -74,9 +74,8 @@ void ForEachNumbered(std::string_view arguments, bool append) {
 
 [[noreturn]] void RunDriver(std::string_view command) {
   static Machine machine;
-  SetMachine(&machine);
-  static std::unique_ptr<Host> host = MakePosixHost();
-  StartProgram(*host, machine);
+  static std::unique_ptr<Host> host = MakePosixHost(ConsoleOf(machine));
+  StartProgram(*host, machine, {});
   OpenStore(0);
   if (command == "count") {
     PrintLine("count" + FormatNumber(EventCount()));

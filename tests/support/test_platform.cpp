@@ -124,6 +124,7 @@ void FreshMachine() {
   if (CurrentMachine()) CloseAllFiles(false);
   CurrentMachine() = std::make_unique<Machine>();
   SetMachine(CurrentMachine().get());
+  KeepCommandLog();
 }
 
 void Scenario::SetUp() {

@@ -102,7 +102,7 @@ int OpenScreen() {
 
 class PosixHost final : public Host {
  public:
-  explicit PosixHost(bool opens_screens) : input_(STDIN_FILENO) {
+  PosixHost(ConsoleModel& console, bool opens_screens) : console_(console), input_(STDIN_FILENO) {
     interactive_ = ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
     InstallSignalHandlers();
     const int screen = OpenScreen();
@@ -144,9 +144,9 @@ class PosixHost final : public Host {
       decoder_.SetTerminalKeys(caps->keys);
       view_.emplace(*caps, MakeGlyphSet(Codeset(), caps->line_drawing));
       // What the shell left on the terminal stays until the program draws.
-      view_->Forget(Console());
+      view_->Forget(console_);
       // Until the terminal says what its background is, the colours it gives programs tell.
-      if (colors.light) view_->SetLightBackground(Console(), true);
+      if (colors.light) view_->SetLightBackground(console_, true);
       UpdateSize();
     } else if (screen >= 0) {
       ::close(screen);
@@ -275,8 +275,8 @@ class PosixHost final : public Host {
       ReleaseTerminal();
       return std::nullopt;
     }
-    Console().TakeTranscript();
-    Write(view_->HandOver(Console()));
+    console_.TakeTranscript();
+    Write(view_->HandOver(console_));
     modes_.Restore();
     return view_->TerminalCursor();
   }
@@ -285,7 +285,7 @@ class PosixHost final : public Host {
   // known, and it stays for the user to read until the program clears the screen.
   void TakeFromChildren(const std::optional<std::pair<int, int>>& handed) {
     TakeTerminal();
-    if (view_) view_->ForgetCells(Console());
+    if (view_) view_->ForgetCells(console_);
     child_wrote_ = FollowChildCursor(handed);
     ActOnSignals();
   }
@@ -360,8 +360,8 @@ class PosixHost final : public Host {
       // Too small for the screen: what the program printed last (the help, say) comes as
       // plain lines below the message, or at the cursor.
       Write(view_->Leave());
-      PresentText(Console().TakeTranscript());
-      view_->Forget(Console());
+      PresentText(console_.TakeTranscript());
+      view_->Forget(console_);
     } else {
       Present();
     }
@@ -440,14 +440,14 @@ class PosixHost final : public Host {
     });
     if (!position) return true;
     const auto [row, column] = view_->FollowCursor(position->row, position->column);
-    Console().Locate(row, column);
+    console_.Locate(row, column);
     // On the window's bottom row, what a child writes scrolls the terminal under a cursor that
     // stays where it was: there its place tells nothing.
     int rows = 0;
     int columns = 0;
     const bool bottom = TerminalSize(screen_fd_, rows, columns) && handed && handed->first >= rows;
     if (handed && !bottom && handed->first == position->row && handed->second == position->column) {
-      view_->ChildWroteNothing(Console());
+      view_->ChildWroteNothing(console_);
       return false;
     }
     return true;
@@ -472,7 +472,7 @@ class PosixHost final : public Host {
   void TakeAnswers() {
     for (Answer& answer : decoder_.TakeAnswers()) {
       if (answer.question == Question::kBackgroundColor) {
-        if (answer.color && view_) view_->SetLightBackground(Console(), answer.color->Light());
+        if (answer.color && view_) view_->SetLightBackground(console_, answer.color->Light());
         continue;
       }
       answers_.push_back(answer);
@@ -517,7 +517,7 @@ class PosixHost final : public Host {
   // what it prints (a fatal error at the start) comes as lines at the cursor, below what the
   // shell showed, as on DOS.
   bool ShowsScreen() {
-    if (view_ && plain_ && Console().ClearCount() > 0) plain_ = false;
+    if (view_ && plain_ && console_.ClearCount() > 0) plain_ = false;
     return view_ && !plain_;
   }
 
@@ -526,22 +526,22 @@ class PosixHost final : public Host {
   // once a wait; while the program answers a script, the printed text on standard error.
   void Present(bool key_wait = false) {
     if (scripted_) {
-      Console().TakeChangedRows();  // not needed for a script, and not to grow
-      PresentText(Console().TakeTranscript());
+      console_.TakeChangedRows();  // not needed for a script, and not to grow
+      PresentText(console_.TakeTranscript());
       return;
     }
     if (!view_) {
-      PresentRows(key_wait ? Console().TakeRowsAtKeyWait() : Console().TakeChangedRows());
+      PresentRows(key_wait ? console_.TakeRowsAtKeyWait() : console_.TakeChangedRows());
       return;
     }
-    Console().TakeChangedRows();  // not needed on a terminal, and not to grow
+    console_.TakeChangedRows();  // not needed on a terminal, and not to grow
     if (!ShowsScreen()) {
-      PresentText(Console().TakeTranscript());
-      view_->Forget(Console());
+      PresentText(console_.TakeTranscript());
+      view_->Forget(console_);
       return;
     }
-    Console().TakeTranscript();  // not needed on a terminal, and not to grow
-    const std::string frame = view_->Frame(Console());
+    console_.TakeTranscript();  // not needed on a terminal, and not to grow
+    const std::string frame = view_->Frame(console_);
     if (frame.empty()) return;
     Write(frame);
     // A fatal signal leaves the terminal as the program's end would.
@@ -669,7 +669,7 @@ class PosixHost final : public Host {
     if (resumed && view_) {
       // Stopped and continued by someone else (SIGSTOP): the terminal may show anything now.
       TakeTerminal();
-      view_->Continued(Console());
+      view_->Continued(console_);
     }
     if (resized) UpdateSize();
   }
@@ -699,7 +699,7 @@ class PosixHost final : public Host {
     if (aside) {
       Write(view_->StepBack());
     } else if (view_) {
-      view_->Continued(Console());
+      view_->Continued(console_);
     }
   }
 
@@ -739,6 +739,8 @@ class PosixHost final : public Host {
     view_->RepaintAll();  // its colours are reset; should the program go on, it draws afresh
   }
 
+  // The screen shown.
+  ConsoleModel& console_;
   InputSource input_;
   // The locale's set and the glyphs of printed lines in it, once needed.
   mutable std::optional<std::string> codeset_;
@@ -779,12 +781,12 @@ class PosixHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> MakePosixHost(bool opens_screens) {
-  return std::make_unique<PosixHost>(opens_screens);
+std::unique_ptr<Host> MakePosixHost(ConsoleModel& console, bool opens_screens) {
+  return std::make_unique<PosixHost>(console, opens_screens);
 }
 
-std::unique_ptr<Host> MakeRealHost(bool opens_screens) {
-  return MakePosixHost(opens_screens);
+std::unique_ptr<Host> MakeRealHost(ConsoleModel& console, bool opens_screens) {
+  return MakePosixHost(console, opens_screens);
 }
 
 }  // namespace cuebatch

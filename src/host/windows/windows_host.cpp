@@ -156,8 +156,9 @@ int OffsetMinutes(const SYSTEMTIME& utc, const SYSTEMTIME& local) {
 
 class WindowsHost final : public Host {
  public:
-  explicit WindowsHost(bool /*opens_screens*/)
-      : input_(GetStdHandle(STD_INPUT_HANDLE)),
+  WindowsHost(ConsoleModel& console, bool /*opens_screens*/)
+      : console_(console),
+        input_(GetStdHandle(STD_INPUT_HANDLE)),
         output_(GetStdHandle(STD_OUTPUT_HANDLE)),
         pipe_input_(input_) {
     g_control_event.store(kNoEvent);
@@ -171,9 +172,9 @@ class WindowsHost final : public Host {
       GetConsoleScreenBufferInfo(output_, &info);
       screen_.emplace(output_, info.wAttributes);
       // What the shell left in the console stays until the program draws.
-      screen_->Forget(Console());
+      screen_->Forget(console_);
     }
-    TakeConsole();
+    Takeconsole_;
   }
 
   std::string PollKey() override {
@@ -284,10 +285,10 @@ class WindowsHost final : public Host {
     g_child_running.store(true);
     const ChildOutcome result = RunChildProcess(argv);
     g_child_running.store(false);
-    TakeConsole();
+    Takeconsole_;
     // The child wrote in the console; what it shows now is not known, and it stays for the
     // user to read until the program clears the screen.
-    if (screen_) screen_->ForgetCells(Console());
+    if (screen_) screen_->ForgetCells(console_);
     ActOnControl();
     return result;
   }
@@ -303,7 +304,7 @@ class WindowsHost final : public Host {
       const std::wstring wide = WideFromUtf8(lines);
       DWORD written = 0;
       WriteConsoleW(output_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-      if (screen_) screen_->ForgetCells(Console());
+      if (screen_) screen_->ForgetCells(console_);
       return;
     }
     WriteOut(lines);
@@ -317,7 +318,7 @@ class WindowsHost final : public Host {
       lines += c;
     }
     WriteAll(GetStdHandle(STD_ERROR_HANDLE), lines);
-    if (screen_ && IsConsole(GetStdHandle(STD_ERROR_HANDLE))) screen_->ForgetCells(Console());
+    if (screen_ && IsConsole(GetStdHandle(STD_ERROR_HANDLE))) screen_->ForgetCells(console_);
   }
 
   void ServeScript() override {
@@ -342,7 +343,7 @@ class WindowsHost final : public Host {
     DWORD written = 0;
     const bool ok = WriteConsoleW(output_, wide.data(), static_cast<DWORD>(wide.size()), &written,
                                   nullptr) != 0;
-    if (screen_) screen_->ForgetCells(Console());
+    if (screen_) screen_->ForgetCells(console_);
     return ok ? FileError::kNone : FileError::kOther;
   }
 
@@ -365,7 +366,7 @@ class WindowsHost final : public Host {
     if (screen_ && screen_->TooSmall()) {
       // Too small for the screen: what the program printed last (the help, say) comes as
       // plain lines below the message, or at the cursor.
-      const std::wstring lines = ConsoleLines(Console().TakeTranscript());
+      const std::wstring lines = ConsoleLines(console_.TakeTranscript());
       DWORD written = 0;
       WriteConsoleW(output_, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
     } else {
@@ -391,25 +392,25 @@ class WindowsHost final : public Host {
   // standard error.
   void Present(bool key_wait = false) {
     if (scripted_) {
-      Console().TakeChangedRows();  // not needed for a script, and not to grow
-      const std::string text = Console().TakeTranscript();
+      console_.TakeChangedRows();  // not needed for a script, and not to grow
+      const std::string text = console_.TakeTranscript();
       if (!text.empty()) StandardError(Cp437ToUtf8(text));
       return;
     }
     if (!screen_) {
       std::string utf8;
       for (const std::string& row :
-           key_wait ? Console().TakeRowsAtKeyWait() : Console().TakeChangedRows()) {
+           key_wait ? console_.TakeRowsAtKeyWait() : console_.TakeChangedRows()) {
         for (const char c : row) AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
         utf8 += "\r\n";
       }
       WriteOut(utf8);
-      Console().TakeTranscript();  // not needed without a console, and not to grow
+      console_.TakeTranscript();  // not needed without a console, and not to grow
       return;
     }
-    Console().TakeChangedRows();  // not needed in a console, and not to grow
-    Console().TakeTranscript();
-    screen_->Present(Console());
+    console_.TakeChangedRows();  // not needed in a console, and not to grow
+    console_.TakeTranscript();
+    screen_->Present(console_);
   }
 
   void WriteOut(std::string_view bytes) { WriteAll(output_, bytes); }
@@ -460,7 +461,7 @@ class WindowsHost final : public Host {
     }
   }
 
-  void TakeConsole() {
+  void Takeconsole_ {
     if (input_is_console_ && !saved_.valid) GetConsoleMode(input_, &saved_.input_mode);
     if (output_is_console_ && !saved_.valid) {
       GetConsoleMode(output_, &saved_.output_mode);
@@ -531,6 +532,8 @@ class WindowsHost final : public Host {
     end_seen_ = HostEnd{HostEnd::Kind::kSignal, signal_number};
   }
 
+  // The screen shown.
+  ConsoleModel& console_;
   HANDLE input_;
   HANDLE output_;
   PipeInput pipe_input_;
@@ -554,12 +557,12 @@ class WindowsHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeWindowsHost(bool opens_screens) {
-  return std::make_unique<WindowsHost>(opens_screens);
+std::unique_ptr<Host> MakeWindowsHost(ConsoleModel& console, bool opens_screens) {
+  return std::make_unique<WindowsHost>(console, opens_screens);
 }
 
-std::unique_ptr<Host> MakeRealHost(bool opens_screens) {
-  return MakeWindowsHost(opens_screens);
+std::unique_ptr<Host> MakeRealHost(ConsoleModel& console, bool opens_screens) {
+  return MakeWindowsHost(console, opens_screens);
 }
 
 }  // namespace cuebatch
