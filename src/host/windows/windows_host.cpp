@@ -174,7 +174,7 @@ class WindowsHost final : public Host {
       // What the shell left in the console stays until the program draws.
       screen_->Forget(console_);
     }
-    Takeconsole_;
+    TakeConsole();
   }
 
   std::string PollKey() override {
@@ -285,7 +285,7 @@ class WindowsHost final : public Host {
     g_child_running.store(true);
     const ChildOutcome result = RunChildProcess(argv);
     g_child_running.store(false);
-    Takeconsole_;
+    TakeConsole();
     // The child wrote in the console; what it shows now is not known, and it stays for the
     // user to read until the program clears the screen.
     if (screen_) screen_->ForgetCells(console_);
@@ -461,7 +461,7 @@ class WindowsHost final : public Host {
     }
   }
 
-  void Takeconsole_ {
+  void TakeConsole() {
     if (input_is_console_ && !saved_.valid) GetConsoleMode(input_, &saved_.input_mode);
     if (output_is_console_ && !saved_.valid) {
       GetConsoleMode(output_, &saved_.output_mode);
