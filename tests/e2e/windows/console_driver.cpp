@@ -1,4 +1,4 @@
-#include "windows/console_driver.h"
+#include "e2e/windows/console_driver.h"
 
 #include <thread>
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "e2e/windows/console_driver.h"
+#include "e2e/windows/console_fixture.h"
 #include "platform/text.h"
-#include "windows/console_driver.h"
-#include "windows/console_fixture.h"
 
 namespace cuebatch::testing {
 namespace {

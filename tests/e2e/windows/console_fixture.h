@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "e2e/windows/console_driver.h"
 #include "platform/console/console.h"
 #include "screens/screen_layouts.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/test_platform.h"
-#include "windows/console_driver.h"
 
 namespace cuebatch::testing {
 

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <string>
 
-#include "windows/console_driver.h"
-#include "windows/console_fixture.h"
+#include "e2e/windows/console_driver.h"
+#include "e2e/windows/console_fixture.h"
 
 namespace cuebatch::testing {
 namespace {

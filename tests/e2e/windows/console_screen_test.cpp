@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/windows/console_driver.h"
 #include "platform/console/console.h"
 #include "support/scratch.h"
-#include "windows/console_driver.h"
 
 namespace cuebatch::testing {
 namespace {

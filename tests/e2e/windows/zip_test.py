@@ -17,7 +17,7 @@ import unittest
 import zipfile
 
 ZIP, BUILD, OBJDUMP = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
-SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 TEXTS = ["README.txt", "LICENSE.txt", "cuebatch.txt", "cuebatch-setup.cmd"]
 with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as cmake:
     VERSION = re.search(r"^project\(cuebatch VERSION ([0-9.]+)", cmake.read(), re.M).group(1)
