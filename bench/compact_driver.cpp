@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "host/posix/posix_host.h"
 #include "platform/command/command_processor.h"
+#include "platform/console/console.h"
 #include "platform/machine.h"
 #include "platform/program_end.h"
 #include "shell/entry.h"
@@ -14,9 +15,8 @@
 
 int main(int argc, char** argv) {
   cuebatch::Machine machine;
-  cuebatch::SetMachine(&machine);
-  std::unique_ptr<cuebatch::Host> host = cuebatch::MakePosixHost();
-  cuebatch::StartProgram(*host, machine);
+  std::unique_ptr<cuebatch::Host> host = cuebatch::MakePosixHost(cuebatch::ConsoleOf(machine));
+  cuebatch::StartProgram(*host, machine, {});
   cuebatch::OpenStore(0);
   // As the Delete screen does: the record is shown (read) before it is deleted.
   const auto d = static_cast<std::int16_t>(argc > 1 ? std::atoi(argv[1]) : 1);

@@ -124,10 +124,6 @@ class Host {
   // The number the system knows this process by.
   virtual std::int64_t ProcessId() const = 0;
 
-  // Told of every command line passed to the command processor, exactly as given. The test
-  // platform keeps them; the real host has no use for them.
-  virtual void NoteCommandLine(std::string_view /*text*/) {}
-
   // The command processor for lines when COMSPEC is not set: "" when the program's own
   // processor is to run them, or the path of the system's own.
   virtual std::string DefaultCommandProcessor() const { return {}; }

@@ -27,11 +27,11 @@ const std::vector<std::string>& CommandArguments() {
   return Arguments();
 }
 
-std::string CommandTail() {
+std::string TailOf(const std::vector<std::string>& arguments) {
   std::string tail;
-  for (std::size_t i = 0; i < Arguments().size(); ++i) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) tail += ' ';
-    tail += Arguments()[i];
+    tail += arguments[i];
   }
   const auto first = tail.find_first_not_of(' ');
   tail.erase(0, first == std::string::npos ? tail.size() : first);
@@ -39,6 +39,10 @@ std::string CommandTail() {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return tail;
+}
+
+std::string CommandTail() {
+  return TailOf(Arguments());
 }
 
 void WriteStandardOutput(std::string_view text) {

@@ -11,8 +11,10 @@ namespace cuebatch {
 void SetCommandArguments(std::vector<std::string> arguments);
 // Those arguments as given, for the long options, whose values (file names) keep their case.
 const std::vector<std::string>& CommandArguments();
-// The arguments joined by single blanks, leading blanks removed, a-z made A-Z, trailing blanks
-// kept.
+// The tail of these arguments: joined by single blanks, leading blanks removed, a-z made A-Z,
+// trailing blanks kept.
+std::string TailOf(const std::vector<std::string>& arguments);
+// The tail of the arguments the program was started with.
 std::string CommandTail();
 
 // Writes text to standard output as it stands, not on the screen: for a line-oriented answer

@@ -14,6 +14,7 @@
 //   Watches           platform/files/file_watches.cpp      the directories watched for changes
 //   ProgramSearch     platform/command/program_search.cpp  where program words were found
 //   StartDirectory    platform/command/command_processor.cpp  the directory the program began in
+//   CommandLines      platform/command/command_processor.cpp  the lines passed, when kept
 //   CommandArguments  platform/command_tail.cpp            the arguments the program was given
 //   Ending            platform/program_end.cpp             the end under way, and who is told
 //   StoreState        store/event_store.cpp                the store: its file, count, record

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -20,9 +21,10 @@
 
 namespace cuebatch {
 
-void StartProgram(Host& host, Machine& machine) {
+void StartProgram(Host& host, Machine& machine, std::vector<std::string> arguments) {
   SetHost(&host);
   SetMachine(&machine);
+  SetCommandArguments(std::move(arguments));
   RememberStartDirectory();
 }
 

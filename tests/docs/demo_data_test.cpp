@@ -106,7 +106,7 @@ TEST_F(DemoStoreTest, ARunPassesTheActiveEventsCommandLines) {
       "CD \\TMP",  "DF -H\rEXIT", "CD \\", "WHO -H\rEXIT",
       "CD \\HOME", "LS -F\rEXIT", "CD \\", "DATE \rEXIT",
   };
-  EXPECT_EQ(host_.command_lines, expected);
+  EXPECT_EQ(CommandLog(), expected);
 }
 
 TEST(DemoRunTest, TheActiveEventsRunOnThisMachine) {

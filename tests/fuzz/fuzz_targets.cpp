@@ -87,7 +87,8 @@ void Reset(TestHost& host) {
   // Each input runs on a machine of its own; the last one's files are closed first.
   if (FuzzMachine()) CloseAllFiles(false);
   FuzzMachine() = std::make_unique<Machine>();
-  StartProgram(host, *FuzzMachine());
+  StartProgram(host, *FuzzMachine(), {});
+  KeepCommandLog();
   static const ScratchRemoval removal;
 }
 
@@ -174,8 +175,8 @@ void CheckRunner(const std::string& store) {
     expected.push_back(Upper(Trimmed(std::string_view(record).substr(102, 8))) + " " +
                        Upper(Trimmed(std::string_view(record).substr(110, 60))) + "\rEXIT");
   }
-  if (host.command_lines != expected) Broken("the runner passed other command lines");
-  for (const std::string& line : host.command_lines) {
+  if (CommandLog() != expected) Broken("the runner passed other command lines");
+  for (const std::string& line : CommandLog()) {
     if (line.size() > 74) Broken("a command line longer than the runner can build");
   }
 }

@@ -69,20 +69,20 @@ TEST_F(OddDataTest, LengthsThatAreNotWholeRecordsCountAndRunByRounding) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteStore(c.bytes);
-    host_.command_lines.clear();
+    CommandLog().clear();
     EXPECT_EQ(RunMain({}), 0);
     EXPECT_EQ(EventCount(), c.count);
-    EXPECT_EQ(host_.command_lines, c.lines);
+    EXPECT_EQ(CommandLog(), c.lines);
     EXPECT_EQ(StoreBytes(), c.bytes) << "running never changes the file";
   }
   // 468 + 118 bytes: the third record is 118 stored bytes and 116 zeros.
   WriteStore(three.substr(0, 468 + 118));
-  host_.command_lines.clear();
+  CommandLog().clear();
   EXPECT_EQ(RunMain({}), 0);
   EXPECT_EQ(EventCount(), 3);
-  ASSERT_EQ(host_.command_lines.size(), 6u);
-  EXPECT_EQ(host_.command_lines[4], "CD \\D3");
-  EXPECT_EQ(host_.command_lines[5], CutRunLine(3, 118));
+  ASSERT_EQ(CommandLog().size(), 6u);
+  EXPECT_EQ(CommandLog()[4], "CD \\D3");
+  EXPECT_EQ(CommandLog()[5], CutRunLine(3, 118));
 }
 
 TEST_F(OddDataTest, LargestStoreRunsToItsLastRecordAndNoFurther) {
@@ -95,13 +95,13 @@ TEST_F(OddDataTest, LargestStoreRunsToItsLastRecordAndNoFurther) {
       bytes += i == 1 || i >= 32767 ? ActiveEvent(i) : idle;
     }
     WriteStore(bytes);
-    host_.command_lines.clear();
+    CommandLog().clear();
     EXPECT_EQ(RunMain({}), 0);
     EXPECT_EQ(EventCount(), 32767);
     std::vector<std::string> expected = LinesOf(1);
     const auto last = LinesOf(32767);
     expected.insert(expected.end(), last.begin(), last.end());
-    EXPECT_EQ(host_.command_lines, expected) << "record 32768 lies outside the data model";
+    EXPECT_EQ(CommandLog(), expected) << "record 32768 lies outside the data model";
   }
 }
 
@@ -133,10 +133,10 @@ TEST_F(OddDataTest, EveryActiveValueButZeroRuns) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteStore(WithActiveBytes(c.bits));
-    host_.command_lines.clear();
+    CommandLog().clear();
     EXPECT_EQ(RunMain({}), 0);
     const std::vector<std::string> lines = {"CD \\ODD", "ODD \rEXIT"};
-    EXPECT_EQ(host_.command_lines, c.runs ? lines : std::vector<std::string>{});
+    EXPECT_EQ(CommandLog(), c.runs ? lines : std::vector<std::string>{});
   }
 }
 
@@ -162,9 +162,9 @@ TEST_F(OddDataTest, FieldBytesPassUnchangedButForCaseOfAToZ) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteStore(MakeRecord("odd", c.path, c.file, c.switches, 1));
-    host_.command_lines.clear();
+    CommandLog().clear();
     EXPECT_EQ(RunMain({}), 0);
-    EXPECT_EQ(host_.command_lines, (std::vector<std::string>{c.dir_line, c.run_line}));
+    EXPECT_EQ(CommandLog(), (std::vector<std::string>{c.dir_line, c.run_line}));
   }
 }
 

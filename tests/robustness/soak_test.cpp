@@ -330,7 +330,7 @@ TEST_F(SoakTest, TenThousandKeysKeepTheFileWholeAndCounted) {
   EXPECT_GE(model.keys(), kKeys);
   EXPECT_EQ(StoreBytes().size(), static_cast<std::size_t>(model.records()) * kEventRecordLength);
   int swaps = 0;
-  for (const std::string& line : host_.command_lines) swaps += line == "DEL VUDO.DAT";
+  for (const std::string& line : CommandLog()) swaps += line == "DEL VUDO.DAT";
   EXPECT_EQ(swaps, model.deletes()) << "each deletion rewrites the file once";
   EXPECT_GT(model.adds(), 0);
   EXPECT_GT(model.deletes(), 0);

@@ -100,9 +100,8 @@ void MarkInTrace(const char* name) {
 
 [[noreturn]] void RunDriver(std::string_view command) {
   static Machine machine;
-  SetMachine(&machine);
-  static std::unique_ptr<Host> host = MakeRealHost(false);
-  StartProgram(*host, machine);
+  static std::unique_ptr<Host> host = MakeRealHost(ConsoleOf(machine), false);
+  StartProgram(*host, machine, {});
   OpenStore(0);
   if (command == "count") {
     PrintLine("count" + FormatNumber(EventCount()));

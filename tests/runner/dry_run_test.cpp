@@ -83,16 +83,16 @@ TEST_F(DryRunTest, ShowsTheLinesARunPassesForEveryStore) {
     FreshMachine();
     fs::current_path(dir_);
     WriteStore(BytesOf(store));
-    host_.command_lines.clear();
+    CommandLog().clear();
     host_.standard_output.clear();
     EXPECT_EQ(RunMain({}), 0);
-    const std::vector<std::string> passed = host_.command_lines;
+    const std::vector<std::string> passed = CommandLog();
     fs::current_path(dir_);
     FreshMachine();
-    host_.command_lines.clear();
+    CommandLog().clear();
     host_.spawned.clear();
     EXPECT_EQ(RunMain({"--dry-run"}), 0);
-    EXPECT_TRUE(host_.command_lines.empty());
+    EXPECT_TRUE(CommandLog().empty());
     EXPECT_TRUE(host_.spawned.empty());
     // The numbers and names of the active events, in file order.
     std::vector<std::pair<int, std::string>> active;

@@ -75,7 +75,7 @@ TEST_F(RunnerTest, OnlyActiveEventsRunInRecordOrder) {
   EXPECT_EQ(RunMain({}), 0);
   const std::vector<std::string> expected = {"CD \\ONE",     "FIRST \rEXIT", "CD \\THREE",
                                              "THIRD \rEXIT", "CD \\FIVE",    "FIFTH \rEXIT"};
-  EXPECT_EQ(host_.command_lines, expected);
+  EXPECT_EQ(CommandLog(), expected);
 }
 
 TEST_F(RunnerTest, NothingActiveRunsNothingAndLeavesTheScreen) {
@@ -84,7 +84,7 @@ TEST_F(RunnerTest, NothingActiveRunsNothingAndLeavesTheScreen) {
     Console().Reset();
     PrintText("before");
     EXPECT_EQ(RunMain({"   "}), 0);
-    EXPECT_TRUE(host_.command_lines.empty());
+    EXPECT_TRUE(CommandLog().empty());
     EXPECT_TRUE(TextAt(1, 1, "before"));
   }
 }
@@ -150,7 +150,7 @@ TEST_F(RunnerTest, ARunAndTheTestScreenPassTheCaseTheFileHolds) {
          {std::vector<std::string>{}, std::vector<std::string>{"-T"}}) {
       std::filesystem::current_path(dir_);
       std::filesystem::remove(dir_ / "Work" / "args.txt");
-      host_.command_lines.clear();
+      CommandLog().clear();
       FreshMachine();
       RememberStartDirectory();
       // The Test screen: T runs the shown event, a key returns, Q to the menu, Q ends.
@@ -158,7 +158,7 @@ TEST_F(RunnerTest, ARunAndTheTestScreenPassTheCaseTheFileHolds) {
       EXPECT_EQ(RunMain(tail), 0) << c.setting;
       const std::vector<std::string> lines = {"CD " + UpperCase(dir_.string()) + "\\WORK",
                                               c.run_line};
-      EXPECT_EQ(host_.command_lines, lines) << c.setting;
+      EXPECT_EQ(CommandLog(), lines) << c.setting;
       std::string expected;
       for (const std::string& a : c.arguments) expected += a + "\n";
       EXPECT_EQ(ReadBytes(dir_ / "Work" / "args.txt"), expected) << c.setting;
@@ -174,7 +174,7 @@ TEST_F(RunnerTest, FailuresOfAnEventArePrintedAndTheRunGoesOn) {
   EXPECT_EQ(RunMain({}), 0);
   EXPECT_TRUE(TextAt(1, 1, "Invalid directory"));
   EXPECT_TRUE(TextAt(2, 1, "Bad command or file name"));
-  EXPECT_EQ(host_.command_lines, (std::vector<std::string>{"CD \\NOWHERE", "NOSUCH X\rEXIT"}));
+  EXPECT_EQ(CommandLog(), (std::vector<std::string>{"CD \\NOWHERE", "NOSUCH X\rEXIT"}));
 }
 
 TEST_F(RunnerTest, ATrailingPartialRecordRunsWhenItsActiveBytesAreSet) {
@@ -183,8 +183,7 @@ TEST_F(RunnerTest, ATrailingPartialRecordRunsWhenItsActiveBytesAreSet) {
   EXPECT_EQ(RunMain({}), 0);
   // The fields past the end of the file are NUL characters, which trimming leaves alone.
   const std::string switches = "/S" + std::string(6, ' ') + std::string(52, '\0');
-  EXPECT_EQ(host_.command_lines,
-            (std::vector<std::string>{"CD \\X", "PROG " + switches + "\rEXIT"}));
+  EXPECT_EQ(CommandLog(), (std::vector<std::string>{"CD \\X", "PROG " + switches + "\rEXIT"}));
 }
 
 }  // namespace

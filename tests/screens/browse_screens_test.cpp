@@ -339,7 +339,7 @@ TEST_F(BrowseScreensTest, DeleteAsksAndOnlyYesDeletes) {
     const std::vector<std::string> events = Events(5);
     WriteStore(Join(events));
     Console().Reset();
-    host_.command_lines.clear();
+    CommandLog().clear();
     // A look while the question waits for its answer; the screen stays as it is after "q".
     Looks asked(host_, c.answer);
     host_.keys = {"+", "+", c.key, c.answer, "q"};
@@ -354,14 +354,14 @@ TEST_F(BrowseScreensTest, DeleteAsksAndOnlyYesDeletes) {
       EXPECT_EQ(StoreBytes(), events[0] + events[1] + events[3] + events[4]) << c.answer;
       EXPECT_EQ(RowFrom(after, 2, 3), "Event #  3  Of #  4") << c.answer;
       EXPECT_EQ(RowFrom(after, 7, 18), "FOUR") << c.answer;
-      EXPECT_EQ(host_.command_lines, (std::vector<std::string>{"CD DATA", "DEL VUDO.DAT",
-                                                               "REN VUDO.TXT VUDO.DAT", "CD.."}))
+      EXPECT_EQ(CommandLog(), (std::vector<std::string>{"CD DATA", "DEL VUDO.DAT",
+                                                        "REN VUDO.TXT VUDO.DAT", "CD.."}))
           << c.answer;
     } else {
       EXPECT_EQ(StoreBytes(), Join(events)) << c.answer;
       EXPECT_EQ(RowFrom(after, 2, 3), "Event #  3  Of #  5") << c.answer;
       EXPECT_EQ(RowFrom(after, 7, 18), "THREE") << c.answer;
-      EXPECT_TRUE(host_.command_lines.empty()) << c.answer;
+      EXPECT_TRUE(CommandLog().empty()) << c.answer;
     }
     EXPECT_TRUE(TextIn(after, 16, 3, "<+> Increase     <D>elete")) << c.answer;
     EXPECT_EQ(std::filesystem::current_path(), dir_) << c.answer;
@@ -411,7 +411,7 @@ TEST_F(BrowseScreensTest, DeleteOnAnEmptyStoreAsksNothing) {
   EXPECT_EQ(RunScreen(BrowseToDelete), -1);
   ASSERT_EQ(looks.size(), 1u);
   EXPECT_EQ(RowFrom(looks[0], 19, 1), "");
-  EXPECT_TRUE(host_.command_lines.empty());
+  EXPECT_TRUE(CommandLog().empty());
   EXPECT_EQ(StoreBytes(), "");
 }
 
@@ -583,7 +583,7 @@ TEST_F(BrowseScreensTest, TestRunsTheShownEventAndComesBackToTheStartDirectory) 
       MakeRecord("Tool", "C:WORK\\TOOLS", "tool", "/x 1", 0, "", "12-01-2026", "09:30:00");
   WriteStore(Events(1)[0] + second);
   for (const char* key : {"T", "t"}) {
-    host_.command_lines.clear();
+    CommandLog().clear();
     host_.spawned.clear();
     Console().Reset();
     std::filesystem::path run_in;
@@ -596,8 +596,7 @@ TEST_F(BrowseScreensTest, TestRunsTheShownEventAndComesBackToTheStartDirectory) 
     host_.keys = {"+", key, "k", "q"};
     EXPECT_EQ(RunScreen(TestFromMenu), -1) << key;
     // An inactive event runs too, as the runner would run it.
-    EXPECT_EQ(host_.command_lines, (std::vector<std::string>{"CD WORK\\TOOLS", "TOOL /X 1\rEXIT"}))
-        << key;
+    EXPECT_EQ(CommandLog(), (std::vector<std::string>{"CD WORK\\TOOLS", "TOOL /X 1\rEXIT"})) << key;
     EXPECT_EQ(run_in, dir_ / "work" / "tools") << key;
     EXPECT_EQ(std::filesystem::current_path(), dir_) << key;
     ASSERT_EQ(at_prompt.size(), 1u) << key;
@@ -617,11 +616,11 @@ TEST_F(BrowseScreensTest, TestPromptWaitsOnlyWithSomeoneToAnswer) {
     WriteStore(Join(Events(1)));
     Console().Reset();
     host_.lines.clear();
-    host_.command_lines.clear();
+    CommandLog().clear();
     host_.interactive = interactive;
     host_.keys = {"t", "t", "q"};
     EXPECT_EQ(RunScreen(TestFromMenu), -1) << interactive;
-    EXPECT_EQ(host_.command_lines.size(), interactive ? 2u : 4u) << interactive;
+    EXPECT_EQ(CommandLog().size(), interactive ? 2u : 4u) << interactive;
     const std::string& transcript = host_.lines;
     std::size_t prompts = 0;
     for (std::size_t at = transcript.find("Press any key to return"); at != std::string::npos;
@@ -636,7 +635,7 @@ TEST_F(BrowseScreensTest, TestPromptWaitsOnlyWithSomeoneToAnswer) {
 TEST_F(BrowseScreensTest, TestOnAnEmptyStoreRunsNothing) {
   host_.keys = {"t", "T", "q"};
   EXPECT_EQ(RunScreen(TestFromMenu), -1);
-  EXPECT_TRUE(host_.command_lines.empty());
+  EXPECT_TRUE(CommandLog().empty());
 }
 
 TEST_F(BrowseScreensTest, TestScreenOfTheCommandLineLeadsIntoTheSetupMenu) {
@@ -679,7 +678,7 @@ TEST_F(BrowseScreensTest, EveryScreenIgnoresKeysItDoesNotList) {
       EXPECT_EQ(looks[1].RowText(row), looks[0].RowText(row)) << row;
     }
     EXPECT_EQ(StoreBytes(), Join(Events(2)));
-    EXPECT_TRUE(host_.command_lines.empty());
+    EXPECT_TRUE(CommandLog().empty());
     EXPECT_TRUE(host_.print_jobs.empty());
   }
 }

@@ -49,7 +49,7 @@ TEST_F(EntryTest, UnknownTailEndsSilently) {
     Console().Reset();
     EXPECT_EQ(RunMain({tail}), 0) << tail;
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << tail;
-    EXPECT_TRUE(host_.command_lines.empty()) << tail;
+    EXPECT_TRUE(CommandLog().empty()) << tail;
   }
 }
 
@@ -60,7 +60,7 @@ TEST_F(EntryTest, MissingDataDirectoryIsFatalBeforeAnythingElse) {
     host_.interactive = false;
     EXPECT_EQ(RunMain({tail}), 76) << tail;
     EXPECT_TRUE(TextAt(2, 1, "Path not found in module")) << tail;
-    EXPECT_TRUE(host_.command_lines.empty());
+    EXPECT_TRUE(CommandLog().empty());
   }
 }
 
@@ -82,9 +82,9 @@ TEST_F(EntryTest, NoArgumentOrOnlyBlanksRunsTheActiveEvents) {
   WriteStore(MakeRecord("one", "c:\\games", "chess", "/fast", 1));
   const std::vector<std::vector<std::string>> tails = {{}, {""}, {"   "}, {" ", " "}};
   for (const auto& tail : tails) {
-    host_.command_lines.clear();
+    CommandLog().clear();
     EXPECT_EQ(RunMain(tail), 0);
-    EXPECT_EQ(host_.command_lines, (std::vector<std::string>{"CD \\GAMES", "CHESS /FAST\rEXIT"}));
+    EXPECT_EQ(CommandLog(), (std::vector<std::string>{"CD \\GAMES", "CHESS /FAST\rEXIT"}));
   }
 }
 
@@ -95,7 +95,7 @@ TEST_F(EntryTest, OptionsInLowerCaseActAsInCapitals) {
   Console().Reset();
   EXPECT_EQ(RunMain({"  -h"}), 0);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row) + Colors(row), upper[row - 1]) << row;
-  EXPECT_TRUE(host_.command_lines.empty());
+  EXPECT_TRUE(CommandLog().empty());
 }
 
 TEST_F(EntryTest, SetupAndTestOptionsEndOnTheClosingScreen) {
@@ -109,7 +109,7 @@ TEST_F(EntryTest, SetupAndTestOptionsEndOnTheClosingScreen) {
     EXPECT_NE(Row(6).substr(1, 10), std::string(10, ' ')) << tail;
     EXPECT_EQ(Console().CursorRow(), 7) << tail;
     EXPECT_EQ(Console().CursorColumn(), 1) << tail;
-    EXPECT_TRUE(host_.command_lines.empty()) << tail;
+    EXPECT_TRUE(CommandLog().empty()) << tail;
   }
 }
 
@@ -140,7 +140,7 @@ TEST_F(EntryTest, AStoreThatCannotBeOpenedIsFatalForEveryTail) {
       EXPECT_EQ(Row(3), std::string(80, ' ')) << c.name;
     }
   }
-  EXPECT_TRUE(host_.command_lines.empty());
+  EXPECT_TRUE(CommandLog().empty());
   EXPECT_EQ(host_.polls, 0);
 }
 
@@ -174,7 +174,7 @@ TEST_F(EntryTest, GnuStyleOptionsWorkWithoutTheEventFile) {
           << c.tail << ", row " << row;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ / "DATA")) << c.tail;
-    EXPECT_TRUE(host_.command_lines.empty()) << c.tail;
+    EXPECT_TRUE(CommandLog().empty()) << c.tail;
     EXPECT_EQ(host_.polls, 0) << c.tail;
   }
   const struct {
@@ -206,7 +206,7 @@ TEST_F(EntryTest, ADataDirectoryCopiedFromDosIsTheStore) {
   std::ofstream(dir_ / "data" / "vudo.dat", std::ios::binary)
       << MakeRecord("one", "c:\\games", "chess", "", 1);
   EXPECT_EQ(RunMain({}), 0);
-  EXPECT_EQ(host_.command_lines, (std::vector<std::string>{"CD \\GAMES", "CHESS \rEXIT"}));
+  EXPECT_EQ(CommandLog(), (std::vector<std::string>{"CD \\GAMES", "CHESS \rEXIT"}));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "DATA"));
 }
 #endif

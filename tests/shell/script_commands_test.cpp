@@ -46,7 +46,7 @@ class ScriptCommandsTest : public Scenario {
     Console().Reset();
     host_.standard_output.clear();
     host_.standard_error.clear();
-    host_.command_lines.clear();
+    CommandLog().clear();
     host_.scripted = false;
     return RunMain(std::move(arguments));
   }
@@ -115,7 +115,7 @@ TEST_F(ScriptCommandsTest, ImportMakesTheStoreHoldExactlyTheFilesEventsThroughTh
   EXPECT_EQ(StoreBytes(), StoreOf(records));
   EXPECT_EQ(host_.standard_output, "5 events imported\n");
   EXPECT_EQ(host_.standard_error, "");
-  EXPECT_EQ(host_.command_lines, kSwapLines);
+  EXPECT_EQ(CommandLog(), kSwapLines);
   EXPECT_FALSE(fs::exists(Scratch()));
   EXPECT_TRUE(NoScreen());
 
@@ -131,7 +131,7 @@ TEST_F(ScriptCommandsTest, ImportMakesTheStoreHoldExactlyTheFilesEventsThroughTh
   EXPECT_EQ(Script({"--import=events.tsv"}), 0);
   EXPECT_EQ(host_.standard_output,
             "The event file holds these 5 events already: nothing was changed\n");
-  EXPECT_TRUE(host_.command_lines.empty());
+  EXPECT_TRUE(CommandLog().empty());
   EXPECT_EQ(StoreBytes(), StoreOf(records));
 
   // From standard input; a header alone empties the store.
@@ -154,7 +154,7 @@ TEST_F(ScriptCommandsTest, AppendAddsAfterTheLastRecordAndStampsWhatHasNoStamp) 
                 MakeRecord("stamped", "C:\\", "df", "-h", 1, "", "03-04-2026", "05:06:07") +
                 MakeRecord("kept", "C:\\", "ls", "", 0, "", "01-02-1999", "10:11:12") +
                 MakeRecord("half", "C:\\", "ls", "", 0, "", "03-04-2026", "11:00:00"));
-  EXPECT_TRUE(host_.command_lines.empty());
+  EXPECT_TRUE(CommandLog().empty());
   EXPECT_TRUE(NoScreen());
 
   host_.standard_input = kHeader + "YES\tlast\tC:\\\\\tx\t\t\t\t\n";
@@ -242,7 +242,7 @@ TEST_F(ScriptCommandsTest, AFileWithABadLineChangesNothing) {
       EXPECT_EQ(host_.standard_error, c.errors);
       EXPECT_EQ(host_.standard_output, "");
       EXPECT_EQ(StoreBytes(), before);
-      EXPECT_TRUE(host_.command_lines.empty());
+      EXPECT_TRUE(CommandLog().empty());
       EXPECT_FALSE(fs::exists(Scratch()));
       EXPECT_TRUE(NoScreen());
     }
@@ -305,7 +305,7 @@ TEST_F(ScriptCommandsTest, EnableDisableAndDeleteChangeOneEventAndSaySo) {
     EXPECT_EQ(StoreBytes(), c.after);
     EXPECT_EQ(host_.standard_output, c.said);
     EXPECT_EQ(host_.standard_error, "");
-    EXPECT_EQ(host_.command_lines, c.swapped ? kSwapLines : std::vector<std::string>{});
+    EXPECT_EQ(CommandLog(), c.swapped ? kSwapLines : std::vector<std::string>{});
     EXPECT_TRUE(NoScreen());
   }
 }

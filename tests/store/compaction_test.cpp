@@ -96,7 +96,7 @@ class CompactionTest : public Scenario {
     ASSERT_EQ(Run([] { OpenStore(0); }), -1);
     ASSERT_EQ(EventCount(), n);
     SetCurrent(Record(1000));
-    host_.command_lines.clear();
+    CommandLog().clear();
     host_.spawned.clear();
   }
   // As the Delete screen does: record d was read (and shown) before it is deleted.
@@ -159,7 +159,7 @@ TEST_P(CompactionThroughProcessorTest, RemainingRecordsMoveUpUnchanged) {
     // Left by an interrupted compaction, with more records than the new store will hold.
     WriteBytes(ScratchPath(), Records({91, 92, 93, 94, 95, 96, 97}));
     ASSERT_EQ(Compact(c.d), -1) << c.n << "/" << c.d;
-    EXPECT_EQ(host_.command_lines, kSwapLines);
+    EXPECT_EQ(CommandLog(), kSwapLines);
     EXPECT_EQ(fs::current_path(), dir_);
     SKIP_UNTIL_DEL_AND_REN_ARE_BUILT_IN();
     const std::string message = std::to_string(c.d) + " of " + std::to_string(c.n);
@@ -202,7 +202,7 @@ TEST_P(CompactionThroughProcessorTest, AGivenSequenceOfRecordsTakesThePlaceOfThe
     }
     bool replaced = false;
     ASSERT_EQ(Run([&] { replaced = ReplaceStoreRecords(records).deleted; }), -1);
-    EXPECT_EQ(host_.command_lines, kSwapLines);
+    EXPECT_EQ(CommandLog(), kSwapLines);
     SKIP_UNTIL_DEL_AND_REN_ARE_BUILT_IN();
     EXPECT_EQ(replaced, !c.write_protected);
     EXPECT_EQ(RecordNumbers(StoreBytes()), c.write_protected ? OneTo(c.before) : c.records);
@@ -227,7 +227,7 @@ TEST_P(CompactionThroughProcessorTest, WriteProtectedStoreKeepsEveryRecord) {
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   ASSERT_EQ(Compact(2), -1);
-  EXPECT_EQ(host_.command_lines, kSwapLines);
+  EXPECT_EQ(CommandLog(), kSwapLines);
   SKIP_UNTIL_DEL_AND_REN_ARE_BUILT_IN();
   EXPECT_EQ(RecordNumbers(StoreBytes()), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(EventCount(), 3);
@@ -250,7 +250,7 @@ TEST_P(CompactionThroughProcessorTest, DataBehindALinkLeavesTheWorkingDirectoryA
   OpenStoreOf(3);
   ASSERT_EQ(Compact(3), -1);
   EXPECT_EQ(fs::current_path(), dir_);
-  EXPECT_EQ(host_.command_lines, kSwapLines);
+  EXPECT_EQ(CommandLog(), kSwapLines);
   SKIP_UNTIL_DEL_AND_REN_ARE_BUILT_IN();
   EXPECT_EQ(RecordNumbers(StoreBytes()), (std::vector<int>{1, 2}));
   EXPECT_EQ(EventCount(), 2);
@@ -264,7 +264,7 @@ TEST_P(CompactionThroughProcessorTest, MissingDataDirectoryStopsTheSwapBeforeDel
   WriteBytes(dir_ / "VUDO.TXT", Records({2}));
   fs::rename(dir_ / "DATA", dir_ / "moved");
   ASSERT_EQ(Run([] { SwapStoreFiles(); }), -1);
-  EXPECT_EQ(host_.command_lines, std::vector<std::string>{"CD DATA"});
+  EXPECT_EQ(CommandLog(), std::vector<std::string>{"CD DATA"});
   EXPECT_TRUE(host_.spawned.empty());
   EXPECT_EQ(fs::current_path(), dir_);
   EXPECT_EQ(RecordNumbers(ReadBytes(dir_ / "VUDO.DAT")), (std::vector<int>{1, 2}));
@@ -303,7 +303,7 @@ TEST_F(CompactionTest, NumberOutsideTheStoreChangesNothing) {
     OpenStoreOf(c.n);
     ASSERT_EQ(Compact(c.d), -1);
     const std::string message = std::to_string(c.d) + " of " + std::to_string(c.n);
-    EXPECT_TRUE(host_.command_lines.empty()) << message;
+    EXPECT_TRUE(CommandLog().empty()) << message;
     EXPECT_FALSE(fs::exists(ScratchPath())) << message;
     EXPECT_EQ(RecordNumbers(StoreBytes()), OneTo(c.n)) << message;
     EXPECT_EQ(EventCount(), c.n) << message;
@@ -319,7 +319,7 @@ TEST_F(CompactionTest, RenameThatFailsAfterTheDeletionIsDoneByTheProgram) {
   UseScriptProcessor(kProcessorWithoutRenScript);
   OpenStoreOf(4);
   ASSERT_EQ(Compact(2), -1);
-  EXPECT_EQ(host_.command_lines, kSwapLines);
+  EXPECT_EQ(CommandLog(), kSwapLines);
   EXPECT_EQ(RecordNumbers(StoreBytes()), (std::vector<int>{1, 3, 4}));
   EXPECT_EQ(EventCount(), 3);
   EXPECT_FALSE(fs::exists(ScratchPath()));

@@ -129,6 +129,7 @@ void FreshMachine() {
   if (CurrentMachine()) CloseAllFiles(false);
   CurrentMachine() = std::make_unique<Machine>();
   SetMachine(CurrentMachine().get());
+  KeepCommandLog();
 }
 
 void Scenario::SetUp() {

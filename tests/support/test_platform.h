@@ -1,7 +1,7 @@
-// The test platform: scripted keys, a clock the test sets, recorded command lines and child
-// programs, captured print jobs, and a scratch directory holding DATA. EndProgram and fatal
-// errors unwind to the test as ProgramEnded, so one scenario runs Main from its command line to
-// its end and then looks at the screen, the data file and what was passed on.
+// The test platform: scripted keys, a clock the test sets, the command lines kept (CommandLog),
+// child programs recorded, captured print jobs, and a scratch directory holding DATA. EndProgram
+// and fatal errors unwind to the test as ProgramEnded, so one scenario runs Main from its command
+// line to its end and then looks at the screen, the data file and what was passed on.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "platform/command/command_processor.h"
 #include "platform/console/console.h"
 #include "support/case_names.h"
 
@@ -61,7 +62,6 @@ class TestHost final : public Host {
   // The signal the program ended by (Reraise), 0 while none.
   int reraised = 0;
 
-  std::vector<std::string> command_lines;
   std::vector<std::vector<std::string>> spawned;
   std::vector<PipelineRun> pipelines;
   std::vector<std::string> print_jobs;
@@ -98,7 +98,6 @@ class TestHost final : public Host {
   ClockReading Now() override { return clock; }
   std::int64_t MonotonicNanoseconds() override { return monotonic_ns; }
   std::int64_t ProcessId() const override { return process_id; }
-  void NoteCommandLine(std::string_view text) override { command_lines.emplace_back(text); }
   ChildOutcome Spawn(const std::vector<std::string>& argv) override;
   PipelineOutcome RunPipeline(const PipelineRun& run) override;
   std::string DefaultCommandProcessor() const override { return default_processor; }
@@ -124,7 +123,8 @@ class TestHost final : public Host {
   int idle_polls_ = 0;
 };
 
-// Installs a new machine (the last one's files closed): the program's state as at its start.
+// Installs a new machine (the last one's files closed): the program's state as at its start, but
+// keeping the command lines passed, for the test to read (CommandLog).
 // Every test begins with one; a table of cases may start each case afresh with it.
 void FreshMachine();
 

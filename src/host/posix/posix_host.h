@@ -19,8 +19,11 @@
 
 namespace cuebatch {
 
+class ConsoleModel;
+
 inline constexpr int kNeedsScreenExit = 1;
 
-std::unique_ptr<Host> MakePosixHost(bool opens_screens = false);
+// console: the screen shown, kept for the host's life.
+std::unique_ptr<Host> MakePosixHost(ConsoleModel& console, bool opens_screens = false);
 
 }  // namespace cuebatch

@@ -16,7 +16,10 @@
 
 namespace cuebatch {
 
-// A console can always show the setup screens, so opens_screens asks nothing more of it.
-std::unique_ptr<Host> MakeWindowsHost(bool opens_screens = false);
+class ConsoleModel;
+
+// console: the screen shown, kept for the host's life. A console can always show the setup
+// screens, so opens_screens asks nothing more of it.
+std::unique_ptr<Host> MakeWindowsHost(ConsoleModel& console, bool opens_screens = false);
 
 }  // namespace cuebatch

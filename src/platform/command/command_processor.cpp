@@ -33,6 +33,12 @@ std::string& StartPath() {
   return TheMachine().Get<StartDirectory>().path;
 }
 
+// The command lines passed, once asked for.
+struct CommandLines {
+  bool kept = false;
+  std::vector<std::string> lines;
+};
+
 // The command processor for lines other than directory changes: COMSPEC, else the host's own;
 // "" when the program carries out the line itself.
 std::string CommandProcessor() {
@@ -56,6 +62,14 @@ CommandOutcome RunOwnProcessor(std::string_view line, const InternalCommand* int
 
 }  // namespace
 
+void KeepCommandLog() {
+  TheMachine().Get<CommandLines>().kept = true;
+}
+
+std::vector<std::string>& CommandLog() {
+  return TheMachine().Get<CommandLines>().lines;
+}
+
 void RememberStartDirectory() {
   StartPath() = HostWorkingDirectory();
 }
@@ -67,7 +81,8 @@ void ReturnToStartDirectory() {
 
 CommandOutcome RunCommand(std::string_view text) {
   if (text.size() > kCommandLineLimit) Fatal(RuntimeError::kIllegalFunctionCall, kPlace);
-  TheHost().NoteCommandLine(text);
+  CommandLines& log = TheMachine().Get<CommandLines>();
+  if (log.kept) log.lines.emplace_back(text);
   // A command may change any file (the event file too): records read after it come afresh,
   // unless their owner can tell that the file is still as it was.
   SuspectReadAhead();

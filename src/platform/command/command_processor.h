@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cuebatch {
 
@@ -41,6 +42,12 @@ struct CommandOutcome {
 // A text over 124 characters, or a command processor that cannot be started, is the fatal
 // "Illegal function call".
 CommandOutcome RunCommand(std::string_view text);
+
+// The log of command lines: once KeepCommandLog is called (the tests do), every line passed to
+// RunCommand, exactly as given, is kept in the processor's state, on the machine, for CommandLog
+// to show. The program itself keeps none.
+void KeepCommandLog();
+std::vector<std::string>& CommandLog();
 
 // The directory the program was started in, and a way back to it.
 void RememberStartDirectory();

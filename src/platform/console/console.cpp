@@ -211,7 +211,11 @@ void ConsoleModel::PrintNumber(double value, bool line_end) {
 }
 
 ConsoleModel& Console() {
-  return TheMachine().Get<ConsoleModel>();
+  return ConsoleOf(TheMachine());
+}
+
+ConsoleModel& ConsoleOf(Machine& machine) {
+  return machine.Get<ConsoleModel>();
 }
 
 void ClearScreen() {

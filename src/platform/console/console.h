@@ -133,8 +133,12 @@ class ConsoleModel {
   std::bitset<(kScreenRows + 1) * (kScreenColumns + 2)> printed_at_;
 };
 
-// The one screen of the program.
+class Machine;
+
+// The one screen of the program: the installed machine's.
 ConsoleModel& Console();
+// The screen of a machine, installed or not: what the host is handed to show.
+ConsoleModel& ConsoleOf(Machine& machine);
 
 // The console services the program calls.
 void ClearScreen();

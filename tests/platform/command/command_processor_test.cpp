@@ -619,9 +619,9 @@ TEST_F(CommandProcessorTest, LinesAreKeptExactlyAndLimitedTo124Characters) {
        {std::string("CHESS /FAST\rEXIT"), std::string(" \rEXIT"), longest}) {
     Command(line);
   }
-  EXPECT_EQ(host_.command_lines, (Lines{"CHESS /FAST\rEXIT", " \rEXIT", longest}));
+  EXPECT_EQ(CommandLog(), (Lines{"CHESS /FAST\rEXIT", " \rEXIT", longest}));
   EXPECT_EQ(Run([&] { RunCommand(longest + "X"); }), 5);
-  EXPECT_EQ(host_.command_lines.size(), 3u);
+  EXPECT_EQ(CommandLog().size(), 3u);
   EXPECT_TRUE(TextAt(Console().CursorRow() - 1, 1, "Illegal function call in module SHELL"));
 }
 
