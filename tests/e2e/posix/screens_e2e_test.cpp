@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/e2e_fixture.h"
+#include "e2e/posix/e2e_fixture.h"
 #include "support/case_names.h"
 #include "support/test_platform.h"
 

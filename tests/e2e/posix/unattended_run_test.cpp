@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/errors_apart.h"
+#include "e2e/posix/errors_apart.h"
 #include "support/posix/locales.h"
 #include "support/process.h"
 #include "support/scratch.h"

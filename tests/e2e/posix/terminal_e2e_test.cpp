@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/e2e_fixture.h"
+#include "e2e/posix/e2e_fixture.h"
 #include "support/case_names.h"
 #include "support/comspec_scripts.h"
 #include "support/test_platform.h"
