@@ -1,5 +1,7 @@
 #include "host/windows/console_output.h"
 
+#include <cstring>
+
 #include "host/windows/files/whole_files.h"
 #include "host/windows/files/wide_text.h"
 #include "platform/console/console.h"
@@ -175,6 +177,34 @@ void ConsoleOutput::KeepScreenSize() {
 
 void ConsoleOutput::ForgetCells() {
   if (screen_) screen_->ForgetCells(console_);
+}
+
+std::optional<ConsoleOutput::Picture> ConsoleOutput::TakePicture() const {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!is_console_ || GetConsoleScreenBufferInfo(output_, &info) == 0) return std::nullopt;
+  Picture picture;
+  picture.window = info.srWindow;
+  picture.cursor = info.dwCursorPosition;
+  const COORD size{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+                   static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+  picture.cells.resize(static_cast<std::size_t>(size.X) * static_cast<std::size_t>(size.Y));
+  SMALL_RECT region = info.srWindow;
+  if (ReadConsoleOutputW(output_, picture.cells.data(), size, COORD{0, 0}, &region) == 0) {
+    return std::nullopt;
+  }
+  return picture;
+}
+
+bool ConsoleOutput::Alike(const std::optional<Picture>& before,
+                          const std::optional<Picture>& after) {
+  if (!before || !after) return false;
+  const auto same_rect = [](const SMALL_RECT& a, const SMALL_RECT& b) {
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+  };
+  return same_rect(before->window, after->window) && before->cursor.X == after->cursor.X &&
+         before->cursor.Y == after->cursor.Y && before->cells.size() == after->cells.size() &&
+         std::memcmp(before->cells.data(), after->cells.data(),
+                     before->cells.size() * sizeof(CHAR_INFO)) == 0;
 }
 
 void ConsoleOutput::StandardOutput(std::string_view text) {

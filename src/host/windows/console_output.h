@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_files.h"
 #include "host/windows/console_screen.h"
@@ -50,6 +51,16 @@ class ConsoleOutput {
   void KeepScreenSize();
   // Something else wrote in the console; what it shows now is not known.
   void ForgetCells();
+
+  // What the console's window shows, and where the window and the cursor are: two pictures
+  // alike say that nothing was written between them. Empty when the output is no console.
+  struct Picture {
+    std::vector<CHAR_INFO> cells;
+    SMALL_RECT window{};
+    COORD cursor{};
+  };
+  std::optional<Picture> TakePicture() const;
+  static bool Alike(const std::optional<Picture>& before, const std::optional<Picture>& after);
 
   // Text to standard output and standard error, lines ended CR LF.
   void StandardOutput(std::string_view text);

@@ -94,6 +94,7 @@ class WindowsHost final : public Host {
   }
 
   HostEnd PendingEnd() const override { return end_seen_; }
+  bool ChildMayHaveWritten() const override { return child_wrote_; }
 
   void DropTypeAhead() override { keys_.Drop(); }
 
@@ -147,13 +148,16 @@ class WindowsHost final : public Host {
   ChildOutcome Spawn(const std::vector<std::string>& argv) override {
     if (argv.empty()) return SpawnResult::kNotFound;
     output_.Present();
+    const std::optional<ConsoleOutput::Picture> before = output_.TakePicture();
     ReleaseConsole(/*resize=*/false);
     g_child_running.store(true);
     const ChildOutcome result = RunChildProcess(argv);
     g_child_running.store(false);
+    // Whether the child wrote: the console shows what it showed before, the cursor where it was.
+    child_wrote_ = !ConsoleOutput::Alike(before, output_.TakePicture());
     TakeConsole();
-    // The child wrote in the console; what it shows now is not known, and it stays for the
-    // user to read until the program clears the screen.
+    // What the child wrote stays for the user to read until the program clears the screen; and
+    // what the console shows now is taken as not known, whatever it was.
     output_.ForgetCells();
     ActOnControl();
     return result;
@@ -234,6 +238,8 @@ class WindowsHost final : public Host {
   ConsoleInput keys_;
   bool interactive_ = false;
   HostEnd end_seen_;
+  // Whether the last child may have written in the console.
+  bool child_wrote_ = true;
   // Text for scripts is UTF-8, as the program's output to files and pipes is.
   CharacterSet text_set_ = Utf8CharacterSet();
 };

@@ -116,41 +116,65 @@ TEST_F(WindowsConsoleEndToEnd, TheCaseOfTheSwitchesIsKeptOnRequest) {
   EXPECT_EQ(names, std::vector<std::string>{"DATA"});
 }
 
-TEST_F(WindowsConsoleEndToEnd, DeletingAnEventSwapsTheFilesThroughCmdDelAndRen) {
+// The deletion swaps the files through the command processor COMSPEC names. What it wrote in
+// the console stays until a key; when it wrote nothing (cmd.exe's DEL and REN that succeed),
+// the Delete screen goes on at once.
+TEST_F(WindowsConsoleEndToEnd, DeletingAnEventSwapsTheFilesThroughTheCommandProcessor) {
+  struct Case {
+    std::string what;
+    bool talking;  // the tests' processor, which writes each line it is given, or cmd.exe
+  };
+  const Case cases[] = {{"cmd.exe, silent", false}, {"a processor that writes", true}};
   const std::string first = MakeRecord("Alpha", "C:\\A", "a", "", 1, "", "01-01-2026", "10:00:00");
   const std::string middle = MakeRecord("Beta", "C:\\B", "b", "", 0, "", "02-02-2026", "11:00:00");
   const std::string last = MakeRecord("Gamma", "C:\\G", "g", "-v", 1, "", "03-03-2026", "12:00:00");
-  WriteStore(first + middle + last);
-  // COMSPEC set, as Windows sets it (the other scenarios run without it).
-  const char* root = std::getenv("SystemRoot");
-  SetEnvironment("COMSPEC",
-                 std::string(root != nullptr ? root : "C:\\windows") + "\\System32\\cmd.exe");
-  ConsoleProgram program(CUEBATCH_BINARY, {"-C"}, dir_);
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(program.WaitForScreenText("Please Enter Selection :")) << program.Screen();
-  program.Type("d");
-  ASSERT_TRUE(program.WaitForText(2, 3, "Event #  1  Of #  3 ")) << program.Screen();
-  program.Type("+");
-  ASSERT_TRUE(program.WaitForText(7, 18, "BETA")) << program.Screen();
-  program.Type("d");
-  ASSERT_TRUE(program.WaitForText(19, 3, "Delete this event? (Y/N)")) << program.Screen();
-  EXPECT_EQ(program.CellAt(19, 3).attribute, 14);
-  program.Type("y");
-  // What cmd.exe may have written stays until a key.
-  ASSERT_TRUE(program.WaitForScreenText("Press any key to return")) << program.Screen();
-  program.Type(" ");
-  ASSERT_TRUE(program.WaitForText(2, 3, "Event #  2  Of #  2 ")) << program.Screen();
-  ASSERT_TRUE(program.WaitForText(7, 18, "GAMMA")) << program.Screen();
-  program.Type("q");
-  ASSERT_TRUE(program.WaitForScreenText("Please Enter Selection :")) << program.Screen();
-  Quit(program);
-  EXPECT_EQ(Store(), first + last);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_ / "DATA")) {
-    names.push_back(entry.path().filename().string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteStore(first + middle + last);
+    if (c.talking) {
+      fs::copy_file(CUEBATCH_TEST_PROCESSOR, dir_ / "processor.exe",
+                    fs::copy_options::overwrite_existing);
+      SetEnvironment("COMSPEC", (dir_ / "processor.exe").string());
+      SetEnvironment("CUEBATCH_TEST_PROCESSOR", "talking");
+    } else {
+      // COMSPEC set, as Windows sets it (the other scenarios run without it).
+      const char* root = std::getenv("SystemRoot");
+      SetEnvironment("COMSPEC",
+                     std::string(root != nullptr ? root : "C:\\windows") + "\\System32\\cmd.exe");
+    }
+    ConsoleProgram program(CUEBATCH_BINARY, {"-C"}, dir_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForScreenText("Please Enter Selection :")) << program.Screen();
+    program.Type("d");
+    ASSERT_TRUE(program.WaitForText(2, 3, "Event #  1  Of #  3 ")) << program.Screen();
+    program.Type("+");
+    ASSERT_TRUE(program.WaitForText(7, 18, "BETA")) << program.Screen();
+    program.Type("d");
+    ASSERT_TRUE(program.WaitForText(19, 3, "Delete this event? (Y/N)")) << program.Screen();
+    EXPECT_EQ(program.CellAt(19, 3).attribute, 14);
+    program.Type("y");
+    if (c.talking) {
+      ASSERT_TRUE(program.WaitForScreenText("Press any key to return")) << program.Screen();
+      EXPECT_TRUE(program.WaitForScreenText("DEL ")) << program.Screen();
+      program.Type(" ");
+    }
+    ASSERT_TRUE(program.WaitForText(2, 3, "Event #  2  Of #  2 ")) << program.Screen();
+    ASSERT_TRUE(program.WaitForText(7, 18, "GAMMA")) << program.Screen();
+    if (!c.talking) {
+      EXPECT_EQ(program.Screen().find("Press any key"), std::string::npos) << program.Screen();
+    }
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForScreenText("Please Enter Selection :")) << program.Screen();
+    Quit(program);
+    EXPECT_EQ(Store(), first + last);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "DATA")) {
+      names.push_back(entry.path().filename().string());
+    }
+    // The lock file stays beside the store; the scratch file is gone.
+    EXPECT_EQ(names, (std::vector<std::string>{"VUDO.DAT", "VUDO.LCK"}));
   }
-  // The lock file stays beside the store; the scratch file is gone.
-  EXPECT_EQ(names, (std::vector<std::string>{"VUDO.DAT", "VUDO.LCK"}));
+  UnsetEnvironment("CUEBATCH_TEST_PROCESSOR");
 }
 
 TEST_F(WindowsConsoleEndToEnd, CtrlCEndsTheProgramAndRestoresTheConsole) {

@@ -8,7 +8,8 @@
  *                   ..\go-on is there;
  *   copying-ren     REN copies the file to its new name, then deletes the old one;
  *   fail            every command does nothing and fails (exit code 1);
- *   nothing         every command does nothing and succeeds.
+ *   nothing         every command does nothing and succeeds;
+ *   talking         every command writes its line, then is carried out as "dos" does it.
  * Started as `"path" pause MS`, it waits MS milliseconds (for the events' programs). */
 #include <stdio.h>
 #include <stdlib.h>
@@ -113,6 +114,11 @@ int main(void) {
   if (length >= 2 && text[0] == L'"' && text[length - 1] == L'"') {
     text[length - 1] = L'\0';
     memmove(text, text + 1, length * sizeof(wchar_t));
+  }
+  if (strcmp(mode, "talking") == 0) {
+    printf("%ls\n", text);
+    fflush(stdout);
+    mode = "dos";
   }
   const wchar_t* rest = text;
   wchar_t command[64];
