@@ -42,11 +42,13 @@ TEST(ManPageTest, RendersEverySectionAsText) {
   const ChildRun result =
       RunShellCommand("groff -t -man -Tascii -P-cbou " + ShellQuote(kManPage) + " 2>/dev/null");
   ASSERT_EQ(result.exit_code, 0);
-  for (const char* heading :
-       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SCREENS", "RUNNING AN EVENT", "RUN REPORT",
-        "RUNNING AS ROOT", "COMMAND PROCESSOR", "DOS NAMES", "DATA FILE", "EVENTS FROM SCRIPTS",
-        "TEXT FORM", "PRINTING", "TERMINAL", "WINDOWS", "ENVIRONMENT", "EXIT STATUS", "FILES",
-        "EXAMPLES", "SEE ALSO"}) {
+  for (const char* heading : {"NAME",       "SYNOPSIS",        "DESCRIPTION",
+                              "OPTIONS",    "SCREENS",         "RUNNING AN EVENT",
+                              "RUN REPORT", "RUNNING AS ROOT", "COMMAND PROCESSOR",
+                              "DOS NAMES",  "DATA FILE",       "EVENTS FROM SCRIPTS",
+                              "TEXT FORM",  "PRINTING",        "TERMINAL",
+                              "WINDOWS",    "ENVIRONMENT",     "EXIT STATUS",
+                              "FILES",      "EXAMPLES",        "SEE ALSO"}) {
     EXPECT_NE(result.output.find("\n" + std::string(heading) + "\n"), std::string::npos) << heading;
   }
   // The record table, row by row, with the offsets the program uses.
