@@ -192,10 +192,15 @@ FileError HostMakeDirectory(const std::string& path);
 using HostWatch = std::int32_t;
 inline constexpr HostWatch kNoWatch = -1;
 // kNoWatch where no change can be reported (not a directory, too many watches, no such service
-// on this host).
+// on this host), and while watching would cost more than it spares: on Linux a process that
+// watched any entry takes one of the kernel's grace periods (10-30 ms) to end, so watches are
+// set up only once the program has looked at the file system enough for them to pay.
 HostWatch HostWatchDirectory(const std::string& path);
 HostWatch HostWatchFile(const std::string& path);
 void HostEndWatch(HostWatch watch);
+// From now on watches are set up at once, however little the program has looked (a session
+// that stays open long, the tests of what watches report).
+void HostWatchFromNow();
 struct DirectoryChange {
   enum class Kind {
     kAdded,    // name came into the watched directory

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <utility>
 
+#include "host/host_files.h"
 #include "platform/command/command_processor.h"
 #include "platform/command_tail.h"
 #include "platform/console/console.h"
@@ -130,6 +131,8 @@ void FreshMachine() {
   CurrentMachine() = std::make_unique<Machine>();
   SetMachine(CurrentMachine().get());
   KeepCommandLog();
+  // The tests of what watches report watch from the first look, as a long run does.
+  HostWatchFromNow();
 }
 
 void Scenario::SetUp() {

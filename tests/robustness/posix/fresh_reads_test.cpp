@@ -106,12 +106,18 @@ TEST_P(FreshReadsTest, EveryChangeAnEventMakesIsSeenByTheEventsAfterIt) {
   const auto event = [&busy](std::string_view file, std::string_view switches, float active = 1) {
     return MakeRecord("event", busy, file, switches, active);
   };
+  // A run sets up its watches once it has looked at the files enough for them to pay: enough
+  // events first that the events below run watched where the host reports changes.
+  std::string warm_up;
+  constexpr int kWarmUp = 600;
+  for (int i = 0; i < kWarmUp; ++i) warm_up += MakeRecord("warm-up", DosPath(dir_), "true", "", 1);
   const std::string store =
-      event("mark", "a") + event("mark", "b") + event("disable", "5") + event("mark", "c") +
-      event("mark", "switched-off") + event("enable", "8") + event("mark", "d") +
-      event("mark", "e", 0) + event("makeprog", "") + event("late", "f") + event("flood", "") +
-      event("late2", "g") + event("swapdir", "") + event("fresh", "h") + event("late", "gone") +
-      event("wipe", "") + event("again", "i") + event("mark", "j");
+      warm_up + event("mark", "a") + event("mark", "b") +
+      event("disable", std::to_string(kWarmUp + 5)) + event("mark", "c") +
+      event("mark", "switched-off") + event("enable", std::to_string(kWarmUp + 8)) +
+      event("mark", "d") + event("mark", "e", 0) + event("makeprog", "") + event("late", "f") +
+      event("flood", "") + event("late2", "g") + event("swapdir", "") + event("fresh", "h") +
+      event("late", "gone") + event("wipe", "") + event("again", "i") + event("mark", "j");
   const ChildRun run = RunTheEvents(store);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(Marks(), "A\nB\nC\nD\nE\nLaTe-F\nLaTe2-G\nFresh-H\nAGAIN-I\nJ\n") << run.output;

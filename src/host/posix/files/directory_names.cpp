@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/host_files.h"
+#include "host/posix/files/looks.h"
 
 namespace cuebatch {
 namespace {
@@ -38,6 +39,7 @@ bool HostReadDirectoryNames(const std::string& path, std::string& names, std::si
     }
   }
   ::close(fd);
+  NoteLooks(1 + count / 32);
   return read_all;
 }
 

@@ -7,12 +7,26 @@
 #include <cstring>
 
 #include "host/host_files.h"
+#include "host/posix/files/looks.h"
 
 namespace cuebatch {
 namespace {
 
 int notify_fd = -1;
 bool unavailable = false;
+
+// A process that watched anything takes one of the kernel's grace periods to end (the cleanup
+// of its marks: 10-30 ms, against 1 ms for a short run). The watches spare the looks a run takes
+// at every event, so they are set up once the program has taken as many looks as about 4 ms of
+// them: a short run never waits for its end, and a long one or a busy directory (100 000 names
+// are 3125 looks a reading) is watched early.
+constexpr std::uint64_t kLooksBeforeWatching = 4096;
+std::uint64_t looks_taken = 0;
+bool watch_from_now = false;
+
+bool WatchingPays() {
+  return watch_from_now || looks_taken >= kLooksBeforeWatching;
+}
 
 int NotifyFd() {
   if (notify_fd < 0 && !unavailable) {
@@ -27,6 +41,7 @@ constexpr std::uint32_t kNames = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVE
 constexpr std::uint32_t kContents = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 
 HostWatch Watch(const std::string& path, std::uint32_t mask) {
+  if (!WatchingPays()) return kNoWatch;
   const int fd = NotifyFd();
   if (fd < 0) return kNoWatch;
   const int watch = ::inotify_add_watch(fd, path.empty() ? "." : path.c_str(), mask);
@@ -52,6 +67,14 @@ DirectoryChange ChangeOf(const inotify_event& event) {
 }
 
 }  // namespace
+
+void NoteLooks(std::uint64_t looks) {
+  looks_taken += looks;
+}
+
+void HostWatchFromNow() {
+  watch_from_now = true;
+}
 
 HostWatch HostWatchDirectory(const std::string& path) {
   return Watch(path, kNames);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/posix/files/looks.h"
 #include "host/posix/files/whole_files.h"
 
 extern char** environ;
@@ -228,6 +229,7 @@ void HostClose(HostFile file) {
 FileError HostReadAt(HostFile file, std::int64_t offset, std::span<std::uint8_t> buffer,
                      std::size_t* got) {
   *got = 0;
+  NoteLooks(1);
   while (*got < buffer.size()) {
     const ssize_t r = ::pread(Fd(file), buffer.data() + *got, buffer.size() - *got,
                               static_cast<off_t>(offset + static_cast<std::int64_t>(*got)));
@@ -332,6 +334,7 @@ FileError HostWrite(HostFile file, std::span<const std::uint8_t> bytes) {
 }
 
 FileError HostLock(HostFile file, std::int64_t offset, std::int64_t length, bool exclusive) {
+  NoteLooks(2);  // the lock and its unlock
   return LockCall(file, offset, length, exclusive ? F_WRLCK : F_RDLCK);
 }
 
@@ -459,6 +462,7 @@ FileError HostCloseOutputFile(HostFile file) {
 }
 
 HostFileInfo HostPathInfo(const std::string& path, bool follow_link) {
+  NoteLooks(1);
   struct stat st {};
   const int r = follow_link ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
   if (r != 0) return {};

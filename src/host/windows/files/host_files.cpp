@@ -722,6 +722,8 @@ HostWatch HostWatchFile(const std::string& /*path*/) {
   return kNoWatch;
 }
 
+void HostWatchFromNow() {}
+
 void HostEndWatch(HostWatch /*watch*/) {}
 
 bool HostTakeChanges(std::vector<DirectoryChange>& /*changes*/) {
