@@ -198,6 +198,9 @@ inline constexpr HostWatch kNoWatch = -1;
 HostWatch HostWatchDirectory(const std::string& path);
 HostWatch HostWatchFile(const std::string& path);
 void HostEndWatch(HostWatch watch);
+// Whether HostWatchDirectory and HostWatchFile set up watches now: what was kept without one
+// may be watched from now on.
+bool HostWatchesPay();
 // From now on watches are set up at once, however little the program has looked (a session
 // that stays open long, the tests of what watches report).
 void HostWatchFromNow();

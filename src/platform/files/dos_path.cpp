@@ -51,6 +51,9 @@ struct Listing {
   std::size_t stale_hits = 0;
   // While watched, the changes come to the listing, which is then always current.
   HostWatch watch = kNoWatch;
+  // A watch was asked for while the host sets them up: a listing read before it did is read
+  // again, watched, at its next use (once).
+  bool watch_asked = false;
   // The names, each followed by a NUL.
   std::string names;
   // Open addressing on the hash of a name's capitals: each slot holds the offset of its name in
@@ -307,7 +310,11 @@ class KeptListings {
   Listing* Read(Listing& placed, const std::string& dir, const HostFileInfo& info,
                 const std::string& path) {
     Listing* where = &placed;
-    if (placed.watch == kNoWatch && !path.empty() && HostPathIsLocal(dir)) where = Watch(info, dir);
+    if (placed.watch == kNoWatch && !path.empty() && HostPathIsLocal(dir)) {
+      const bool asked = HostWatchesPay();
+      where = Watch(info, dir);
+      where->watch_asked = asked;
+    }
     Listing& listing = *where;
     names_ -= listing.count;
     listing.stale_hits = 0;
@@ -477,7 +484,10 @@ const Listing* CurrentListing(const std::string& dir, const std::string* check_f
   }
   if (listing != nullptr && listing->changed_ns == info.changed_ns &&
       TakenWellAfterTheChange(*listing)) {
-    return listing;
+    // Read before the host set up watches, which it does now: read once more, watched, so that
+    // the paths through it are followed without a look from now on.
+    if (listing->watch_asked || path.empty() || !HostWatchesPay()) return listing;
+    return kept.Read(*listing, dir, info, path);
   }
   if (listing != nullptr && check_first != nullptr && !WorthReadingAgain(*listing, info)) {
     for (int i = 0; i < 2; ++i) {

@@ -72,6 +72,10 @@ void NoteLooks(std::uint64_t looks) {
   looks_taken += looks;
 }
 
+bool HostWatchesPay() {
+  return WatchingPays() && !unavailable;
+}
+
 void HostWatchFromNow() {
   watch_from_now = true;
 }

@@ -722,6 +722,10 @@ HostWatch HostWatchFile(const std::string& /*path*/) {
   return kNoWatch;
 }
 
+bool HostWatchesPay() {
+  return false;
+}
+
 void HostWatchFromNow() {}
 
 void HostEndWatch(HostWatch /*watch*/) {}
