@@ -126,6 +126,38 @@ TEST_P(FreshReadsTest, EveryChangeAnEventMakesIsSeenByTheEventsAfterIt) {
   EXPECT_TRUE(fs::exists(Busy().string() + ".old/LaTe"));
 }
 
+// A process that watched anything takes one of the kernel's grace periods to end, longer than a
+// short run: a run of a few events sets up no watch, and a long one does, after its first events.
+TEST(WatchesThatPay, AShortRunSetsUpNoWatchAndALongOneDoes) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  ScratchDirectory scratch{"cuebatch-watches"};
+  const fs::path dir = scratch.path();
+  ASSERT_FALSE(dir.empty());
+  fs::create_directory(dir / "DATA");
+  struct Case {
+    std::string what;
+    int events;
+    bool watched;
+  };
+  const Case cases[] = {{"three events", 3, false}, {"four thousand events", 4000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string store;
+    for (int i = 0; i < c.events; ++i) store += MakeRecord("event", DosPath(dir), "true", "", 1);
+    WriteBytes(dir / "DATA" / "VUDO.DAT", store);
+    const fs::path trace = dir / "trace";
+    ChildOptions options;
+    options.directory = dir;
+    options.env = {{"LC_ALL", "C.UTF-8"}, NoLeakCheckEnv()};
+    const ChildRun run = RunChild({"/usr/bin/strace", "-qq", "-o", trace.string(), "-e",
+                                   "trace=inotify_add_watch", "--", CUEBATCH_BINARY},
+                                  options);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const std::string calls = ReadBytes(trace);
+    EXPECT_EQ(calls.find("inotify_add_watch(") != std::string::npos, c.watched) << calls;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, FreshReadsTest,
                          ::testing::Values(Mode{"ChangesReported", ""},
                                            Mode{"NoChangesReported", "inotify_init1"},
