@@ -20,10 +20,10 @@
 #include "host/posix/files/whole_files.h"
 #include "host/posix/key_input.h"
 #include "host/posix/pipeline.h"
-#include "host/posix/printer_device.h"
 #include "host/posix/terminal_charset.h"
 #include "host/posix/terminal_output.h"
 #include "host/posix/terminal_signals.h"
+#include "host/printer_device.h"
 #include "host/real_host.h"
 #include "platform/text.h"
 

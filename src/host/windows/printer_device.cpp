@@ -1,4 +1,4 @@
-#include "host/windows/printer_device.h"
+#include "host/printer_device.h"
 
 #include <windows.h>
 #include <winspool.h>

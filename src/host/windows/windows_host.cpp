@@ -10,13 +10,13 @@
 #include <string>
 #include <utility>
 
+#include "host/printer_device.h"
 #include "host/real_host.h"
 #include "host/windows/child_process.h"
 #include "host/windows/console_input.h"
 #include "host/windows/console_output.h"
 #include "host/windows/files/whole_files.h"
 #include "host/windows/files/wide_text.h"
-#include "host/windows/printer_device.h"
 #include "platform/console/console.h"
 #include "platform/text.h"
 

@@ -1,4 +1,4 @@
-#include "host/posix/printer_device.h"
+#include "host/printer_device.h"
 
 #include <signal.h>
 #include <sys/stat.h>

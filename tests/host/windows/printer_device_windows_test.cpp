@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/windows/printer_device.h"
+#include "host/printer_device.h"
 #include "platform/console/printer.h"
 #include "support/process.h"
 #include "support/scratch.h"
