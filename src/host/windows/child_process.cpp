@@ -65,8 +65,16 @@ SpawnResult StartChildProcess(const std::vector<std::string>& argv, const ChildH
   const HANDLE job = JobOfHeldChildren();
   const bool held = job != nullptr;
   PROCESS_INFORMATION info{};
-  if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, redirected ? TRUE : FALSE,
-                     held ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &info) == 0) {
+  const auto create = [&] {
+    return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, redirected ? TRUE : FALSE,
+                          held ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &info) != 0;
+  };
+  // ERROR_INTERNAL_ERROR: the new process ended before it had started, not one instruction of
+  // the program having run (wine gives it for about one start in 30 000 on a busy machine). The
+  // start is tried once more; any other failure is the program's.
+  bool created = create();
+  if (!created && GetLastError() == ERROR_INTERNAL_ERROR) created = create();
+  if (!created) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
                    error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY
